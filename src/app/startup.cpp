@@ -1,0 +1,89 @@
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "app/app.h"
+#include "log/timestamp.h"
+#include "platform/cp437.h"
+#include "ui/dialogs.h"
+
+namespace zentar {
+
+namespace {
+constexpr int kHelpMainMenu = 1;
+constexpr int kMausDefault = 2;  // pointer mode
+constexpr int kDisplyDefault = 1;
+}  // namespace
+
+void StartUp(App& app) {
+  Ui& ui = app.ui;
+  Screen& s = ui.screen;
+  app.start_cursor_shape = GetCursorShape(s);
+  ui.keys.f1_help = true;
+  app.help_file = "ZENTAR.HLP";
+  s.text_attr = 7;
+  FillRows(s, 1, s.Rows(), 7);
+
+  // Window style: shadows, and frames and messages in the window colour.
+  if (kDisplyDefault) {
+    s.shadow = true;
+    s.colours.frame = s.colours.window;
+    s.colours.message = s.colours.window;
+  } else {
+    s.shadow = false;
+    s.colours.frame = 0x1F;
+    s.colours.message = 0x1F;
+    s.colours.desktop = 7;
+    s.desktop_fill = ' ';
+  }
+  SetUpMouse(ui, kMausDefault);
+  app.bar = MenuBarState{};
+  PushHelpTopic(ui, kHelpMainMenu);
+}
+
+RuntimeError RuntimeErrorFor(const std::exception& e) {
+  if (dynamic_cast<const std::out_of_range*>(&e) || dynamic_cast<const std::length_error*>(&e))
+    return {201, 0};  // range check error
+  if (dynamic_cast<const std::overflow_error*>(&e)) return {215, 0};  // arithmetic overflow
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return {203, 0};       // heap overflow
+  return {216, 0};  // general protection fault
+}
+
+void AppendErrorLog(const DateTime& when, const RuntimeError& error) {
+  std::FILE* f = std::fopen("ZENTAR.ERR", "ab");
+  if (!f) return;
+  std::fprintf(f, "%s  Error %6d at %04X:%04X\r\n", LogTimeStamp(when).c_str(), error.code,
+               (error.address >> 16) & 0xFFFF, error.address & 0xFFFF);
+  std::fclose(f);
+}
+
+void RunExitHandler(App& app) {
+  if (app.exit_handler_done) return;
+  app.exit_handler_done = true;
+  Ui& ui = app.ui;
+  if (app.owns_task_file) std::remove("ZENTASK.001");
+  if (ui.keys.protocol) {
+    std::fclose(ui.keys.protocol);
+    ui.keys.protocol = nullptr;
+  }
+  if (app.runtime_error) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Fehler %d   Adresse %04X:%04X", app.error.code,
+                  (app.error.address >> 16) & 0xFFFF, app.error.address & 0xFFFF);
+    try {
+      if (ui.display && ui.input) {
+        ErrorBox(ui, "Fehler aufgetreten, bitte nachfolgende Meldung notieren!"_cp);
+        ErrorBox(ui, line);
+      }
+    } catch (...) {
+      // the screen or the keyboard is gone: the error log below still gets the line
+    }
+    if (ui.clock) AppendErrorLog(ui.clock->Now(), app.error);
+    app.error = {};
+  }
+  SetCursorShape(ui.screen, app.start_cursor_shape);
+  if (app.restore_terminal) app.restore_terminal();
+}
+
+}  // namespace zentar

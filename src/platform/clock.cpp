@@ -1,0 +1,45 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+namespace zentar {
+
+DateTime SystemClock::Now() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm;
+  localtime_r(&ts.tv_sec, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+          tm.tm_min,         tm.tm_sec,     static_cast<int>(ts.tv_nsec / 10000000)};
+}
+
+int64_t SystemClock::Centiseconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 100 + ts.tv_nsec / 10000000;
+}
+
+void SystemClock::SleepMs(int ms) {
+  if (ms <= 0) return;
+  struct timespec ts = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+DateTime FakeClock::Now() {
+  // Let the C library do the calendar arithmetic in UTC, free of time zones.
+  struct tm tm = {};
+  tm.tm_year = start_.year - 1900;
+  tm.tm_mon = start_.month - 1;
+  tm.tm_mday = start_.day;
+  tm.tm_hour = start_.hour;
+  tm.tm_min = start_.minute;
+  tm.tm_sec = start_.second;
+  int64_t total_cs = start_.hundredths + elapsed_ms_ / 10;
+  time_t t = timegm(&tm) + static_cast<time_t>(total_cs / 100);
+  gmtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+          tm.tm_min,         tm.tm_sec,     static_cast<int>(total_cs % 100)};
+}
+
+}  // namespace zentar

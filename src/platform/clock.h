@@ -1,0 +1,45 @@
+// Date and time of day, a centisecond counter and sleeping: the system clock, or a fake one
+// for tests and the simulator.
+#pragma once
+
+#include <cstdint>
+
+namespace zentar {
+
+struct DateTime {
+  int year = 2000, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DateTime Now() = 0;
+  // Centiseconds since an arbitrary start; grows monotonically.
+  virtual int64_t Centiseconds() = 0;
+  virtual void SleepMs(int ms) = 0;
+};
+
+class SystemClock : public Clock {
+ public:
+  DateTime Now() override;
+  int64_t Centiseconds() override;
+  void SleepMs(int ms) override;
+};
+
+// Virtual time: starts where it is told and moves only by SleepMs and Advance. Now() walks the
+// calendar forward correctly, midnight and month ends included.
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(DateTime start = {2026, 12, 14, 9, 59, 0, 0}) : start_(start) {}
+  DateTime Now() override;
+  int64_t Centiseconds() override { return elapsed_ms_ / 10; }
+  void SleepMs(int ms) override { elapsed_ms_ += ms; }
+  void Advance(int64_t ms) { elapsed_ms_ += ms; }
+
+ private:
+  DateTime start_;
+  int64_t elapsed_ms_ = 0;
+};
+
+}  // namespace zentar

@@ -1,0 +1,53 @@
+// Where the text screen is shown: a terminal, or nowhere (tests and runs without a terminal).
+#pragma once
+
+#include <string>
+
+#include "platform/video.h"
+
+namespace zentar {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows the cells; only what changed since the last call needs to go out.
+  virtual void Present(const VideoMemory& video) = 0;
+  // The terminal changed size or was garbled: the next Present sends everything.
+  virtual void Invalidate() = 0;
+  // False while the screen cannot show the whole text screen (terminal too small).
+  virtual bool Usable() const = 0;
+  // The terminal bell (the frequency and length of the tone are lost on a terminal).
+  virtual void Bell(int frequency, int ms) = 0;
+  // Asks the terminal to report the mouse; any_motion also reports moves without a button.
+  // False when there is no mouse.
+  virtual bool EnableMouse(bool any_motion) = 0;
+  virtual void DisableMouse() = 0;
+};
+
+class HeadlessDisplay : public Display {
+ public:
+  void Present(const VideoMemory& video) override {
+    ++presents;
+    last = video;
+  }
+  void Invalidate() override { ++invalidations; }
+  bool Usable() const override { return true; }
+  void Bell(int frequency, int ms) override {
+    ++bells;
+    last_bell_frequency = frequency;
+    last_bell_ms = ms;
+  }
+
+  bool EnableMouse(bool) override { return mouse_available; }
+  void DisableMouse() override {}
+
+  bool mouse_available = true;
+  int presents = 0;
+  int invalidations = 0;
+  int bells = 0;
+  int last_bell_frequency = 0;
+  int last_bell_ms = 0;
+  VideoMemory last;
+};
+
+}  // namespace zentar

@@ -1,0 +1,129 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/cp437.h"
+
+namespace zentar {
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperCp437(static_cast<uint8_t>(a[i])) != UpperCp437(static_cast<uint8_t>(b[i])))
+      return false;
+  return true;
+}
+
+// Finds an entry of dir whose name equals part without regard to case.
+std::string FindEntry(const std::string& dir, const std::string& part) {
+  std::string probe = dir.empty() ? part : dir + "/" + part;
+  struct stat st;
+  if (lstat(probe.c_str(), &st) == 0) return part;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return part;
+  std::string found = part;
+  while (struct dirent* e = readdir(d)) {
+    if (EqualNoCase(e->d_name, part)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+bool MatchPart(std::string_view mask, std::string_view part) {
+  std::size_t i = 0;
+  for (std::size_t m = 0; m < mask.size(); ++m) {
+    char c = mask[m];
+    if (c == '*') return true;
+    if (c == '?') {
+      if (i < part.size()) ++i;
+      continue;
+    }
+    if (i >= part.size()) return false;
+    if (UpperCp437(static_cast<uint8_t>(c)) != UpperCp437(static_cast<uint8_t>(part[i])))
+      return false;
+    ++i;
+  }
+  return i == part.size();
+}
+
+void SplitName(std::string_view name, std::string_view& base, std::string_view& ext) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) {
+    base = name;
+    ext = {};
+  } else {
+    base = name.substr(0, dot);
+    ext = name.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+std::string ResolveDosPath(std::string_view dos_name) {
+  std::string name(dos_name);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+    name.erase(0, 2);
+  std::string result;
+  bool absolute = !name.empty() && name[0] == '/';
+  std::size_t pos = absolute ? 1 : 0;
+  if (absolute) result = "/";
+  while (pos <= name.size()) {
+    std::size_t next = name.find('/', pos);
+    if (next == std::string::npos) next = name.size();
+    std::string part = name.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty()) continue;
+    std::string dir = result;
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::string entry = (part == "." || part == "..") ? part : FindEntry(dir, part);
+    if (!result.empty() && result.back() != '/') result += '/';
+    result += entry;
+  }
+  return result;
+}
+
+bool MatchDosMask(std::string_view mask, std::string_view file_name) {
+  std::string_view mbase, mext, fbase, fext;
+  SplitName(mask, mbase, mext);
+  SplitName(file_name, fbase, fext);
+  return MatchPart(mbase, fbase) && MatchPart(mext, fext);
+}
+
+std::vector<std::string> FindFiles(const std::string& directory, std::string_view mask) {
+  std::vector<std::string> names;
+  std::string dir = directory.empty() ? "." : directory;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (struct dirent* e = readdir(d)) {
+    if (!MatchDosMask(mask, e->d_name)) continue;
+    struct stat st;
+    std::string path = dir + "/" + e->d_name;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool CommitToDisk(std::FILE* file) {
+  if (std::ferror(file) || std::fflush(file) != 0) return false;
+  return fsync(fileno(file)) == 0;
+}
+
+}  // namespace zentar

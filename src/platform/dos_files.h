@@ -1,0 +1,29 @@
+// DOS file names on a Linux file system: "\" separators, drive letters, names found without
+// regard to case, and 8.3 masks.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zentar {
+
+// The path to use for a name as the program or the user spells it: "\" becomes "/", a drive
+// prefix "X:" is dropped, and every part that exists in another case is taken as it exists.
+// Parts that do not exist keep the given spelling (so new files get the program's name).
+std::string ResolveDosPath(std::string_view dos_name);
+
+// DOS mask matching ("*.KRS", "KURS??.*"), case-insensitive: name and extension are matched
+// separately; "*" takes the rest of its part, "?" one character or none at the end.
+bool MatchDosMask(std::string_view mask, std::string_view file_name);
+
+// Regular files in a directory whose names match the mask, sorted by name.
+std::vector<std::string> FindFiles(const std::string& directory, std::string_view mask);
+
+bool FileExists(const std::string& path);
+
+// Writes the stdio buffer and asks the system to put the data on disk. False on failure.
+bool CommitToDisk(std::FILE* file);
+
+}  // namespace zentar

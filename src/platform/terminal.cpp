@@ -1,0 +1,290 @@
+#include "platform/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <bitset>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/signals.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char* kMouseAnyMotion = "\x1b[?1003h";
+constexpr const char* kMouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
+constexpr const char* kCursorDefault = "\x1b[0 q";
+// Written by a crash signal: mouse off, colours off, cursor shown, normal screen.
+constexpr const char* kCrashReset =
+    "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l\r\n";
+
+// PC colour numbers (blue is 1, red 4) to terminal colour numbers (red 1, blue 4).
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+TerminalDisplay* g_active = nullptr;
+
+void RestoreAtExit() {
+  if (g_active) g_active->Stop();
+}
+
+void WriteAll(const char* s) {
+  fputs(s, stdout);
+  fflush(stdout);
+}
+
+}  // namespace
+
+bool HaveTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+struct TerminalDisplay::State {
+  SCREEN* screen = nullptr;
+  bool started = false;
+  bool wide_colours = false;  // 16 colours and 256 pairs
+  bool colours = false;
+  std::bitset<257> pair_ready;
+  std::vector<uint16_t> shown;  // cells as last sent; empty forces a full repaint
+  int shown_rows = 0, shown_cols = 0;
+  CursorLook shown_cursor = CursorLook::kBlock;
+  bool cursor_known = false;
+  bool mouse_on = false;
+  bool too_small_shown = false;
+  struct termios start_mode;
+  bool have_start_mode = false;
+};
+
+TerminalDisplay::TerminalDisplay() : s_(std::make_unique<State>()) {}
+
+TerminalDisplay::~TerminalDisplay() { Stop(); }
+
+bool TerminalDisplay::Start() {
+  if (s_->started) return true;
+  // Wide characters need a UTF-8 locale; C.UTF-8 is always there.
+  std::setlocale(LC_ALL, "");
+  if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  s_->have_start_mode = tcgetattr(STDIN_FILENO, &s_->start_mode) == 0;
+  InstallSignalHandlers(kCrashReset, s_->have_start_mode ? &s_->start_mode : nullptr);
+  s_->screen = newterm(nullptr, stdout, stdin);
+  if (!s_->screen) return false;
+  set_term(s_->screen);
+  s_->started = true;
+  g_active = this;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(RestoreAtExit);
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  if (has_colors()) {
+    start_color();
+    s_->colours = true;
+    s_->wide_colours = COLORS >= 16 && COLOR_PAIRS >= 257;
+  }
+  s_->shown.clear();
+  return true;
+}
+
+void TerminalDisplay::Stop() {
+  if (!s_->started) return;
+  s_->started = false;
+  DisableMouse();
+  WriteAll(kCursorDefault);
+  curs_set(1);
+  endwin();
+  delscreen(s_->screen);
+  s_->screen = nullptr;
+  if (s_->have_start_mode) tcsetattr(STDIN_FILENO, TCSANOW, &s_->start_mode);
+  ForgetTerminalReset();
+  if (g_active == this) g_active = nullptr;
+}
+
+// Reads the terminal size again (after SIGWINCH) and sends everything with the next Present.
+void TerminalDisplay::Invalidate() {
+  s_->shown.clear();
+  if (!s_->started) return;
+  struct winsize ws;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  clearok(curscr, TRUE);
+}
+
+void TerminalDisplay::Bell(int, int) {
+  if (s_->started) beep();
+}
+
+bool TerminalDisplay::EnableMouse(bool any_motion) {
+  if (!s_->started) return false;
+  WriteAll(kMouseOn);
+  if (any_motion) WriteAll(kMouseAnyMotion);
+  s_->mouse_on = true;
+  return true;
+}
+
+void TerminalDisplay::DisableMouse() {
+  if (!s_->mouse_on) return;
+  WriteAll(kMouseOff);
+  s_->mouse_on = false;
+}
+
+void TerminalDisplay::Present(const VideoMemory& video) {
+  if (!s_->started) return;
+  State& s = *s_;
+  if (LINES < video.rows || COLS < video.cols) {
+    usable_ = false;
+    if (!s.too_small_shown) {
+      erase();
+      attrset(A_NORMAL);
+      mvaddstr(0, 0, "Das Terminal ist zu klein.");
+      char line[120];
+      snprintf(line, sizeof line, "ZENTAR braucht mindestens %d x %d Zeichen, jetzt sind es %d x %d.",
+               video.cols, video.rows, COLS, LINES);
+      mvaddstr(1, 0, line);
+      mvaddstr(2, 0, "Bitte das Fenster vergrößern.");
+      curs_set(0);
+      refresh();
+      s.too_small_shown = true;
+    }
+    s.shown.clear();
+    return;
+  }
+  usable_ = true;
+  if (s.too_small_shown) {
+    s.too_small_shown = false;
+    clear();
+  }
+  if (s.shown.size() != video.cells.size() || s.shown_rows != video.rows ||
+      s.shown_cols != video.cols) {
+    s.shown.assign(video.cells.size(), 0);
+    s.shown_rows = video.rows;
+    s.shown_cols = video.cols;
+    // make every cell differ from what is shown
+    for (std::size_t i = 0; i < video.cells.size(); ++i)
+      s.shown[i] = static_cast<uint16_t>(~video.cells[i]);
+  }
+  for (int r = 0; r < video.rows; ++r) {
+    for (int c = 0; c < video.cols; ++c) {
+      std::size_t i = static_cast<std::size_t>(r * video.cols + c);
+      uint16_t cell = video.cells[i];
+      if (s.shown[i] == cell) continue;
+      s.shown[i] = cell;
+      uint8_t attr = static_cast<uint8_t>(cell >> 8);
+      int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
+      attr_t a = A_NORMAL;
+      short pair = 0;
+      if (s.wide_colours) {
+        pair = static_cast<short>(1 + bg * 16 + fg);
+        if (!s.pair_ready[pair]) {
+          init_pair(pair, static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)),
+                    static_cast<short>(kPcToCurses[bg & 7] + (bg & 8)));
+          s.pair_ready[pair] = true;
+        }
+      } else if (s.colours) {
+        pair = static_cast<short>(1 + (bg & 7) * 8 + (fg & 7));
+        if (!s.pair_ready[pair]) {
+          init_pair(pair, kPcToCurses[fg & 7], kPcToCurses[bg & 7]);
+          s.pair_ready[pair] = true;
+        }
+        if (fg & 8) a |= A_BOLD;
+      } else {
+        if (bg > fg) a |= A_REVERSE;
+        if (fg & 8) a |= A_BOLD;
+      }
+      wchar_t wc[2] = {static_cast<wchar_t>(kCp437ToUnicode[cell & 0xFF]), 0};
+      cchar_t cc;
+      setcchar(&cc, wc, a, pair, nullptr);
+      mvadd_wch(r, c, &cc);
+    }
+  }
+  CursorLook look = LookOfCursorShape(video.cursor_shape);
+  if (look != CursorLook::kHidden && video.Contains(video.cursor_col, video.cursor_row))
+    move(video.cursor_row - 1, video.cursor_col - 1);
+  else
+    look = CursorLook::kHidden;
+  curs_set(look == CursorLook::kHidden ? 0 : 1);
+  refresh();
+  if (look != CursorLook::kHidden && (!s.cursor_known || look != s.shown_cursor)) {
+    WriteAll(look == CursorLook::kUnderline ? "\x1b[4 q" : "\x1b[2 q");
+    s.shown_cursor = look;
+    s.cursor_known = true;
+  }
+}
+
+bool TerminalKeys::Fill(int timeout_ms) {
+  struct pollfd fds[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  int nfds = fds[1].fd >= 0 ? 2 : 1;
+  int r = poll(fds, static_cast<nfds_t>(nfds), timeout_ms);
+  if (r < 0) return errno == EINTR;  // a signal: let the caller look at the flags
+  if (r == 0) return false;
+  if (nfds == 2 && (fds[1].revents & POLLIN)) DrainSignalWake();
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    char buf[256];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n > 0)
+      pending_.append(buf, static_cast<std::size_t>(n));
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      gone_ = true;
+  }
+  return true;
+}
+
+bool TerminalKeys::TakeParsed(InputEvent& event, bool more_may_follow) {
+  while (!pending_.empty()) {
+    ParseResult r = parser_.Parse(pending_, more_may_follow);
+    if (r.consumed == 0) return false;
+    pending_.erase(0, r.consumed);
+    if (r.has_event) {
+      event = r.event;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TerminalKeys::Next(InputEvent& event, int timeout_ms) {
+  constexpr int kSequencePause = 30;  // ms: a lone ESC is the Esc key after this
+  for (;;) {
+    if (int sig = PendingTerminateSignal()) {
+      event = {};
+      event.kind = InputKind::kTerminate;
+      event.signal = sig;
+      return true;
+    }
+    if (TakeRedrawRequest()) {
+      event = {};
+      event.kind = InputKind::kResize;
+      return true;
+    }
+    if (TakeParsed(event, true)) return true;
+    if (gone_) {
+      event = {};
+      event.kind = InputKind::kTerminate;
+      return true;
+    }
+    if (!pending_.empty()) {
+      // The start of a sequence: wait briefly for the rest.
+      if (!Fill(kSequencePause) && !gone_) {
+        if (TakeParsed(event, false)) return true;
+      }
+      continue;
+    }
+    if (!Fill(timeout_ms)) return false;
+  }
+}
+
+}  // namespace zentar

@@ -1,0 +1,33 @@
+// Everything the text user interface owns, in one place: the screen, the key reader and the
+// list-menu records, with the display, input and clock they work on. The program has one;
+// tests make their own.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "ui/dialogs.h"
+#include "ui/keys.h"
+#include "ui/menus.h"
+#include "ui/screen.h"
+
+namespace zentar {
+
+struct Ui {
+  Screen screen;
+  KeyReader keys;
+  MenuTable menus;
+  MessageState message;
+  int first_typed = -1;  // a character typed in a field selector, for the line editor
+  SavedArea legend_box;
+  Rect legend_rect;
+  Display* display = nullptr;
+  KeySource* input = nullptr;
+  Clock* clock = nullptr;
+};
+
+// A ready Ui on the given display, input and clock: 25 x 80 screen, one menu record.
+void InitUi(Ui& ui, Display* display, KeySource* input, Clock* clock, int rows = 25,
+            int cols = 80);
+
+}  // namespace zentar

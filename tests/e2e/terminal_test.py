@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""The real binary in a real terminal (tmux): the desktop, keys, the way out, signals."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BINARY = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+SOCKET = "zentar-e2e-%d" % os.getpid()
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-L", SOCKET, "-u", *args], check=check,
+                          capture_output=True, text=True).stdout
+
+
+class Terminal:
+    """One tmux session running a shell in a temporary directory."""
+
+    def __init__(self, cols=80, rows=25):
+        self.dir = tempfile.mkdtemp(prefix="zentar-e2e-")
+        self.name = "t%d" % int(time.time() * 1000 % 1000000)
+        env = "env -i PATH=/usr/bin:/bin HOME=%s LANG=C.UTF-8 TERM=xterm-256color" % self.dir
+        tmux("new-session", "-d", "-s", self.name, "-x", str(cols), "-y", str(rows),
+             "-c", self.dir, env + " PS1='$ ' bash --norc --noprofile")
+        self.wait_for(lambda s: "$" in s)
+
+    def close(self):
+        tmux("kill-session", "-t", self.name, check=False)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def screen(self):
+        return tmux("capture-pane", "-p", "-t", self.name)
+
+    def rows(self):
+        return self.screen().split("\n")
+
+    def keys(self, *keys):
+        tmux("send-keys", "-t", self.name, *keys)
+
+    def flag(self, name):
+        return tmux("display-message", "-p", "-t", self.name, "#{%s}" % name).strip()
+
+    def wait_for(self, predicate, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            s = self.screen()
+            if predicate(s):
+                return s
+            time.sleep(0.05)
+        raise AssertionError("screen never matched:\n" + self.screen())
+
+    def start(self):
+        self.keys("%s; echo EXIT=$?" % BINARY, "Enter")
+        return self.wait_for(lambda s: "Einstellung" in s and "Hotkey" in s)
+
+    def exit_code(self):
+        s = self.wait_for(lambda s: re.search(r"EXIT=\d+", s))
+        return int(re.search(r"EXIT=(\d+)", s).group(1))
+
+
+BAR = "Kurse     Depot     Chart     Archiv     Listen      Einstellung     Quit"
+
+
+class DesktopTest(unittest.TestCase):
+    def setUp(self):
+        self.t = Terminal()
+
+    def tearDown(self):
+        self.t.close()
+
+    def assert_terminal_restored(self):
+        self.assertEqual(self.t.flag("alternate_on"), "0")
+        self.assertEqual(self.t.flag("cursor_flag"), "1")
+        for mouse in ("mouse_standard_flag", "mouse_button_flag", "mouse_any_flag"):
+            self.assertEqual(self.t.flag(mouse), "0", mouse)
+        # the shell reads lines again: echo and canonical mode are back
+        self.t.keys("stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo | tr '\\n' ' '; echo",
+                    "Enter")
+        self.t.wait_for(lambda s: "icanon echo" in s)
+
+    def test_bar_legend_navigation_and_quit(self):
+        t = self.t
+        rows = t.start().split("\n")
+        self.assertEqual(rows[0].index(BAR), 3)  # column 4
+        self.assertIn("ALT+Blau = Hotkey", rows[24])
+        self.assertIn("Neue Kurse einlesen", rows[24])
+        t.keys("Left")  # Kurse -> Quit
+        t.wait_for(lambda s: "Programmende" in s.split("\n")[24])
+        t.keys("Right")  # Quit -> Kurse
+        t.wait_for(lambda s: "Neue Kurse einlesen" in s.split("\n")[24])
+        t.keys("M-d")  # Alt+D: Depot is chosen (nothing to open yet: it waits)
+        t.wait_for(lambda s: "Depotverwaltung" in s.split("\n")[24])
+        t.keys("M-l")
+        t.wait_for(lambda s: "verschiedene Listenfunktionen" in s.split("\n")[24])
+        t.keys("Escape")  # waiting: Esc asks
+        t.wait_for(lambda s: "Programm beenden?" in s)
+        t.keys("Right", "Enter")  # Nein
+        t.wait_for(lambda s: "Programm beenden?" not in s)
+        t.keys("M-q")  # Alt+Q on the bar: Quit
+        self.assertEqual(t.exit_code(), 0)
+        self.assert_terminal_restored()
+
+    def test_esc_and_ja_ends(self):
+        t = self.t
+        t.start()
+        t.keys("Escape")
+        t.wait_for(lambda s: "Programm beenden?" in s)
+        t.keys("Enter")
+        self.assertEqual(t.exit_code(), 0)
+        self.assert_terminal_restored()
+
+    def test_sigterm_leaves_a_usable_terminal(self):
+        t = self.t
+        t.start()
+        subprocess.run(["pkill", "-TERM", "-f", "^" + BINARY + "$"], check=True)
+        self.assertEqual(t.exit_code(), 128 + 15)
+        self.assert_terminal_restored()
+
+    def test_small_terminal_shows_a_message_until_it_grows(self):
+        t = self.t
+        tmux("resize-window", "-t", t.name, "-x", "60", "-y", "20")
+        t.keys("%s; echo EXIT=$?" % BINARY, "Enter")
+        t.wait_for(lambda s: "Terminal ist zu klein" in s)
+        t.keys("M-q")  # lost: nothing to see
+        time.sleep(0.3)
+        tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
+        t.wait_for(lambda s: BAR in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+    def test_unknown_escape_sequences_are_ignored(self):
+        t = self.t
+        t.start()
+        tmux("send-keys", "-t", t.name, "-l", "\x1b[99~\x1b[?7;7;7y\x1b[<99;1;1M")
+        t.keys("Right")
+        t.wait_for(lambda s: "Depotverwaltung" in s.split("\n")[24])
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+    def test_no_terminal_ends_with_a_message(self):
+        r = subprocess.run([BINARY], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                           timeout=10)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("Terminal", r.stderr)
+
+
+if __name__ == "__main__":
+    if not BINARY:
+        sys.exit("usage: terminal_test.py PATH-TO-ZENTAR")
+    try:
+        unittest.main(verbosity=2)
+    finally:
+        subprocess.run(["tmux", "-L", SOCKET, "kill-server"], capture_output=True)

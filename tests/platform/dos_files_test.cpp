@@ -1,0 +1,83 @@
+// DOS names on Linux: masks with 8.3 rules, names found without regard to case.
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace zentar {
+namespace {
+
+TEST(DosFiles, MasksFollowEightDotThreeRules) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.KRS", "dax.krs", true},    {"*.KRS", "dax.krs.bak", false}, {"*.KRS", "KRS", false},
+      {"*.*", "README", true},       {"*.*", "a.b", true},            {"*", "README", true},
+      {"*", "a.txt", false},         {"K?RS.*", "KURS.TXT", true},    {"KURS?.*", "KURS.TXT", true},
+      {"KURS?.*", "KURSAB.TXT", false}, {"A*.VT", "ARD.vt", true},   {"A*.VT", "ARD.VTX", false},
+      {"ZENTAR.CFG", "zentar.cfg", true}, {"?.x", ".x", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchDosMask(c.mask, c.name), c.match) << c.mask << " " << c.name;
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zentar-files-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_;
+  std::filesystem::path old_;
+};
+
+TEST_F(TempDir, NamesAreFoundInTheirOwnCase) {
+  std::filesystem::create_directory("Kurse");
+  std::ofstream("Kurse/Dax.Krs") << "x";
+  std::ofstream("zentar.cfg") << "x";
+  EXPECT_EQ(ResolveDosPath("ZENTAR.CFG"), "zentar.cfg");
+  EXPECT_EQ(ResolveDosPath("C:KURSE\\DAX.KRS"), "Kurse/Dax.Krs");
+  EXPECT_EQ(ResolveDosPath("kurse/dax.krs"), "Kurse/Dax.Krs");
+  EXPECT_EQ(ResolveDosPath("C:\\TMP"), "/tmp");
+  EXPECT_EQ(ResolveDosPath("KURSE\\NEU.KRS"), "Kurse/NEU.KRS");  // new files keep our spelling
+  EXPECT_EQ(ResolveDosPath("ZENTAR.DAT"), "ZENTAR.DAT");
+  EXPECT_EQ(ResolveDosPath("..\\X"), "../X");
+}
+
+TEST_F(TempDir, FindFilesListsRegularFilesOnly) {
+  std::ofstream("b.krs") << "x";
+  std::ofstream("A.KRS") << "x";
+  std::ofstream("c.txt") << "x";
+  std::filesystem::create_directory("d.krs");
+  EXPECT_EQ(FindFiles(".", "*.KRS"), (std::vector<std::string>{"A.KRS", "b.krs"}));
+  EXPECT_TRUE(FindFiles("does-not-exist", "*.*").empty());
+}
+
+TEST_F(TempDir, CommitToDiskWritesTheData) {
+  std::FILE* f = std::fopen("x.dat", "wb");
+  ASSERT_TRUE(f);
+  std::fputs("hello", f);
+  EXPECT_TRUE(CommitToDisk(f));
+  EXPECT_EQ(std::filesystem::file_size("x.dat"), 5u);
+  std::fclose(f);
+  std::FILE* ro = std::fopen("x.dat", "rb");
+  std::fputc('x', ro);  // a write on a read-only stream fails
+  EXPECT_FALSE(CommitToDisk(ro));
+  std::fclose(ro);
+}
+
+}  // namespace
+}  // namespace zentar
