@@ -25,6 +25,21 @@ struct UiFixture {
     for (int c = col; c < col + count; ++c) out += static_cast<char>(CellChar(s, c, row));
     return out;
   }
+  // The screens presented while the display keeps its history, as text.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> screens;
+    for (const VideoMemory& v : display.history) {
+      std::string text;
+      for (uint16_t c : v.cells) text += static_cast<char>(c & 0xFF);
+      screens.push_back(text);
+    }
+    return screens;
+  }
+  bool WasShown(const std::string& text) const {
+    for (const std::string& s : Shown())
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
   uint8_t Attr(int col, int row) const { return CellAttr(ui.screen, col, row); }
   // Finds text on the screen; returns true and the position when found.
   bool Find(const std::string& text, int* col = nullptr, int* row = nullptr) const {

@@ -12,5 +12,6 @@ for f in data/*; do
   [ "$name" = README.md ] && continue
   [ -e "demo/$name" ] || cp "$f" "demo/$name"
 done
+cp build/data/ZENTAR.HLP demo/ZENTAR.HLP  # the program's own file: always the newest
 cd demo
 exec ../build/src/app/zentar "$@"

@@ -51,6 +51,11 @@ struct App {
 
 constexpr int kGoOn = 256;
 
+// The help file must be in the current directory; without it the program tells so, waits for
+// Enter and ends with exit code 1. Returns true when it is there.
+bool CheckHelpFile();
+void ReportMissingHelpFile();
+
 // Start-up steps that set the screen, keys and colours (everything before the menu bar).
 void StartUp(App& app);
 // Runs the menu bar until the user quits (or one batch pass is made).

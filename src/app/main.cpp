@@ -28,6 +28,8 @@ int Run(App& app) {
     StartUp(app);
     RunMenuBar(app);
     return kExitOk;
+  } catch (const ProgramExit& e) {
+    return e.code;
   } catch (const TerminateRequest& t) {
     return t.signal ? 128 + t.signal : kExitUsage;
   } catch (const std::exception& e) {
@@ -50,6 +52,10 @@ int main() {
       return 1;
     }
     delete[] probe;
+  }
+  if (!CheckHelpFile()) {
+    ReportMissingHelpFile();
+    return kExitUsage;
   }
   if (!HaveTerminal()) {
     std::fputs("ZENTAR braucht ein Terminal: Ein- und Ausgabe sind keins.\n", stderr);

@@ -1,12 +1,20 @@
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
+#include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "app/app.h"
+#include "calendar/calendar.h"
+#include "calendar/texts.h"
 #include "log/timestamp.h"
 #include "platform/cp437.h"
+#include "platform/dos_files.h"
 #include "ui/dialogs.h"
+#include "ui/help.h"
 
 namespace zentar {
 
@@ -16,14 +24,38 @@ constexpr int kMausDefault = 2;  // pointer mode
 constexpr int kDisplyDefault = 1;
 }  // namespace
 
+constexpr std::string_view kBanner = "ZENTAR DPMI-Ver. 1.12";
+
+bool CheckHelpFile() {
+  std::FILE* f = std::fopen(ResolveDosPath("ZENTAR.HLP").c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+void ReportMissingHelpFile() {
+  std::cout << kBanner << "\n\nFehler beim Zugriff auf Datei ZENTAR.HLP\n\n<CR>..." << std::flush;
+  std::string line;
+  std::getline(std::cin, line);
+  std::cout << "\n";
+}
+
 void StartUp(App& app) {
   Ui& ui = app.ui;
   Screen& s = ui.screen;
   app.start_cursor_shape = GetCursorShape(s);
-  ui.keys.f1_help = true;
-  app.help_file = "ZENTAR.HLP";
+  EnableHelpKey(ui);
+  // Help comes from the directory the program started in, wherever it goes later.
+  char cwd[PATH_MAX];
+  std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  if (dir.back() != '/') dir += '/';
+  app.help_file = dir + "ZENTAR.HLP";
+  ui.help_file = app.help_file;
   s.text_attr = 7;
   FillRows(s, 1, s.Rows(), 7);
+  g_text_settings.date_width = 8;
+  if (ui.clock) FixToday(ui.clock->Now());
+  InitTradingCalendar();
 
   // Window style: shadows, and frames and messages in the window colour.
   if (kDisplyDefault) {

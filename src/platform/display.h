@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/video.h"
 
@@ -29,6 +30,7 @@ class HeadlessDisplay : public Display {
   void Present(const VideoMemory& video) override {
     ++presents;
     last = video;
+    if (keep_history) history.push_back(video);
   }
   void Invalidate() override { ++invalidations; }
   bool Usable() const override { return true; }
@@ -48,6 +50,8 @@ class HeadlessDisplay : public Display {
   int last_bell_frequency = 0;
   int last_bell_ms = 0;
   VideoMemory last;
+  bool keep_history = false;  // tests that look at screens shown earlier
+  std::vector<VideoMemory> history;
 };
 
 }  // namespace zentar

@@ -121,6 +121,30 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+namespace {
+std::vector<std::string>& PrinterDevices() {
+  static std::vector<std::string> devices = {"/dev/usb/lp0", "/dev/lp0", "/dev/usb/lp1",
+                                             "/dev/lp1"};
+  return devices;
+}
+}  // namespace
+
+bool IsPrinterName(std::string_view name) {
+  std::string upper;
+  for (char c : name) upper += static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
+  return upper == "PRN" || upper == "LPT1" || upper == "LPT2" || upper == "LPT3";
+}
+
+std::FILE* OpenPrinter() {
+  for (const std::string& dev : PrinterDevices()) {
+    if (!FileExists(dev)) continue;
+    if (std::FILE* f = std::fopen(dev.c_str(), "ab")) return f;
+  }
+  return nullptr;
+}
+
+void SetPrinterDevices(std::vector<std::string> devices) { PrinterDevices() = std::move(devices); }
+
 bool CommitToDisk(std::FILE* file) {
   if (std::ferror(file) || std::fflush(file) != 0) return false;
   return fsync(fileno(file)) == 0;

@@ -23,6 +23,14 @@ std::vector<std::string> FindFiles(const std::string& directory, std::string_vie
 
 bool FileExists(const std::string& path);
 
+// "PRN" and "LPT1".."LPT3" (any case) name the printer.
+bool IsPrinterName(std::string_view dos_name);
+// Opens the machine's printer device for writing (the first of the known devices that
+// exists); null when there is none.
+std::FILE* OpenPrinter();
+// The printer devices tried, in order (tests point them elsewhere).
+void SetPrinterDevices(std::vector<std::string> devices);
+
 // Writes the stdio buffer and asks the system to put the data on disk. False on failure.
 bool CommitToDisk(std::FILE* file);
 

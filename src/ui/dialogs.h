@@ -1,8 +1,15 @@
-// Message boxes and the yes/no question.
+// The line editor, message boxes, the yes/no question, file-name fields, the output-file
+// prompt, committing files to disk, the file list dialog and the token reader.
 #pragma once
 
+#include <cstdio>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "ui/keys.h"
+#include "ui/menus.h"
 #include "ui/screen.h"
 
 namespace zentar {
@@ -29,5 +36,70 @@ void ErrorBox(Ui& ui, std::string_view text, int help_topic = 0);
 
 // Asks a question answered with J(a) or N(ein); Esc counts as Nein.
 bool AskYesNo(Ui& ui, std::string_view question, int help_topic, bool default_yes);
+
+// Settings of the line editor that stay between calls.
+struct LineEditState {
+  bool insert_mode = false;
+  int start_offset = 0;       // cursor position at entry; after a normal exit the last one
+  uint8_t field_colour = 0;   // 0: the current text attribute
+  bool skip_leading_blanks = false;
+  bool end_skips_trailing_blanks = true;
+  bool decimal_comma = true;  // number fields take "," as the decimal point
+  bool date_mode = false;     // a typed "," becomes "."
+  bool backspace_leaves = false;
+  bool delete_leaves = false;
+  int help_topic = -1;
+};
+
+// Markers in the allowed-character set of LineEdit.
+constexpr char kEditAutoExit = '\0';  // leave the field when it is full
+constexpr char kEditUpper = '\1';     // letters become capitals
+
+// Edits text in a field at the cursor. length_mode > 0 limits the text to that many
+// characters; 0 or less lets a longer text widen the field. The sets "0123456789" and
+// "0123456789." make it a number field whose width argument is the maximum value. An empty
+// allowed set allows everything. Returns the key that ended the edit.
+KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width, std::string_view allowed,
+                  const ExitKeys& exit_keys);
+
+// A file name edited at (col, row); names with characters a DOS name cannot hold beep and are
+// edited again. Enter, Esc and the extra keys end it.
+KeyPress FileNameField(Ui& ui, int col, int row, int width, std::string& name,
+                       const ExitKeys& extra = {});
+bool ValidFileName(std::string_view name, int width);
+
+// An output file chosen by OutputFilePrompt: a file, or the printer.
+struct OutputFile {
+  std::FILE* file = nullptr;
+  bool printer = false;
+  std::string path;
+  void Close() {
+    if (file) std::fclose(file);
+    file = nullptr;
+  }
+};
+
+// Asks for (or takes) the name of an output file and opens it for writing: a new file is
+// created; an existing one is overwritten or appended to as the user says; "PRN" is the
+// printer where that is allowed. ext receives the name's extension.
+bool OutputFilePrompt(Ui& ui, OutputFile& out, std::string_view prefix, std::string& name,
+                      std::string& ext, bool printer_allowed, bool ask);
+
+// Puts the file's data on disk; when that fails the user may retry or end the program.
+void CommitFile(Ui& ui, std::FILE* file);
+
+// The next token of text from start: blanks and tabs are skipped, the token runs to the next
+// delimiter; pos is set just past that delimiter.
+std::string NextToken(std::string_view text, std::size_t start, std::size_t& pos,
+                      std::string_view delimiters);
+
+void ColourCells(Ui& ui, const std::vector<std::pair<int, int>>& cells, uint8_t attr);
+
+// Chooses a file from those matching the masks (separated by ";") with copy (F5), rename
+// (F6) and delete (F8). names receives the files (with the directory in front); current the
+// chosen one (1-based). Returns the key that ended the dialog; nothing when no file matched.
+KeyPress FileListDialog(Ui& ui, int left, int top, std::string_view directory,
+                        std::string_view masks, const ExitKeys& extra, int& current,
+                        std::vector<std::string>& names);
 
 }  // namespace zentar

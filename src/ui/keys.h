@@ -66,6 +66,11 @@ struct TerminateRequest {
   int signal = 0;
 };
 
+// Ends the program at once with the exit code (after the exit handler).
+struct ProgramExit {
+  int code = 0;
+};
+
 struct KeyReader {
   std::array<uint8_t, 6> pending{};
   int pending_len = 0;

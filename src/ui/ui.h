@@ -3,6 +3,8 @@
 // tests make their own.
 #pragma once
 
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -18,6 +20,8 @@ struct Ui {
   KeyReader keys;
   MenuTable menus;
   MessageState message;
+  LineEditState edit;
+  std::string help_file = "ZENTAR.HLP";
   int first_typed = -1;  // a character typed in a field selector, for the line editor
   SavedArea legend_box;
   Rect legend_rect;

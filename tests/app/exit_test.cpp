@@ -8,32 +8,13 @@
 #include <stdexcept>
 
 #include "app/app.h"
+#include "temp_dir.h"
 #include "test_support.h"
 
 namespace zentar {
 namespace {
 
-class InTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zentar-exit-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Read(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  std::string dir_;
-  std::filesystem::path old_;
-};
+using testing::InTempDir;
 
 TEST_F(InTempDir, ErrorLogLinesAreAppended) {
   AppendErrorLog({1994, 1, 3, 9, 5, 7, 42}, {201, 0x12AB00CD});

@@ -10,6 +10,7 @@ import time
 import unittest
 
 BINARY = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+HELP_FILE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 SOCKET = "zentar-e2e-%d" % os.getpid()
 
 
@@ -23,6 +24,7 @@ class Terminal:
 
     def __init__(self, cols=80, rows=25):
         self.dir = tempfile.mkdtemp(prefix="zentar-e2e-")
+        shutil.copy(HELP_FILE, os.path.join(self.dir, "ZENTAR.HLP"))
         self.name = "t%d" % int(time.time() * 1000 % 1000000)
         env = "env -i PATH=/usr/bin:/bin HOME=%s LANG=C.UTF-8 TERM=xterm-256color" % self.dir
         tmux("new-session", "-d", "-s", self.name, "-x", str(cols), "-y", str(rows),
@@ -144,14 +146,38 @@ class DesktopTest(unittest.TestCase):
 
     def test_no_terminal_ends_with_a_message(self):
         r = subprocess.run([BINARY], stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                           timeout=10)
+                           timeout=10, cwd=self.t.dir)
         self.assertEqual(r.returncode, 1)
         self.assertIn("Terminal", r.stderr)
 
+    def test_missing_help_file_ends_after_enter(self):
+        t = self.t
+        os.remove(os.path.join(t.dir, "ZENTAR.HLP"))
+        t.keys("%s; echo EXIT=$?" % BINARY, "Enter")
+        t.wait_for(lambda s: "<CR>..." in s)
+        s = t.screen()
+        self.assertIn("ZENTAR DPMI-Ver. 1.12", s)
+        self.assertIn("Fehler beim Zugriff auf Datei ZENTAR.HLP", s)
+        t.keys("Enter")
+        self.assertEqual(t.exit_code(), 1)
+
+    def test_f1_on_the_bar_shows_the_main_help(self):
+        t = self.t
+        t.start()
+        t.keys("F1")
+        s = t.wait_for(lambda s: "Hilfe" in s)
+        with open(HELP_FILE, "rb") as f:
+            topic1 = f.read().decode("cp437").split("\r\n~")[1].split("\r\n")[1]
+        self.assertIn(topic1.strip(), s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Hilfe" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
 
 if __name__ == "__main__":
-    if not BINARY:
-        sys.exit("usage: terminal_test.py PATH-TO-ZENTAR")
+    if not BINARY or not HELP_FILE:
+        sys.exit("usage: terminal_test.py PATH-TO-ZENTAR PATH-TO-ZENTAR.HLP")
     try:
         unittest.main(verbosity=2)
     finally:

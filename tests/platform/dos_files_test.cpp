@@ -1,6 +1,8 @@
 // DOS names on Linux: masks with 8.3 rules, names found without regard to case.
 #include "platform/dos_files.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,21 +30,7 @@ TEST(DosFiles, MasksFollowEightDotThreeRules) {
     EXPECT_EQ(MatchDosMask(c.mask, c.name), c.match) << c.mask << " " << c.name;
 }
 
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zentar-files-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
-  std::filesystem::path old_;
-};
+using TempDir = testing::InTempDir;
 
 TEST_F(TempDir, NamesAreFoundInTheirOwnCase) {
   std::filesystem::create_directory("Kurse");

@@ -1,0 +1,130 @@
+#include "calendar/texts.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+
+namespace zentar {
+
+TextSettings g_text_settings;
+
+void ResetTextSettings() { g_text_settings = TextSettings{}; }
+
+std::string DateText(PackedDate p) {
+  int width = g_text_settings.date_width == 10 ? 10 : 8;
+  if (p == 0) return std::string(static_cast<std::size_t>(width - 1), ' ');
+  CalendarDate c = UnpackDate(p);
+  int year = c.year + 1900;
+  if (width != 10) {
+    year = c.year;
+    if (year >= 100) year -= 100;
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%0*d", c.day % 100, c.month % 100, width == 10 ? 4 : 2,
+                year);
+  return buf;
+}
+
+void TrimText(std::string& text) {
+  std::size_t b = text.find_first_not_of(' ');
+  if (b == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text = text.substr(b, text.find_last_not_of(' ') - b + 1);
+}
+
+namespace {
+
+// Takes the next field: up to the separator, or two characters without one.
+std::string TakeField(std::string& text, char sep) {
+  std::string field;
+  if (sep) {
+    std::size_t p = text.find(sep);
+    if (p == std::string::npos) {
+      field = text;
+      text.clear();
+    } else {
+      field = text.substr(0, p);
+      text.erase(0, p + 1);
+    }
+  } else {
+    field = text.substr(0, 2);
+    text.erase(0, field.size());
+  }
+  return field;
+}
+
+bool ToInt(std::string s, int& v) {
+  TrimText(s);
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  v = std::atoi(s.c_str());
+  return true;
+}
+
+constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+}  // namespace
+
+ParsedDate ParseDate(std::string& text) {
+  char sep = text.find('.') != std::string::npos   ? '.'
+             : text.find('-') != std::string::npos ? '-'
+             : text.find('/') != std::string::npos ? '/'
+                                                   : 0;
+  std::string f1 = TakeField(text, sep);
+  std::string f2 = TakeField(text, sep);
+  std::string f3 = text;
+  text.clear();
+  int a, b, c;
+  ParsedDate r;
+  if (!ToInt(f1, a) || !ToInt(f2, b) || !ToInt(f3, c)) return r;
+  int day, month, year;
+  int order = (a >= 50 && c < 32) ? 3 : g_text_settings.date_order;
+  switch (order) {
+    case 2: month = a, day = b, year = c; break;
+    case 3: year = a, month = b, day = c; break;
+    default: day = a, month = b, year = c; break;
+  }
+  if (year >= 1950) year -= 1950;
+  else if (year < 50) year += 50;
+  else if (year < 100) year -= 50;
+  r.day = day;
+  r.month = month;
+  r.year = year;
+  bool leap = year % 4 == 2;
+  r.valid = year < 128 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+            (day <= kMonthDays[month - 1] || (month == 2 && day == 29 && leap));
+  return r;
+}
+
+PackedDate PackedDateFromText(std::string_view text) {
+  std::string t(text.substr(0, 80));
+  ParsedDate d = ParseDate(t);
+  if (!d.valid) return 0;
+  return static_cast<PackedDate>(d.year * 512 + d.month * 32 + d.day);
+}
+
+std::string IntegerText(int value) { return std::to_string(value); }
+
+void UpperText(std::string& text) {
+  for (char& c : text) c = static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
+}
+
+void StripQuotes(std::string& text) {
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+    text = text.substr(1, text.size() - 2);
+}
+
+int32_t Centiseconds(Clock& clock) {
+  DateTime t = clock.Now();
+  return t.hour * 360000 + t.minute * 6000 + t.second * 100 + t.hundredths;
+}
+
+void WaitMs(Clock& clock, int ms) {
+  if (ms > 0) clock.SleepMs(ms);
+}
+
+}  // namespace zentar

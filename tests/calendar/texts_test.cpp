@@ -1,0 +1,144 @@
+// Date and number texts, the date parser, date and number fields, the date-range dialog.
+#include "calendar/texts.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace zentar {
+namespace {
+
+using testing::UiFixture;
+
+class Texts : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetTextSettings(); }
+};
+
+TEST_F(Texts, DateTextInBothWidths) {
+  EXPECT_EQ(DateText(22563), "03.01.94");
+  EXPECT_EQ(DateText(0), "       ");
+  EXPECT_EQ(DateText(PackDate(5, 11, 2003)), "05.11.03");
+  g_text_settings.date_width = 10;
+  EXPECT_EQ(DateText(22563), "03.01.1994");
+  EXPECT_EQ(DateText(0), "         ");
+}
+
+TEST_F(Texts, ParsingDates) {
+  struct Case {
+    const char* text;
+    int order;
+    PackedDate expect;
+  } cases[] = {
+      {"1.1.60", 1, PackDate(1, 1, 1960)},     {"31.12.49", 1, PackDate(31, 12, 2049)},
+      {"29.2.00", 1, PackDate(29, 2, 2000)},   {"29.2.1900", 1, 0},
+      {"29.2.01", 1, 0},                       {"28.2.01", 1, PackDate(28, 2, 2001)},
+      {"94-03-15", 1, PackDate(15, 3, 1994)},  {"15-03-94", 1, PackDate(15, 3, 1994)},
+      {"150394", 1, PackDate(15, 3, 1994)},    {"03/15/94", 2, PackDate(15, 3, 1994)},
+      {"94.3.15", 3, PackDate(15, 3, 1994)},   {"31.4.94", 1, 0},
+      {"1.13.94", 1, 0},                       {"0.1.94", 1, 0},
+      {"a.b.c", 1, 0},                         {"", 1, 0},
+      {"12.03.1994", 1, PackDate(12, 3, 1994)}, {"1.1.2077", 1, PackDate(1, 1, 2077)},
+      {"1.1.2078", 1, 0},                      {" 2. 3.94", 1, PackDate(2, 3, 1994)},
+  };
+  for (const Case& c : cases) {
+    g_text_settings.date_order = c.order;
+    EXPECT_EQ(PackedDateFromText(c.text), c.expect) << c.text;
+  }
+}
+
+TEST_F(Texts, SmallUtilities) {
+  std::string t = "  Bayer Vz  ";
+  TrimText(t);
+  EXPECT_EQ(t, "Bayer Vz");
+  t = "m\x81nchener r\x84" "ck";
+  UpperText(t);
+  EXPECT_EQ(t, "M\x9ANCHENER R\x8E" "CK");
+  for (auto [in, out] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"\"abc\"", "abc"}, {"'abc'", "abc"}, {"\"abc'", "\"abc'"}, {"\"", "\""}, {"x", "x"}}) {
+    std::string s = in;
+    StripQuotes(s);
+    EXPECT_EQ(s, out) << in;
+  }
+  EXPECT_EQ(IntegerText(-12), "-12");
+  EXPECT_EQ(IntegerText(0), "0");
+  FakeClock clock({2026, 12, 14, 23, 59, 59, 90});
+  EXPECT_EQ(Centiseconds(clock), 8639990);
+  WaitMs(clock, 200);  // sleeps on the fake clock: passes midnight
+  EXPECT_EQ(Centiseconds(clock), 10);
+}
+
+TEST_F(Texts, DateFieldReasksClampsAndEsc) {
+  UiFixture f;
+  PackedDate date = PackDate(1, 1, 1994);
+  KeyPress key{};
+  f.keys.AddText("32.1.94\r");  // invalid: asked again
+  f.keys.Add(InputEvent::Ext(key::kHome));
+  f.keys.AddText("31.12.99");  // a full field leaves by itself; above the maximum
+  ASSERT_TRUE(DateField(f.ui, date, PackDate(1, 1, 1990), PackDate(31, 12, 1998), 10, 5, key));
+  EXPECT_EQ(date, PackDate(31, 12, 1998));
+  EXPECT_EQ(key.ch, '\r');
+  EXPECT_EQ(f.display.bells, 1);
+
+  f.keys.AddText("1,1,1980");  // "," is "."; the full field leaves by itself; below the minimum
+  ASSERT_TRUE(DateField(f.ui, date, PackDate(1, 1, 1990), 0, 10, 5, key));
+  EXPECT_EQ(date, PackDate(1, 1, 1990));
+
+  f.keys.AddText("9");
+  f.keys.Add(InputEvent::Char(27));
+  EXPECT_FALSE(DateField(f.ui, date, 0, 0, 10, 5, key));
+  EXPECT_EQ(key.ch, 27);
+  EXPECT_EQ(date, PackDate(1, 1, 1990));
+  EXPECT_EQ(f.Row(5, 10, 8), "01.01.90");  // the old date is shown again
+}
+
+TEST_F(Texts, DateRangeDialogWithTheCallingKey) {
+  UiFixture f;
+  PackedDate from = 0, to = 0;
+  f.keys.AddText("1.2.94\r");
+  f.keys.AddText("1.3.94\r");
+  ASSERT_TRUE(DateRangeDialog(f.ui, key::kF2, 0, 0, from, to, "Zeitraum"));
+  EXPECT_EQ(from, PackDate(1, 2, 1994));
+  EXPECT_EQ(to, PackDate(1, 3, 1994));
+
+  f.keys.AddText("01.01.94");  // the full field leaves as with Enter; F2 does not end the to-date
+  f.keys.Add(InputEvent::Ext(key::kF2));
+  f.keys.Add(InputEvent::Char(27));
+  EXPECT_FALSE(DateRangeDialog(f.ui, key::kF2, 0, 0, from, to, "Zeitraum"));
+  EXPECT_EQ(from, PackDate(1, 1, 1994));  // the first field was taken
+
+  f.keys.Add(InputEvent::Ext(key::kF2));  // F2 on the from-date leaves the to-date alone
+  ASSERT_TRUE(DateRangeDialog(f.ui, key::kF2, 0, 0, from, to, "Zeitraum"));
+  EXPECT_EQ(to, PackDate(1, 3, 1994));
+}
+
+TEST_F(Texts, NumberField) {
+  UiFixture f;
+  ExitKeys exits{"\r\x1b", ""};
+  double v = 0;
+  GotoCell(f.ui.screen, 10, 5);
+  f.keys.AddText("12,5\r");
+  EXPECT_EQ(NumberField(f.ui, v, 0, 1000, 2, exits).ch, '\r');
+  EXPECT_DOUBLE_EQ(v, 12.5);
+
+  f.ui.edit.start_offset = 0;
+  GotoCell(f.ui.screen, 10, 5);
+  f.keys.Add(InputEvent::Ext(key::kHome));
+  for (int i = 0; i < 7; ++i) f.keys.Add(InputEvent::Ext(key::kDel));
+  f.keys.AddText("\r");  // empty: Esc, value kept
+  EXPECT_EQ(NumberField(f.ui, v, 0, 1000, 2, exits).ch, 27);
+  EXPECT_DOUBLE_EQ(v, 12.5);
+
+  f.ui.edit.start_offset = 0;
+  GotoCell(f.ui.screen, 10, 5);
+  f.keys.Add(InputEvent::Ext(key::kHome));
+  f.keys.AddText("5000\r");  // above the maximum: beep, edit again
+  f.keys.Add(InputEvent::Ext(key::kHome));
+  f.keys.AddText("  -7  \r");
+  EXPECT_EQ(NumberField(f.ui, v, 7, 1000, 2, exits).ch, '\r');
+  EXPECT_DOUBLE_EQ(v, -7);
+  EXPECT_EQ(f.display.bells, 1);
+}
+
+}  // namespace
+}  // namespace zentar
