@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "calendar/calendar.h"
 #include "calendar/texts.h"
+#include "config/config.h"
 #include "log/timestamp.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
@@ -20,8 +21,6 @@ namespace zentar {
 
 namespace {
 constexpr int kHelpMainMenu = 1;
-constexpr int kMausDefault = 2;  // pointer mode
-constexpr int kDisplyDefault = 1;
 }  // namespace
 
 constexpr std::string_view kBanner = "ZENTAR DPMI-Ver. 1.12";
@@ -55,10 +54,13 @@ void StartUp(App& app) {
   FillRows(s, 1, s.Rows(), 7);
   g_text_settings.date_width = 8;
   if (ui.clock) FixToday(ui.clock->Now());
+  ResetConfig(ConfigSettings);
+  ReadConfig(ConfigSettings, [&](std::string_view m) { ErrorBox(ui, m); });
+  ApplyDisplaySettings(ConfigSettings, ui);
   InitTradingCalendar();
 
   // Window style: shadows, and frames and messages in the window colour.
-  if (kDisplyDefault) {
+  if (ConfigSettings.Byte(kDisply)) {
     s.shadow = true;
     s.colours.frame = s.colours.window;
     s.colours.message = s.colours.window;
@@ -69,7 +71,7 @@ void StartUp(App& app) {
     s.colours.desktop = 7;
     s.desktop_fill = ' ';
   }
-  SetUpMouse(ui, kMausDefault);
+  SetUpMouse(ui, ConfigSettings.Byte(kMaus));
   app.bar = MenuBarState{};
   PushHelpTopic(ui, kHelpMainMenu);
 }
