@@ -1,0 +1,141 @@
+// The database files: opening and loading with every consistency check, the allocator of
+// blocks with its gap table, the writers of each kind of block and of the index, closing.
+//
+// Order of writes (so that a program killed between any two writes leaves files that load
+// cleanly and hold every change made before):
+//  (1) A block that moves is written whole and committed at its new place before the index
+//      points to it; the old block is freed only after that.
+//  (2) The gap table is written before the header that counts it, except when only gaps
+//      disappear: then the header goes first, so that a stale entry is never read.
+//  (3) The index file is written in one piece (counts and all pointers) and committed after
+//      the blocks it points to.
+// Space freed by a change that did not complete stays unused until the database is
+// rewritten; it is never handed out twice.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/db_file.h"
+#include "db/layout.h"
+#include "db/securities.h"
+
+namespace zentar {
+
+// What the database needs from the rest of the program.
+struct DbEnvironment {
+  // A message: a message box, or the reading log in a batch run.
+  std::function<void(std::string_view text, int help_topic)> report;
+  std::function<bool(std::string_view question, int help_topic, bool default_yes)> ask;
+  // The "ACHTUNG" window after a load that found overlapping blocks.
+  std::function<void(const std::vector<std::string>& lines)> warning;
+  bool batch = false;
+};
+
+struct DbSettings {
+  std::string data_name = "ZENTAR.DAT";
+  std::string index_name = "ZENTAR.IDX";
+  std::string program_dir;  // names without a path are taken from here ("" = current)
+  std::string kordef;       // name of the reference security
+  bool brsort = true;       // keep sectors and groups sorted by name
+  int mtask = 0;            // 2 and above: no task file
+  bool viele = false;
+};
+
+struct Gap {
+  int64_t pos = 0;
+  int64_t len = 0;
+};
+
+// Database error codes.
+constexpr int kDbOk = 0;
+constexpr int kDbDiskFull = 1;
+constexpr int kDbTooManyGaps = 2;
+constexpr int kDbCreateFailed = 3;
+constexpr int kDbInvalid = 4;
+constexpr int kDbNotCreated = 6;
+constexpr int kDbIoError = 14;
+
+constexpr int kHelpLoadError = 293;
+
+struct Database {
+  DbSettings settings;
+  DbEnvironment env;
+  DbFile data, index;
+  bool open = false;
+  bool read_only = false;
+  bool task_file_checked = false;
+  bool owns_task_file = false;
+  int64_t end_of_data = kDataHeaderSize;
+  std::vector<Gap> gaps;
+  int64_t written_end = -1;  // header values written last in this run
+  int written_gap_count = -1;
+  int64_t written_table_end = -1;
+  int64_t file_size = 0;  // of the data file at load
+
+  std::vector<SecurityRecord> securities;  // table index i is securities[i - 1]
+  std::vector<uint16_t> number_map;        // security number -> table index, 0: none
+  uint16_t highest_number = 0;
+  int reference = 0;  // table index of the reference security, 0: none
+  IdentifierTable identifiers;
+  std::vector<std::string> sectors;
+  BlockPointer sector_block;
+  std::vector<Group> groups;
+  bool groups_loaded = false;
+  bool groups_sorted = false;
+  bool has_group_block = false;
+  BlockPointer group_block;
+  std::vector<DepotRecord> depots;
+
+  int working_security = 0;
+  bool loading = false;
+  bool load_failed = false;
+  bool overlap = false;
+  bool rewriting = false;  // the whole database is being rewritten
+
+  int Count() const { return static_cast<int>(securities.size()); }
+  SecurityRecord& Record(int i) { return securities[static_cast<std::size_t>(i - 1)]; }
+};
+
+std::string DbErrorText(int code, int os_error = 0);
+// Reports the code's text; with stop, a code other than 0 ends the program (exit code 5).
+void ReportDbError(Database& db, int code, bool stop, int os_error = 0);
+// True (and the message shown) when the database cannot be changed.
+bool RefuseReadOnly(Database& db);
+
+int OpenDataFile(Database& db);
+bool LoadDatabase(Database& db, bool stop_on_failure);
+void CloseDatabase(Database& db);
+
+int AllocateBlock(Database& db, int64_t len, int64_t& pos);
+int FreeBlock(Database& db, int64_t pos, int64_t len);
+
+// Content bytes of a security's block (before rounding).
+int64_t SecurityContentSize(const SecurityRecord& r, const Database& db);
+std::vector<uint8_t> SecurityBlockBytes(const Database& db, const SecurityRecord& r);
+bool WriteSecurity(Database& db, int i, bool prices_only, bool release);
+bool WriteDepot(Database& db, int j, bool holdings_only, bool release);
+bool WriteSectorBlock(Database& db);
+bool WriteGroupBlock(Database& db, bool release);
+void WriteIndex(Database& db, int from);
+
+bool LoadPrices(Database& db, int i);
+void UnloadPrices(Database& db, int i);
+bool LoadDepotBody(Database& db, int j);
+bool ReadGroups(Database& db);
+
+// Ends the program (exit code 5) after a failed write.
+void CheckWrite(Database& db, int os_error);
+// Writes bytes as a new block, points the index at it (point_index), then frees the old one.
+void MoveBlock(Database& db, BlockPointer& block, const std::vector<uint8_t>& bytes,
+               const std::function<void()>& point_index);
+
+// The table index of a security number (0: none).
+int TableIndexOfNumber(const Database& db, uint16_t number);
+// Path of a database file name as configured.
+std::string DbPath(const Database& db, const std::string& name);
+
+}  // namespace zentar

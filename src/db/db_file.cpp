@@ -1,0 +1,90 @@
+#include "db/db_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zentar {
+
+FaultPlan g_fault_plan;
+
+namespace {
+
+// Counts a change; returns an errno value when the plan says it fails.
+int CountChange() {
+  ++g_fault_plan.changes;
+  if (g_fault_plan.changes == g_fault_plan.crash_at) throw SimulatedCrash();
+  if (g_fault_plan.changes == g_fault_plan.fail_at) return EIO;
+  return 0;
+}
+
+}  // namespace
+
+int OpenDbFile(DbFile& f, const std::string& path, bool writable, bool create) {
+  CloseDbFile(f);
+  int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
+  int fd = open(path.c_str(), flags, 0644);
+  if (fd < 0) return errno;
+  f.fd = fd;
+  f.read_only = !writable;
+  f.path = path;
+  return 0;
+}
+
+void CloseDbFile(DbFile& f) {
+  if (f.fd >= 0) close(f.fd);
+  f.fd = -1;
+}
+
+int ReadAt(const DbFile& f, int64_t pos, void* buf, std::size_t n, std::size_t* got) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = pread(f.fd, static_cast<char*>(buf) + done, n - done, pos + static_cast<int64_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (got) *got = done;
+      return errno;
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  if (got) *got = done;
+  return done == n ? 0 : -1;  // -1: the file ended first
+}
+
+int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n) {
+  if (f.read_only) return EBADF;
+  if (int e = CountChange()) return e;
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = pwrite(f.fd, static_cast<const char*>(buf) + done, n - done, pos + static_cast<int64_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(r);
+  }
+  return 0;
+}
+
+int TruncateDbFile(DbFile& f, int64_t size) {
+  if (f.read_only) return EBADF;
+  if (int e = CountChange()) return e;
+  return ftruncate(f.fd, size) == 0 ? 0 : errno;
+}
+
+int SyncDbFile(DbFile& f) {
+  if (f.read_only) return 0;
+  if (int e = CountChange()) return e;
+  return fsync(f.fd) == 0 ? 0 : errno;
+}
+
+int64_t DbFileSize(const DbFile& f) {
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return 0;
+  return st.st_size;
+}
+
+}  // namespace zentar

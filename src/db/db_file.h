@@ -1,0 +1,41 @@
+// The database's file layer: positioned reads and writes on a file descriptor, truncation and
+// commits, with a fault plan that tests use to stop the program at the k-th change of a file.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zentar {
+
+// A change of a file (write, truncate, commit) that the fault plan counts.
+struct FaultPlan {
+  long crash_at = -1;  // the change with this number (1-based) does not happen: SimulatedCrash
+  long fail_at = -1;   // the change with this number fails with EIO
+  long changes = 0;    // changes made so far
+};
+extern FaultPlan g_fault_plan;
+
+// Thrown instead of the change the fault plan stops at; the files stay as they were.
+struct SimulatedCrash : std::runtime_error {
+  SimulatedCrash() : std::runtime_error("simulated crash") {}
+};
+
+struct DbFile {
+  int fd = -1;
+  bool read_only = false;
+  std::string path;
+
+  bool IsOpen() const { return fd >= 0; }
+};
+
+// 0 on success, else the errno value.
+int OpenDbFile(DbFile& f, const std::string& path, bool writable, bool create);
+void CloseDbFile(DbFile& f);
+int ReadAt(const DbFile& f, int64_t pos, void* buf, std::size_t n, std::size_t* got = nullptr);
+int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n);
+int TruncateDbFile(DbFile& f, int64_t size);
+int SyncDbFile(DbFile& f);
+int64_t DbFileSize(const DbFile& f);
+
+}  // namespace zentar

@@ -1,0 +1,648 @@
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "db/database.h"
+#include "db/updates.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "ui/keys.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr std::size_t kLeadingPart = 8192;
+constexpr int kHelpLoad = kHelpLoadError;
+const std::string kNoName = "Ohne Namen";
+
+std::string Cp(std::string_view s) { return std::string(s); }
+
+void Report(Database& db, const std::string& text) {
+  if (db.env.report) db.env.report(text, kHelpLoad);
+}
+
+// An IO error while loading: reported with its context; the load has failed.
+void LoadIoError(Database& db, int e, const std::string& context) {
+  int number = e == -1 ? 100 : e;
+  Report(db, "IO-Fehler " + std::to_string(number) + ": " + context);
+  db.load_failed = true;
+}
+
+struct Region {
+  int64_t pos, len;
+  int owner;  // 0 gap, 1..N security, N+1..N+D depot, N+D+1 sectors, N+D+2 groups
+};
+
+struct RegionList {
+  std::vector<Region> regions;
+};
+
+std::string RegionName(const Database& db, int owner) {
+  int n = db.Count(), d = static_cast<int>(db.depots.size());
+  if (owner == 0) return Cp("<Lücke>"_cp);
+  if (owner <= n) return db.securities[static_cast<std::size_t>(owner - 1)].name;
+  if (owner <= n + d) return "Portfolio " + std::to_string(owner - n);
+  return "Branches/Groups";
+}
+
+// Checks that a block lies in the file and overlaps nothing checked before; false when its
+// pointer is unusable (the block then counts as empty at the end of the file).
+bool CheckRegion(Database& db, RegionList& list, BlockPointer& block, int owner,
+                 const std::string& name) {
+  if (block.pos < 0 || block.pos + block.len > db.file_size) {
+    Report(db, Cp("Ungültiger Fileoffset - "_cp) + name + " ignoriert");
+    block.pos = db.file_size;
+    block.len = 0;
+    return false;
+  }
+  auto& r = list.regions;
+  auto at = std::lower_bound(r.begin(), r.end(), block.pos,
+                             [](const Region& x, int64_t p) { return x.pos < p; });
+  const Region* other = nullptr;
+  if (at != r.begin() && std::prev(at)->pos + std::prev(at)->len > block.pos)
+    other = &*std::prev(at);
+  else if (at != r.end() && at->pos < block.pos + block.len)
+    other = &*at;
+  if (other && block.len > 0) {
+    Report(db, "Inkonsistenz: " + name + " und " + RegionName(db, other->owner));
+    db.overlap = true;
+  }
+  r.insert(at, Region{block.pos, block.len, owner});
+  return true;
+}
+
+// Enters an identifier; a text already taken gets "*" appended until it is free.
+uint32_t EnterIdentifier(Database& db, uint16_t owner, std::string text, bool& duplicate) {
+  duplicate = false;
+  while (db.identifiers.Find(text)) {
+    duplicate = true;
+    if (text.size() >= 80)
+      text = "*";
+    else
+      text += '*';
+  }
+  return db.identifiers.Add(owner, text);
+}
+
+// The head, identifiers, adjustments, type data and price counts of a security block.
+void ParseSecurity(Database& db, int i, ByteReader& rd, SecurityRecord& r, bool& write_back) {
+  uint8_t h0 = rd.U8(), h1 = rd.U8(), h2 = rd.U8(), h3 = rd.U8();
+  r.price_factor = rd.U16();
+  r.eps = rd.F32();
+  uint16_t number = rd.U16();
+  uint16_t adjustments = rd.U16();
+  if (rd.overrun) return;
+  r.type = (h3 & 0x80) ? kTypeOption : (h3 & 0x40) ? kTypeBond : kTypeShare;
+  r.sector = static_cast<uint8_t>(((h0 >> 6) & 3) << 6 | (h3 & 0x3F));
+  if (r.sector > db.sectors.size()) r.sector = 0;
+  r.version = h0 & 0x3F;
+  if (r.version > 5) {
+    Report(db, "Version falsch bei Nr. " + std::to_string(i));
+    db.load_failed = true;
+    return;
+  }
+  if (r.version == 0) {
+    r.number = static_cast<uint16_t>(db.highest_number + 1);
+  } else {
+    r.number = number;
+  }
+  db.highest_number = std::max(db.highest_number, r.number);
+  int count = h2;
+  if (count == 0) {
+    Report(db, "Wert #" + std::to_string(i) + " hat keinen Namen");
+    db.load_failed = true;
+  }
+  r.wpkn = std::min<uint8_t>(h1, static_cast<uint8_t>(std::max(count, 1)));
+  bool reported = false;
+  for (int k = 0; k < count; ++k) {
+    std::string text = rd.Str();
+    if (rd.overrun) return;
+    if (text.empty()) {
+      Report(db, "Leere Bezeichnung bei Nr. " + std::to_string(i));
+      db.load_failed = true;
+      break;
+    }
+    if (k == 0) text = text.substr(0, 20);
+    bool duplicate;
+    uint32_t pos = EnterIdentifier(db, static_cast<uint16_t>(i), text, duplicate);
+    if (duplicate) {
+      if (!reported && text != kNoName) Report(db, "Doppelter Bezeichner: " + text);
+      reported = true;
+      write_back = true;
+    }
+    if (pos) r.identifiers.push_back(pos);
+  }
+  if (r.identifiers.empty()) {
+    bool duplicate;
+    r.identifiers.push_back(EnterIdentifier(db, static_cast<uint16_t>(i), kNoName, duplicate));
+  }
+  r.wpkn = std::min<uint8_t>(r.wpkn, static_cast<uint8_t>(r.identifiers.size()));
+  r.name = std::string(db.identifiers.Text(r.identifiers[0]));
+  if (adjustments > 255) {
+    Report(db, Cp("Zu viele Dividenden-Einträge bei "_cp) + r.name);
+    db.load_failed = true;
+    adjustments = 0;
+  }
+  for (int k = 0; k < adjustments; ++k) {
+    AdjustmentEntry a;
+    a.date = rd.U16();
+    rd.Raw(a.amount.data(), a.amount.size());
+    a.flags = rd.U8();
+    r.adjustments.push_back(a);
+  }
+  switch (r.type) {
+    case kTypeOption: {
+      r.option.base = rd.U16();
+      float strike = rd.F32();
+      r.option.put = std::signbit(strike);
+      r.option.strike = std::fabs(strike);
+      r.option.currency = rd.U16();
+      r.option.ratio_numerator = rd.F32();
+      r.option.ratio_denominator = rd.F32();
+      r.option.expiry = rd.U16();
+      break;
+    }
+    case kTypeBond:
+      r.bond.coupon = rd.F32();
+      r.bond.coupon_date = rd.U16();
+      r.bond.coupons_per_year = rd.U8();
+      r.bond.currency = rd.U16();
+      r.bond.maturity = rd.U16();
+      break;
+    default:
+      if (r.version == 2) {
+        r.share.currency = rd.U16();
+      } else if (r.version >= 3) {
+        r.share.currency = rd.U16();
+        uint16_t corr = rd.U16();
+        if (corr & 0x8000) r.type = kTypeCurrency;
+        r.share.correlation = corr & 0x7FFF;
+        r.share.reserved = rd.U16();
+      }
+      break;
+  }
+  r.close_count = rd.U16();
+  r.extended_count = r.version == kBlockVersion ? rd.U16() : 0;
+  r.price_offset = static_cast<uint16_t>(rd.pos);
+}
+
+void ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
+  SecurityRecord& r = db.Record(i);
+  r = SecurityRecord{};
+  r.block_pos = ptr.pos;
+  r.block_len = ptr.len;
+  r.name = kNoName;
+  std::size_t want = std::min<std::size_t>(ptr.len, kLeadingPart);
+  std::vector<uint8_t> buf(want);
+  std::size_t got = 0;
+  int e = ptr.pos >= 0 ? ReadAt(db.data, ptr.pos, buf.data(), want, &got) : EINVAL;
+  bool write_back = false;
+  if (e > 0 || (want > 0 && got == 0)) {
+    LoadIoError(db, e > 0 ? e : -1, "Lesen von #" + std::to_string(i));
+  } else {
+    ByteReader rd{buf.data(), got};
+    ParseSecurity(db, i, rd, r, write_back);
+    if (rd.overrun) {
+      Report(db, Cp("Versuch, über Blockende hinauszulesen!"_cp));
+      db.load_failed = true;
+    }
+  }
+  if (r.identifiers.empty()) {
+    bool duplicate;
+    r.identifiers.push_back(EnterIdentifier(db, static_cast<uint16_t>(i), kNoName, duplicate));
+    r.name = std::string(db.identifiers.Text(r.identifiers[0]));
+  }
+  if (!db.settings.kordef.empty() && r.name == db.settings.kordef) db.reference = i;
+  BlockPointer block{r.block_pos, r.block_len};
+  if (!CheckRegion(db, list, block, i, "Aktie " + r.name)) {
+    r.block_pos = block.pos;
+    r.block_len = 0;
+    r.close_count = r.extended_count = 0;
+  }
+  if (r.price_factor == 0 && r.close_count)
+    Report(db, "Kursfaktor ist 0 bei " + r.name);
+  if (write_back && !db.load_failed && !db.read_only) WriteSecurity(db, i, false, true);
+}
+
+// Numbers: the map from security number to table index, the alphabet check.
+void BuildNumberMap(Database& db) {
+  db.number_map.assign(static_cast<std::size_t>(db.highest_number) + 1, 0);
+  for (int i = 1; i <= db.Count(); ++i) {
+    SecurityRecord& r = db.Record(i);
+    if (i > 1 && r.name < db.Record(i - 1).name)
+      Report(db, "Alphabet. Sort. korrigieren bei " + std::to_string(i) + " " + r.name);
+    if (r.number == 0) continue;
+    if (int j = db.number_map[r.number]) {
+      if (!db.load_failed)
+        Report(db, std::to_string(r.number) + "  " + r.name + " (" + std::to_string(i) + ") = " +
+                       db.Record(j).name + " (" + std::to_string(j) + ")");
+      r.number = ++db.highest_number;
+      r.modified = true;
+      db.number_map.push_back(0);
+    }
+    db.number_map[r.number] = static_cast<uint16_t>(i);
+  }
+}
+
+bool ReadPointer(Database& db, int64_t at, BlockPointer& p, const std::string& context) {
+  uint8_t b[kPointerSize];
+  int e = ReadAt(db.index, at, b, sizeof b);
+  if (e) {
+    LoadIoError(db, e, context);
+    return false;
+  }
+  p.pos = GetI32(b);
+  p.len = GetU16(b + 4);
+  return true;
+}
+
+void ReadDepot(Database& db, RegionList& list, int j, int64_t at) {
+  DepotRecord& d = db.depots[static_cast<std::size_t>(j - 1)];
+  d = DepotRecord{};
+  if (!ReadPointer(db, at, d.block, "Lesen von DepotInfo #" + std::to_string(j))) return;
+  if (!CheckRegion(db, list, d.block, db.Count() + j, "Depot " + std::to_string(j))) return;
+  std::vector<uint8_t> buf(std::min<std::size_t>(d.block.len, kLeadingPart));
+  std::size_t got = 0;
+  int e = ReadAt(db.data, d.block.pos, buf.data(), buf.size(), &got);
+  if (e > 0) {
+    LoadIoError(db, e, "Lesen von Depot #" + std::to_string(j));
+    return;
+  }
+  ByteReader rd{buf.data(), got};
+  d.version = rd.U8();
+  if (d.version > 2) {
+    Report(db, "Version falsch bei Depot #" + std::to_string(j));
+    db.load_failed = true;
+    return;
+  }
+  for (std::string& t : d.texts) t = rd.Str();
+  if (d.version == 2)
+    rd.Raw(d.fixed.data(), d.fixed.size());
+  else
+    rd.Raw(d.fixed.data() + 2, d.fixed.size() - 2);
+  d.holdings_count = rd.U16();
+  d.holdings_offset = static_cast<uint16_t>(rd.pos);
+  if (rd.overrun) {
+    LoadIoError(db, -1, "Lesen von Depot #" + std::to_string(j));
+    d = DepotRecord{};
+  }
+}
+
+void ReadSectors(Database& db, RegionList& list, int64_t at, int count) {
+  if (!ReadPointer(db, at, db.sector_block, "Lesen der BrFilePos")) return;
+  if (!CheckRegion(db, list, db.sector_block, db.Count() + static_cast<int>(db.depots.size()) + 1,
+                   "Branchen"))
+    return;
+  std::vector<uint8_t> buf(db.sector_block.len);
+  std::size_t got = 0;
+  int e = ReadAt(db.data, db.sector_block.pos, buf.data(), buf.size(), &got);
+  ByteReader rd{buf.data(), got};
+  for (int k = 0; k < count && !rd.overrun; ++k) db.sectors.push_back(rd.Str());
+  if (e > 0 || rd.overrun) {
+    LoadIoError(db, e > 0 ? e : -1, "Lesen der Branchen");
+    db.sectors.resize(static_cast<std::size_t>(std::max(0, static_cast<int>(db.sectors.size()) - (rd.overrun ? 1 : 0))));
+  }
+}
+
+// Sorts the sectors by name and renumbers the securities that use them.
+void SortSectors(Database& db) {
+  std::vector<int> order(db.sectors.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return db.sectors[static_cast<std::size_t>(a)] < db.sectors[static_cast<std::size_t>(b)]; });
+  std::vector<uint8_t> new_number(db.sectors.size() + 1, 0);
+  bool moved = false;
+  std::vector<std::string> sorted;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    sorted.push_back(db.sectors[static_cast<std::size_t>(order[k])]);
+    new_number[static_cast<std::size_t>(order[k]) + 1] = static_cast<uint8_t>(k + 1);
+    moved |= order[k] != static_cast<int>(k);
+  }
+  if (!moved || db.load_failed) return;
+  db.sectors = sorted;
+  WriteSectorBlock(db);
+  for (int i = 1; i <= db.Count(); ++i) {
+    SecurityRecord& r = db.Record(i);
+    if (r.sector && new_number[r.sector] != r.sector) {
+      r.sector = new_number[r.sector];
+      WriteSecurity(db, i, false, true);
+    }
+  }
+}
+
+void CheckTaskFile(Database& db) {
+  if (db.task_file_checked || db.read_only || db.settings.mtask >= 2) return;
+  db.task_file_checked = true;
+  std::string path = DbPath(db, "ZENTASK.001");
+  if (!FileExists(path)) {
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fclose(f);
+      db.owns_task_file = true;
+    }
+    return;
+  }
+  if (db.env.batch) {
+    Report(db, "Taskdatei ZENTASK.001 gefunden");
+    db.read_only = true;
+    return;
+  }
+  Report(db, "Taskdatei gefunden, aber nicht Multitasking erkannt");
+  if (db.env.ask && db.env.ask("Taskdatei überschreiben?"_cp, 176, false))
+    db.owns_task_file = true;
+  else
+    db.read_only = true;
+}
+
+void CreateNewDatabase(Database& db, bool& ok) {
+  std::string path = DbPath(db, db.settings.index_name);
+  int e = OpenDbFile(db.index, path, true, false);
+  if (e == ENOENT) e = OpenDbFile(db.index, path, true, true);
+  if (e) {
+    LoadIoError(db, e, db.settings.index_name + " konnte nicht erstellt werden");
+    ok = false;
+    return;
+  }
+  db.sector_block = {};
+  db.group_block = {};
+  db.has_group_block = false;
+  WriteIndex(db, 1);
+  WriteSectorBlock(db);
+  WriteGroupBlock(db, false);
+  db.groups_loaded = true;
+}
+
+}  // namespace
+
+int OpenDataFile(Database& db) {
+  if (db.data.IsOpen()) return kDbOk;
+  std::string path = DbPath(db, db.settings.data_name);
+  int e = OpenDbFile(db.data, path, !db.read_only, false);
+  if (e == EACCES || e == EROFS || e == EPERM) {
+    db.read_only = true;
+    e = OpenDbFile(db.data, path, false, false);
+  }
+  if (e == ENOENT) {
+    std::string question = db.settings.data_name + " nicht gefunden. Neu erstellen?";
+    if (!db.env.ask || !db.env.ask(question, 176, true)) return kDbNotCreated;
+    if (OpenDbFile(db.data, path, true, true)) return kDbCreateFailed;
+    ByteWriter w;
+    w.U16(1);
+    w.U16(0);
+    w.U32(kDataHeaderSize);
+    w.U16(0);
+    if (WriteAt(db.data, 0, w.bytes.data(), w.bytes.size()) || SyncDbFile(db.data)) {
+      CloseDbFile(db.data);
+      return kDbCreateFailed;
+    }
+    e = 0;
+  }
+  if (e) {
+    switch (e) {
+      case ENOTDIR: return 8;
+      case EMFILE: case ENFILE: return 11;
+      case EACCES: case EPERM: return 12;
+      default: return kDbIoError;
+    }
+  }
+  CheckTaskFile(db);
+  if (db.read_only && !db.data.read_only) OpenDbFile(db.data, path, false, false);
+
+  uint8_t head[kDataHeaderSize];
+  if (ReadAt(db.data, 0, head, sizeof head) != 0) {
+    CloseDbFile(db.data);
+    return kDbInvalid;
+  }
+  db.end_of_data = GetI32(head + 4);
+  int count = GetU16(head + 8);
+  db.gaps.clear();
+  db.written_end = db.end_of_data;
+  db.written_gap_count = count;
+  db.written_table_end = -1;
+  int64_t size = DbFileSize(db.data);
+  if (db.end_of_data < kDataHeaderSize) db.end_of_data = std::max<int64_t>(kDataHeaderSize, size);
+  if (count == 0) return kDbOk;
+  if (count > kMaxGaps) {
+    Report(db, Cp("Zu viele Lücken, Lückeninformation ignoriert"_cp));
+    return kDbOk;
+  }
+  std::vector<uint8_t> table(static_cast<std::size_t>(count) * kGapEntrySize);
+  if (ReadAt(db.data, db.end_of_data, table.data(), table.size()) != 0) {
+    if (db.env.batch) {
+      CloseDbFile(db.data);
+      return kDbInvalid;
+    }
+    Report(db, Cp("Datenbank fehlerhaft, Lückeninformation ignoriert"_cp));
+    return kDbOk;
+  }
+  int64_t previous_end = kDataHeaderSize;
+  for (int k = 0; k < count; ++k) {
+    Gap g{GetI32(table.data() + k * kGapEntrySize), GetI32(table.data() + k * kGapEntrySize + 4)};
+    // every gap inside the data, after the one before it
+    if (g.pos < previous_end || g.len <= 0 || g.pos + g.len > db.end_of_data || g.pos + g.len > size) {
+      Report(db, Cp("Fehlerhafte Lückeninformation - ignoriert"_cp));
+      db.gaps.clear();
+      return kDbOk;
+    }
+    previous_end = g.pos + g.len;
+    db.gaps.push_back(g);
+  }
+  db.written_table_end = db.end_of_data + static_cast<int64_t>(table.size());
+  return kDbOk;
+}
+
+bool LoadDatabase(Database& db, bool stop_on_failure) {
+  db.securities.clear();
+  db.number_map.clear();
+  db.highest_number = 0;
+  db.reference = 0;
+  db.identifiers.Clear();
+  db.sectors.clear();
+  db.groups.clear();
+  db.groups_loaded = false;
+  db.groups_sorted = false;
+  db.has_group_block = false;
+  db.sector_block = db.group_block = {};
+  db.depots.clear();
+  db.load_failed = false;
+  db.overlap = false;
+  db.loading = true;
+  db.working_security = -1;
+
+  FinishPendingRewrite(db);
+  int code = OpenDataFile(db);
+  if (code) {
+    ReportDbError(db, code, false);
+    if (stop_on_failure) throw ProgramExit{10};
+  }
+  db.open = db.data.IsOpen();
+  db.file_size = db.open ? DbFileSize(db.data) : 0;
+  bool ok = true;
+  int64_t index_size = 0;
+  if (db.open) {
+    std::string path = DbPath(db, db.settings.index_name);
+    if (OpenDbFile(db.index, path, !db.read_only, false) == 0) index_size = DbFileSize(db.index);
+  }
+  uint8_t counts[kIndexHeadSize];
+  if (!db.open || !db.index.IsOpen() || ReadAt(db.index, 0, counts, sizeof counts) != 0) {
+    if (db.open && !db.read_only) CreateNewDatabase(db, ok);
+    db.loading = false;
+    db.working_security = 0;
+    return ok && db.open;
+  }
+  int n = GetU16(counts), d = GetU16(counts + 2), b = GetU16(counts + 4);
+  if (n > kMaxSecurities) {
+    Report(db, Cp("Zuwenig Speicher für "_cp) + std::to_string(n) + " Aktien.");
+    n = kMaxSecurities;
+  }
+  if (d > kMaxDepots) {
+    Report(db, Cp("Zuwenig Speicher für "_cp) + std::to_string(d) + " Depots.");
+    d = kMaxDepots;
+  }
+  if (b > kMaxSectors) {
+    Report(db, Cp("Zuwenig Speicher für "_cp) + std::to_string(b) + " Branchen.");
+    b = kMaxSectors;
+  }
+  RegionList list;
+  for (const Gap& g : db.gaps) list.regions.push_back({g.pos, g.len, 0});
+
+  // Pointers of the securities; the blocks are read front to back.
+  std::vector<std::pair<BlockPointer, int>> order;
+  std::vector<uint8_t> pointers(static_cast<std::size_t>(n) * kPointerSize);
+  std::size_t got = 0;
+  if (ReadAt(db.index, kIndexHeadSize, pointers.data(), pointers.size(), &got) != 0) {
+    LoadIoError(db, -1, "Index-Datei ist zu kurz");
+    n = static_cast<int>(got / kPointerSize);
+  }
+  db.securities.resize(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    const uint8_t* p = pointers.data() + (i - 1) * kPointerSize;
+    order.push_back({BlockPointer{GetI32(p), GetU16(p + 4)}, i});
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& c) { return a.first.pos < c.first.pos; });
+  // the sectors are needed to check the sector numbers of the securities
+  int64_t depots_at = kIndexHeadSize + static_cast<int64_t>(kPointerSize) * n;
+  int64_t sector_at = depots_at + static_cast<int64_t>(kPointerSize) * d;
+  db.depots.resize(static_cast<std::size_t>(d));
+  if (b > 0) {
+    RegionList scratch;
+    ReadSectors(db, scratch, sector_at, b);
+  }
+  for (auto& [ptr, i] : order) ReadSecurity(db, list, i, ptr);
+  BuildNumberMap(db);
+  for (int j = 1; j <= d; ++j) ReadDepot(db, list, j, depots_at + static_cast<int64_t>(kPointerSize) * (j - 1));
+
+  if (b > 0) {
+    BlockPointer p = db.sector_block;
+    CheckRegion(db, list, p, n + d + 1, "Branchen");
+    if (db.read_only) db.settings.brsort = false;
+    if (db.settings.brsort) SortSectors(db);
+  } else if (!db.load_failed && !db.read_only) {
+    // an existing empty sector block is used again
+    uint8_t b6[kPointerSize];
+    if (ReadAt(db.index, sector_at, b6, sizeof b6) == 0) {
+      BlockPointer p{GetI32(b6), GetU16(b6 + 4)};
+      if (p.pos >= kDataHeaderSize && p.pos + p.len <= db.file_size) db.sector_block = p;
+    }
+    WriteSectorBlock(db);
+  }
+  int64_t group_at = sector_at + kPointerSize;
+  if (index_size < group_at + kPointerSize) {
+    if (!db.load_failed && !db.read_only) {
+      WriteGroupBlock(db, false);
+      db.groups_loaded = true;
+    }
+  } else if (ReadPointer(db, group_at, db.group_block, "Lesen der GrpFilePos")) {
+    db.has_group_block = db.group_block.len > 0;
+    if (!db.load_failed && db.has_group_block) {
+      BlockPointer p = db.group_block;
+      if (!CheckRegion(db, list, p, n + d + 2, "Gruppen")) db.has_group_block = false;
+    }
+    if (!db.has_group_block && !db.read_only) {
+      WriteGroupBlock(db, false);
+      db.groups_loaded = true;
+    }
+  }
+  // A gap that overlaps a block is not free: it is dropped until the database is rewritten.
+  // The end of data never lies before the end of a block.
+  std::vector<Gap> gaps;
+  for (const Gap& g : db.gaps) {
+    bool clash = false;
+    for (const Region& r : list.regions)
+      if (r.owner != 0 && r.len > 0 && r.pos < g.pos + g.len && g.pos < r.pos + r.len) clash = true;
+    if (!clash) gaps.push_back(g);
+  }
+  db.gaps = gaps;
+  for (const Region& r : list.regions)
+    if (r.owner != 0) db.end_of_data = std::max(db.end_of_data, r.pos + r.len);
+
+  if (db.overlap) {
+    if (db.env.batch) {
+      db.load_failed = true;
+    } else if (db.env.warning) {
+      db.env.warning({"Beim Einlesen der Datenbank wurden Inkonsistenzen festgestellt.",
+                      Cp("Bevor Sie neue Kurse in die Datenbank aufnehmen, müssen Sie"_cp),
+                      "daher unbedingt die Funktion \"Kurse/Datenbank neu schreiben\"",
+                      Cp("aufrufen! Vorher können Sie überprüfen, ob Sie bei einem Teil"_cp),
+                      Cp("der fehlerhaft gemeldeten Einträge noch Daten retten können."_cp),
+                      "",
+                      Cp("Hinweis: Wurden nur Überschneidungen mit <Lücken> gemeldet,"_cp),
+                      Cp("haben Sie wahrscheinlich keine Daten verloren, müssen aber auch"_cp),
+                      "unbedingt die Datenbank neu schreiben lassen!"});
+    }
+  }
+  db.loading = false;
+  db.working_security = 0;
+  return !db.load_failed;
+}
+
+void CloseDatabase(Database& db) {
+  CloseDbFile(db.data);
+  CloseDbFile(db.index);
+  db.gaps.clear();
+  db.open = false;
+}
+
+bool ReadGroups(Database& db) {
+  if (db.groups_loaded || !db.has_group_block) return true;
+  std::vector<uint8_t> buf(db.group_block.len);
+  std::size_t got = 0;
+  ReadAt(db.data, db.group_block.pos, buf.data(), buf.size(), &got);
+  ByteReader rd{buf.data(), got};
+  int count = rd.U16();
+  db.groups.clear();
+  for (int k = 0; k < count && k < kMaxGroups && !rd.overrun; ++k) {
+    Group g;
+    g.name = rd.Str();
+    int16_t m = static_cast<int16_t>(rd.U16());
+    int n = std::abs(static_cast<int>(m));
+    std::vector<uint16_t> numbers;
+    for (int x = 0; x < n && !rd.overrun; ++x) numbers.push_back(rd.U16());
+    for (int x = 0; x < n && !rd.overrun; ++x) {
+      uint8_t colour = m < 0 ? rd.U8() : static_cast<uint8_t>(x + 1);
+      // members whose security is gone are not listed
+      if (TableIndexOfNumber(db, numbers[static_cast<std::size_t>(x)]))
+        g.members.push_back({numbers[static_cast<std::size_t>(x)], colour});
+    }
+    if (!rd.overrun) db.groups.push_back(g);
+  }
+  db.groups_loaded = true;
+  if (db.settings.brsort && !db.groups_sorted && !db.read_only) {
+    db.groups_sorted = true;
+    std::vector<Group> sorted = db.groups;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Group& a, const Group& b) { return a.name < b.name; });
+    bool moved = false;
+    for (std::size_t k = 0; k < sorted.size(); ++k) moved |= sorted[k].name != db.groups[k].name;
+    if (moved) {
+      db.groups = sorted;
+      WriteGroupBlock(db, false);
+    }
+  }
+  return true;
+}
+
+}  // namespace zentar

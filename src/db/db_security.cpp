@@ -1,0 +1,257 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "db/database.h"
+#include "platform/cp437.h"
+#include "ui/keys.h"
+
+namespace zentar {
+
+namespace {
+
+int TypeDataSize(SecurityType t) {
+  switch (t) {
+    case kTypeOption: return 18;
+    case kTypeBond: return 11;
+    default: return 6;
+  }
+}
+
+int IdentifierBytes(const Database& db, const SecurityRecord& r) {
+  int n = 0;
+  for (uint32_t p : r.identifiers) n += 1 + static_cast<int>(db.identifiers.Text(p).size());
+  return n;
+}
+
+void PutTypeData(ByteWriter& w, const SecurityRecord& r) {
+  switch (r.type) {
+    case kTypeOption: {
+      float strike = r.option.put ? -std::fabs(r.option.strike) : std::fabs(r.option.strike);
+      if (r.option.put && strike == 0) strike = -0.0f;  // the sign is the only mark of a put
+      w.U16(r.option.base);
+      w.F32(strike);
+      w.U16(r.option.currency);
+      w.F32(r.option.ratio_numerator);
+      w.F32(r.option.ratio_denominator);
+      w.U16(r.option.expiry);
+      break;
+    }
+    case kTypeBond:
+      w.F32(r.bond.coupon);
+      w.U16(r.bond.coupon_date);
+      w.U8(r.bond.coupons_per_year);
+      w.U16(r.bond.currency);
+      w.U16(r.bond.maturity);
+      break;
+    default:
+      w.U16(r.share.currency);
+      w.U16(static_cast<uint16_t>((r.share.correlation & 0x7FFF) |
+                                  (r.type == kTypeCurrency ? 0x8000 : 0)));
+      w.U16(r.share.reserved);
+      break;
+  }
+}
+
+void PutPrices(ByteWriter& w, const SecurityRecord& r) {
+  w.U16(static_cast<uint16_t>(r.closes.size()));
+  w.U16(static_cast<uint16_t>(r.extended.size()));
+  for (const PriceEntry& p : r.closes) {
+    w.U16(p.date);
+    w.U16(p.close);
+  }
+  for (const ExtendedPriceEntry& e : r.extended) {
+    w.U16(e.date);
+    w.U16(e.open);
+    w.U16(e.high);
+    w.U16(e.low);
+    w.U32(static_cast<uint32_t>(e.volume));
+  }
+}
+
+// The part of the block before the price counts.
+void PutHead(ByteWriter& w, const Database& db, const SecurityRecord& r) {
+  w.U8(static_cast<uint8_t>(kBlockVersion | ((r.sector >> 6) & 3) << 6));
+  w.U8(r.wpkn);
+  w.U8(static_cast<uint8_t>(r.identifiers.size()));
+  w.U8(static_cast<uint8_t>((r.sector & 0x3F) | (r.type == kTypeBond ? 0x40 : 0) |
+                            (r.type == kTypeOption ? 0x80 : 0)));
+  w.U16(r.price_factor);
+  w.F32(r.eps);
+  w.U16(r.number);
+  w.U16(static_cast<uint16_t>(r.adjustments.size()));
+  for (uint32_t p : r.identifiers) w.Str(db.identifiers.Text(p));
+  for (const AdjustmentEntry& a : r.adjustments) {
+    w.U16(a.date);
+    w.Raw(a.amount.data(), a.amount.size());
+    w.U8(a.flags);
+  }
+  PutTypeData(w, r);
+}
+
+}  // namespace
+
+int64_t SecurityContentSize(const SecurityRecord& r, const Database& db) {
+  return kSecurityHeadSize + IdentifierBytes(db, r) + kAdjustmentSize * static_cast<int64_t>(r.adjustments.size()) +
+         TypeDataSize(r.type) + 4 + kCloseEntrySize * static_cast<int64_t>(r.close_count) +
+         kExtendedEntrySize * static_cast<int64_t>(r.extended_count);
+}
+
+std::vector<uint8_t> SecurityBlockBytes(const Database& db, const SecurityRecord& r) {
+  ByteWriter w;
+  PutHead(w, db, r);
+  PutPrices(w, r);
+  w.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(w.bytes.size()))));
+  return w.bytes;
+}
+
+bool LoadPrices(Database& db, int i) {
+  SecurityRecord& r = db.Record(i);
+  if (r.series_loaded) return true;
+  r.closes.assign(r.close_count, {});
+  r.extended.assign(r.extended_count, {});
+  std::size_t n = kCloseEntrySize * static_cast<std::size_t>(r.close_count) +
+                  kExtendedEntrySize * static_cast<std::size_t>(r.extended_count);
+  std::vector<uint8_t> buf(n);
+  if (n && ReadAt(db.data, r.block_pos + r.price_offset, buf.data(), n) != 0) {
+    // unreadable series: the record keeps its counts and has no prices in memory
+    r.closes.clear();
+    r.extended.clear();
+    r.close_count = r.extended_count = 0;
+    r.series_loaded = true;
+    return false;
+  }
+  ByteReader rd{buf.data(), buf.size()};
+  for (PriceEntry& p : r.closes) {
+    p.date = rd.U16();
+    p.close = rd.U16();
+  }
+  for (ExtendedPriceEntry& e : r.extended) {
+    e.date = rd.U16();
+    e.open = rd.U16();
+    e.high = rd.U16();
+    e.low = rd.U16();
+    e.volume = static_cast<int32_t>(rd.U32());
+  }
+  r.series_loaded = true;
+  return true;
+}
+
+void UnloadPrices(Database& db, int i) {
+  SecurityRecord& r = db.Record(i);
+  if (r.series_loaded) {
+    r.close_count = static_cast<uint16_t>(r.closes.size());
+    r.extended_count = static_cast<uint16_t>(r.extended.size());
+  }
+  r.closes.clear();
+  r.closes.shrink_to_fit();
+  r.extended.clear();
+  r.extended.shrink_to_fit();
+  r.series_loaded = false;
+}
+
+bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
+  if (RefuseReadOnly(db)) return false;
+  SecurityRecord& r = db.Record(i);
+  if (!LoadPrices(db, i)) return false;
+  r.close_count = static_cast<uint16_t>(r.closes.size());
+  r.extended_count = static_cast<uint16_t>(r.extended.size());
+  int64_t content = SecurityContentSize(r, db);
+  int64_t len = RoundedBlockLength(static_cast<int32_t>(content));
+  if (len > kMaxBlockLength) {
+    db.env.report(std::string("Zu viele Kurseinträge bei "_cp) + r.name, 220);
+    return false;
+  }
+  std::vector<uint8_t> bytes = SecurityBlockBytes(db, r);
+  uint16_t head_size = static_cast<uint16_t>(content - 4 - kCloseEntrySize * r.close_count -
+                                             kExtendedEntrySize * r.extended_count);
+  if (len != r.block_len) {
+    BlockPointer block{r.block_pos, r.block_len};
+    MoveBlock(db, block, bytes, [&] {
+      r.block_pos = block.pos;
+      r.block_len = block.len;
+      ByteWriter w;
+      w.U32(static_cast<uint32_t>(block.pos));
+      w.U16(block.len);
+      CheckWrite(db, WriteAt(db.index, kIndexHeadSize + kPointerSize * static_cast<int64_t>(i - 1),
+                             w.bytes.data(), w.bytes.size()));
+      CheckWrite(db, SyncDbFile(db.index));
+    });
+  } else if (prices_only && r.version == kBlockVersion && r.price_offset == head_size + 4) {
+    std::size_t from = head_size;
+    CheckWrite(db, WriteAt(db.data, r.block_pos + static_cast<int64_t>(from), bytes.data() + from,
+                           bytes.size() - from));
+    CheckWrite(db, SyncDbFile(db.data));
+  } else {
+    CheckWrite(db, WriteAt(db.data, r.block_pos, bytes.data(), bytes.size()));
+    CheckWrite(db, SyncDbFile(db.data));
+  }
+  r.price_offset = static_cast<uint16_t>(head_size + 4);
+  r.version = kBlockVersion;
+  r.modified = false;
+  if (release) UnloadPrices(db, i);
+  return true;
+}
+
+bool LoadDepotBody(Database& db, int j) {
+  DepotRecord& d = db.depots[static_cast<std::size_t>(j - 1)];
+  if (d.body_loaded) return true;
+  int64_t n = d.block.len - d.holdings_offset;
+  d.body.clear();
+  if (n > 0) {
+    std::vector<uint8_t> buf(static_cast<std::size_t>(n));
+    std::size_t got = 0;
+    ReadAt(db.data, d.block.pos + d.holdings_offset, buf.data(), buf.size(), &got);
+    buf.resize(got);
+    // the holdings and their trades, then the account records; the padding is dropped
+    ByteReader rd{buf.data(), buf.size()};
+    std::size_t end = 0;
+    for (int h = 0; h < d.holdings_count && !rd.overrun; ++h) {
+      rd.pos = end;
+      uint8_t head[kHoldingHeadSize];
+      rd.Raw(head, kHoldingHeadSize);
+      end = rd.pos + kTradeSize * static_cast<std::size_t>(GetU16(head + 6));
+    }
+    end += kAccountSize * static_cast<std::size_t>(d.AccountCount());
+    buf.resize(std::min(end, buf.size()));
+    d.body = std::move(buf);
+  }
+  d.body_loaded = true;
+  return true;
+}
+
+bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
+  if (RefuseReadOnly(db)) return false;
+  DepotRecord& d = db.depots[static_cast<std::size_t>(j - 1)];
+  if (d.holdings_count && !d.body_loaded && !LoadDepotBody(db, j)) {
+    db.env.report("PA>0,P-", 0);
+    throw ProgramExit{10};
+  }
+  ByteWriter w;
+  w.U8(2);
+  for (const std::string& t : d.texts) w.Str(t);
+  w.Raw(d.fixed.data(), d.fixed.size());
+  uint16_t offset = static_cast<uint16_t>(w.bytes.size() + 2);
+  w.U16(d.holdings_count);
+  w.Raw(d.body.data(), d.body.size());
+  int64_t len = RoundedBlockLength(static_cast<int32_t>(w.bytes.size()));
+  if (len > kMaxBlockLength) return false;
+  w.PadTo(static_cast<std::size_t>(len));
+  if (len != d.block.len) {
+    MoveBlock(db, d.block, w.bytes, [&] { WriteIndex(db, 1); });
+  } else {
+    std::size_t from = holdings_only ? offset - 2u : 0;
+    CheckWrite(db, WriteAt(db.data, d.block.pos + static_cast<int64_t>(from), w.bytes.data() + from,
+                           w.bytes.size() - from));
+    CheckWrite(db, SyncDbFile(db.data));
+  }
+  d.version = 2;
+  d.holdings_offset = offset;
+  if (release) {
+    d.body.clear();
+    d.body_loaded = false;
+  }
+  return true;
+}
+
+}  // namespace zentar

@@ -1,0 +1,271 @@
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "db/database.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "ui/keys.h"
+
+namespace zentar {
+
+namespace {
+
+int CodeOfErrno(int e) {
+  switch (e) {
+    case 0: return kDbOk;
+    case ENOSPC:
+    case EDQUOT: return kDbDiskFull;
+    case ENOENT: return 7;
+    case ENOTDIR: return 8;
+    case EMFILE:
+    case ENFILE: return 11;
+    case EACCES:
+    case EPERM:
+    case EROFS: return 12;
+    case -1: return 10;  // the file ended first
+    default: return kDbIoError;
+  }
+}
+
+}  // namespace
+
+// A write error: the change cannot be recorded, so the program ends.
+void CheckWrite(Database& db, int e) {
+  if (e) ReportDbError(db, CodeOfErrno(e), true, e);
+}
+
+namespace {
+void Check(Database& db, int e) { CheckWrite(db, e); }
+
+std::vector<uint8_t> GapTableBytes(const Database& db) {
+  ByteWriter w;
+  for (const Gap& g : db.gaps) {
+    w.U32(static_cast<uint32_t>(g.pos));
+    w.U32(static_cast<uint32_t>(g.len));
+  }
+  return w.bytes;
+}
+
+std::vector<uint8_t> HeaderBytes(const Database& db) {
+  ByteWriter w;
+  w.U16(1);
+  w.U16(0);
+  w.U32(static_cast<uint32_t>(db.end_of_data));
+  w.U16(static_cast<uint16_t>(db.gaps.size()));
+  return w.bytes;
+}
+
+// Writes the header and the gap table in the order that keeps the file loadable at every
+// step, truncates a shrunk table and commits.
+int WriteGapState(Database& db) {
+  std::vector<uint8_t> table = GapTableBytes(db);
+  std::vector<uint8_t> header = HeaderBytes(db);
+  bool header_changed = db.written_end != db.end_of_data ||
+                        db.written_gap_count != static_cast<int>(db.gaps.size());
+  bool header_first = db.written_end == db.end_of_data &&
+                      static_cast<int>(db.gaps.size()) < db.written_gap_count;
+  int e = 0;
+  if (header_first && header_changed) e = WriteAt(db.data, 0, header.data(), header.size());
+  if (!e && !table.empty()) e = WriteAt(db.data, db.end_of_data, table.data(), table.size());
+  if (!e && !header_first && header_changed) e = WriteAt(db.data, 0, header.data(), header.size());
+  if (e) return e;
+  db.written_end = db.end_of_data;
+  db.written_gap_count = static_cast<int>(db.gaps.size());
+  int64_t table_end = db.end_of_data + static_cast<int64_t>(table.size());
+  if (db.written_table_end < 0 || table_end < db.written_table_end) {
+    if (int t = TruncateDbFile(db.data, table_end)) return t;
+  }
+  db.written_table_end = table_end;
+  return SyncDbFile(db.data);
+}
+
+int64_t FreeDiskSpace(const Database& db) {
+  struct statvfs st;
+  if (fstatvfs(db.data.fd, &st) != 0) return INT64_MAX;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
+void PutPointer(ByteWriter& w, const BlockPointer& p) {
+  w.U32(static_cast<uint32_t>(p.pos));
+  w.U16(p.len);
+}
+
+}  // namespace
+
+// Moves content to a new block of len bytes: the new block is written and committed, the
+// index is pointed at it, then the old block is freed.
+void MoveBlock(Database& db, BlockPointer& block, const std::vector<uint8_t>& bytes,
+               const std::function<void()>& point_index) {
+  int64_t pos = 0;
+  int code = AllocateBlock(db, static_cast<int64_t>(bytes.size()), pos);
+  if (code) ReportDbError(db, code, true);
+  Check(db, WriteAt(db.data, pos, bytes.data(), bytes.size()));
+  Check(db, SyncDbFile(db.data));
+  BlockPointer old = block;
+  block = {pos, static_cast<uint16_t>(bytes.size())};
+  point_index();
+  if (old.len) {
+    code = FreeBlock(db, old.pos, old.len);
+    if (code) ReportDbError(db, code, true);
+  }
+}
+
+
+std::string DbErrorText(int code, int os_error) {
+  switch (code) {
+    case kDbDiskFull: return "Zuwenig Speicher auf Platte";
+    case kDbTooManyGaps: return std::string("Zu viele Lücken in Datenbank"_cp);
+    case kDbCreateFailed: return "Fehler bei Dateierstellung";
+    case kDbInvalid: return std::string("Ungültige Datenbank"_cp);
+    case 7: return "Datei nicht gefunden";
+    case 8: return "Pfad nicht gefunden";
+    case 9: return "Ungueltiges Laufwerk";
+    case 10: return "Lesen ueber Dateiende";
+    case 11: return "Zu viele offene Dateien";
+    case 12: return "Dateizugriff verweigert";
+    case kDbIoError: return "IO-Fehler " + std::to_string(os_error);
+    default: return {};
+  }
+}
+
+void ReportDbError(Database& db, int code, bool stop, int os_error) {
+  if (code == 0) return;
+  std::string text = DbErrorText(code, os_error);
+  if (!text.empty() && db.env.report) db.env.report(text, kHelpLoadError);
+  if (stop) throw ProgramExit{5};
+}
+
+bool RefuseReadOnly(Database& db) {
+  if (!db.read_only) return false;
+  if (db.env.report) db.env.report("Änderungen im Read-Only-Modus nicht möglich"_cp, 288);
+  return true;
+}
+
+std::string DbPath(const Database& db, const std::string& name) {
+  std::string path = ResolveDosPath(name);
+  if (!path.empty() && path[0] != '/' && !db.settings.program_dir.empty())
+    path = ResolveDosPath(db.settings.program_dir + "/" + name);
+  return path;
+}
+
+int TableIndexOfNumber(const Database& db, uint16_t number) {
+  return number < db.number_map.size() ? db.number_map[number] : 0;
+}
+
+int AllocateBlock(Database& db, int64_t len, int64_t& pos) {
+  for (std::size_t k = 0; k < db.gaps.size(); ++k) {
+    Gap& g = db.gaps[k];
+    if (g.len < len) continue;
+    pos = g.pos;
+    g.pos += len;
+    g.len -= len;
+    if (g.len == 0) db.gaps.erase(db.gaps.begin() + static_cast<std::ptrdiff_t>(k));
+    int e = WriteGapState(db);
+    return e ? CodeOfErrno(e) : kDbOk;
+  }
+  if (FreeDiskSpace(db) <= len + 8192) return kDbDiskFull;
+  pos = db.end_of_data;
+  db.end_of_data += len;
+  int e = WriteGapState(db);
+  return e ? CodeOfErrno(e) : kDbOk;
+}
+
+int FreeBlock(Database& db, int64_t pos, int64_t len) {
+  auto& gaps = db.gaps;
+  if (pos + len == db.end_of_data) {
+    db.end_of_data = pos;
+    if (!gaps.empty() && gaps.back().pos + gaps.back().len == pos) {
+      db.end_of_data = gaps.back().pos;
+      gaps.pop_back();
+    }
+  } else {
+    std::size_t k = 0;
+    while (k < gaps.size() && gaps[k].pos < pos) ++k;
+    bool joins_before = k > 0 && gaps[k - 1].pos + gaps[k - 1].len == pos;
+    bool joins_after = k < gaps.size() && gaps[k].pos == pos + len;
+    if (joins_before) {
+      gaps[k - 1].len += len;
+      if (joins_after) {
+        gaps[k - 1].len += gaps[k].len;
+        gaps.erase(gaps.begin() + static_cast<std::ptrdiff_t>(k));
+      }
+    } else if (joins_after) {
+      gaps[k].pos = pos;
+      gaps[k].len += len;
+    } else {
+      if (static_cast<int>(gaps.size()) >= kMaxGaps) return kDbTooManyGaps;
+      gaps.insert(gaps.begin() + static_cast<std::ptrdiff_t>(k), Gap{pos, len});
+    }
+  }
+  int e = WriteGapState(db);
+  return e ? CodeOfErrno(e) : kDbOk;
+}
+
+void WriteIndex(Database& db, int /*from*/) {
+  ByteWriter w;
+  w.U16(static_cast<uint16_t>(db.securities.size()));
+  w.U16(static_cast<uint16_t>(db.depots.size()));
+  w.U16(static_cast<uint16_t>(db.sectors.size()));
+  for (const SecurityRecord& r : db.securities) PutPointer(w, {r.block_pos, r.block_len});
+  for (const DepotRecord& d : db.depots) PutPointer(w, d.block);
+  PutPointer(w, db.sector_block);
+  PutPointer(w, db.group_block);
+  Check(db, WriteAt(db.index, 0, w.bytes.data(), w.bytes.size()));
+  Check(db, TruncateDbFile(db.index, static_cast<int64_t>(w.bytes.size())));
+  Check(db, SyncDbFile(db.index));
+}
+
+bool WriteSectorBlock(Database& db) {
+  if (RefuseReadOnly(db)) return false;
+  ByteWriter w;
+  for (const std::string& s : db.sectors) w.Str(s);
+  int64_t len = RoundedBlockLength(static_cast<int32_t>(w.bytes.size()));
+  w.PadTo(static_cast<std::size_t>(len));
+  if (len != db.sector_block.len) {
+    if (db.rewriting) {
+      db.env.report("Error 15", kHelpLoadError);
+      return false;
+    }
+    MoveBlock(db, db.sector_block, w.bytes, [&] { WriteIndex(db, 1); });
+  } else {
+    Check(db, WriteAt(db.data, db.sector_block.pos, w.bytes.data(), w.bytes.size()));
+    Check(db, SyncDbFile(db.data));
+    WriteIndex(db, 1);  // the count of sectors
+  }
+  return true;
+}
+
+bool WriteGroupBlock(Database& db, bool release) {
+  if (RefuseReadOnly(db)) return false;
+  ByteWriter w;
+  w.U16(static_cast<uint16_t>(db.groups.size()));
+  for (const Group& g : db.groups) {
+    w.Str(g.name);
+    w.U16(static_cast<uint16_t>(-static_cast<int16_t>(g.members.size())));
+    for (auto [number, colour] : g.members) w.U16(number);
+    for (auto [number, colour] : g.members) w.U8(colour);
+  }
+  int64_t len = RoundedBlockLength(static_cast<int32_t>(w.bytes.size()));
+  w.PadTo(static_cast<std::size_t>(len));
+  if (len != db.group_block.len || !db.has_group_block) {
+    if (db.rewriting && db.has_group_block) {
+      db.env.report("Error 16", kHelpLoadError);
+      return false;
+    }
+    db.has_group_block = true;
+    MoveBlock(db, db.group_block, w.bytes, [&] { WriteIndex(db, 1); });
+  } else {
+    Check(db, WriteAt(db.data, db.group_block.pos, w.bytes.data(), w.bytes.size()));
+    Check(db, SyncDbFile(db.data));
+  }
+  if (release) {
+    db.groups.clear();
+    db.groups_loaded = false;
+  }
+  return true;
+}
+
+}  // namespace zentar

@@ -1,0 +1,382 @@
+#include "db/updates.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+
+namespace zentar {
+
+namespace {
+
+std::string Cp(std::string_view s) { return std::string(s); }
+
+void Report(Database& db, const std::string& text, int topic = 220) {
+  if (db.env.report) db.env.report(text, topic);
+}
+
+// Table indexes stored anywhere move with an insertion (delta 1) or removal (delta -1) at k.
+void ShiftTableIndexes(Database& db, int k, int delta) {
+  auto& pool = db.identifiers;
+  for (uint32_t p : pool.index) {
+    uint16_t owner = pool.Owner(p);
+    if (owner >= k && owner != 0) pool.SetOwner(p, static_cast<uint16_t>(owner + delta));
+  }
+  for (uint16_t& t : db.number_map)
+    if (t >= k && t != 0) t = static_cast<uint16_t>(t + delta);
+  if (db.reference >= k && db.reference != 0) db.reference += delta;
+  if (db.working_security >= k && db.working_security > 0) db.working_security += delta;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+}  // namespace
+
+int InsertSecurity(Database& db, std::string_view code_in, SecurityType type) {
+  if (RefuseReadOnly(db)) return 0;
+  if (db.Count() >= kMaxSecurities) {
+    Report(db, "Max. Anzahl Aktien erreicht");
+    return 0;
+  }
+  std::string code(code_in.substr(0, 20));
+  if (code.empty()) return 0;
+  if (uint32_t taken = db.identifiers.Find(code); taken && db.identifiers.Owner(taken)) {
+    Report(db, code + Cp(" ist bereits anderem Wert als Kürzel zugeordnet."_cp));
+    return 0;
+  }
+  int k = 1;
+  while (k <= db.Count() && db.Record(k).name < code) ++k;
+  ShiftTableIndexes(db, k, 1);
+  SecurityRecord r;
+  r.name = code;
+  r.type = type == 0 ? kTypeShare : type;
+  if (r.type == kTypeOption) r.option = OptionData{};
+  r.number = ++db.highest_number;
+  r.series_loaded = true;
+  r.modified = true;
+  if (uint32_t pos = db.identifiers.Find(code)) {
+    db.identifiers.SetOwner(pos, static_cast<uint16_t>(k));
+    r.identifiers.push_back(pos);
+  } else {
+    uint32_t pos2 = db.identifiers.Add(static_cast<uint16_t>(k), code);
+    if (!pos2) {
+      ShiftTableIndexes(db, k, -1);
+      Report(db, "Zu wenig Speicher");
+      return 0;
+    }
+    r.identifiers.push_back(pos2);
+  }
+  db.securities.insert(db.securities.begin() + (k - 1), std::move(r));
+  if (db.number_map.size() <= db.highest_number) db.number_map.resize(db.highest_number + 1u, 0);
+  db.number_map[db.highest_number] = static_cast<uint16_t>(k);
+  // The new block exists before the index counts it.
+  SecurityRecord& added = db.Record(k);
+  std::vector<uint8_t> bytes = SecurityBlockBytes(db, added);
+  int64_t pos = 0;
+  int code_alloc = AllocateBlock(db, static_cast<int64_t>(bytes.size()), pos);
+  if (code_alloc) ReportDbError(db, code_alloc, true);
+  CheckWrite(db, WriteAt(db.data, pos, bytes.data(), bytes.size()));
+  CheckWrite(db, SyncDbFile(db.data));
+  added.block_pos = pos;
+  added.block_len = static_cast<uint16_t>(bytes.size());
+  added.price_offset = static_cast<uint16_t>(SecurityContentSize(added, db));  // no prices yet
+  added.version = kBlockVersion;
+  added.modified = false;
+  WriteIndex(db, k);
+  UnloadPrices(db, k);
+  return k;
+}
+
+bool RemoveSecurity(Database& db, int i) {
+  if (RefuseReadOnly(db) || i < 1 || i > db.Count()) return false;
+  SecurityRecord r = std::move(db.Record(i));
+  for (uint32_t p : r.identifiers) db.identifiers.SetOwner(p, 0);
+  if (r.number < db.number_map.size()) db.number_map[r.number] = 0;
+  db.securities.erase(db.securities.begin() + (i - 1));
+  ShiftTableIndexes(db, i + 1, -1);
+  if (db.reference == i) db.reference = 0;
+  // The index forgets the security before its block becomes free space.
+  WriteIndex(db, i);
+  if (r.block_len) {
+    int code = FreeBlock(db, r.block_pos, r.block_len);
+    if (code) ReportDbError(db, code, true);
+  }
+  bool had_groups = db.groups_loaded;
+  if (db.has_group_block && ReadGroups(db)) {
+    bool changed = false;
+    for (Group& g : db.groups) {
+      auto gone = [&](const std::pair<uint16_t, uint8_t>& m) { return TableIndexOfNumber(db, m.first) == 0; };
+      auto end = std::remove_if(g.members.begin(), g.members.end(), gone);
+      changed |= end != g.members.end();
+      g.members.erase(end, g.members.end());
+    }
+    if (changed) WriteGroupBlock(db, !had_groups);
+    else if (!had_groups) {
+      db.groups.clear();
+      db.groups_loaded = false;
+    }
+  }
+  return true;
+}
+
+int StoreClose(Database& db, int i, PackedDate date, double x) {
+  SecurityRecord& r = db.Record(i);
+  LoadPrices(db, i);
+  double value = r.type == kTypeBond ? x / 100.0 : x;
+  if (!(value > 0) || !std::isfinite(value)) return -1;
+  if (r.price_factor == 0) {
+    r.price_factor = ChoosePriceFactor(r.type, value);
+    r.modified = true;
+    WriteSecurity(db, i, false, false);
+  } else if (r.type == kTypeBond && value < 2 && r.price_factor < 10000) {
+    bool all_small = true;
+    for (const PriceEntry& p : r.closes) all_small &= p.close < 2 * r.price_factor;
+    for (const ExtendedPriceEntry& e : r.extended) all_small &= e.high < 2 * r.price_factor;
+    if (all_small) {
+      unsigned m = 10000u / r.price_factor;
+      for (PriceEntry& p : r.closes) p.close = static_cast<uint16_t>(p.close * m);
+      for (ExtendedPriceEntry& e : r.extended) {
+        e.open = static_cast<uint16_t>(e.open * m);
+        e.high = static_cast<uint16_t>(e.high * m);
+        e.low = static_cast<uint16_t>(e.low * m);
+      }
+      r.price_factor = 10000;
+      r.modified = true;
+    }
+  }
+  long scaled = std::lround(value * r.price_factor);
+  if (scaled < 1 || scaled > 65535) return -1;
+  auto at = std::lower_bound(r.closes.begin(), r.closes.end(), date,
+                             [](const PriceEntry& p, PackedDate d) { return p.date < d; });
+  if (at != r.closes.end() && at->date == date) {
+    if (at->close != scaled) {
+      at->close = static_cast<uint16_t>(scaled);
+      r.modified = true;
+    }
+  } else {
+    if (r.closes.size() >= kMaxCloses) {
+      Report(db, Cp("Zu viele Kurseinträge bei "_cp) + r.name);
+      return -1;
+    }
+    at = r.closes.insert(at, PriceEntry{date, static_cast<uint16_t>(scaled)});
+    r.modified = true;
+  }
+  r.close_count = static_cast<uint16_t>(r.closes.size());
+  return static_cast<int>(at - r.closes.begin());
+}
+
+void StoreExtendedValues(Database& db, int i, std::size_t close_pos, PackedDate date, double open,
+                         double high, double low, double volume) {
+  SecurityRecord& r = db.Record(i);
+  LoadPrices(db, i);
+  std::size_t pos;
+  if (!FindExtendedEntry(r, date, pos)) {
+    r.extended.insert(r.extended.begin() + static_cast<std::ptrdiff_t>(pos), ExtendedPriceEntry{date});
+    r.modified = true;
+  }
+  ExtendedPriceEntry& e = r.extended[pos];
+  double unit = r.type == kTypeBond ? 100.0 : 1.0;
+  auto store = [&](uint16_t& field, double v) {
+    long s = std::lround(v / unit * r.price_factor);
+    if (s >= 1 && s <= 65535 && s != field) {
+      field = static_cast<uint16_t>(s);
+      r.modified = true;
+    }
+  };
+  store(e.open, open);
+  store(e.high, high);
+  store(e.low, low);
+  if (volume >= 1 && volume < 2147483647.0 && static_cast<int32_t>(volume) != e.volume) {
+    e.volume = static_cast<int32_t>(volume);
+    r.modified = true;
+  }
+  uint16_t c = close_pos < r.closes.size() ? r.closes[close_pos].close : 0;
+  if (e.high && e.high < e.open) e.high = e.open;
+  if (e.high && e.high < c) e.high = c;
+  if (e.high && e.high < e.low) e.high = e.low;
+  if (e.low && e.open && e.low > e.open) e.low = e.open;
+  if (e.low && c && e.low > c) e.low = c;
+  r.extended_count = static_cast<uint16_t>(r.extended.size());
+}
+
+void WriteBackPrices(Database& db, int i) {
+  if (db.Record(i).modified)
+    WriteSecurity(db, i, true, true);
+  else
+    UnloadPrices(db, i);
+}
+
+void WriteBackAll(Database& db) {
+  for (int i = 1; i <= db.Count(); ++i)
+    if (db.Record(i).modified) WriteSecurity(db, i, false, true);
+}
+
+namespace {
+constexpr const char* kNewDataName = "D$$$$$$$.DA$";
+constexpr const char* kNewIndexName = "I$$$$$$$.ID$";
+}  // namespace
+
+void FinishPendingRewrite(const Database& db) {
+  std::string data = DbPath(db, db.settings.data_name);
+  std::string dir = DirectoryOf(data);
+  std::string new_data = dir + kNewDataName, new_index = dir + kNewIndexName;
+  if (!FileExists(new_index)) {
+    if (FileExists(new_data)) std::remove(new_data.c_str());  // a rewrite that never finished
+    return;
+  }
+  if (FileExists(new_data)) {  // stopped before the new data file took over: old state stays
+    std::remove(new_data.c_str());
+    std::remove(new_index.c_str());
+    return;
+  }
+  // the new data file is in place; its index must follow
+  std::rename(new_index.c_str(), DbPath(db, db.settings.index_name).c_str());
+  SyncDirectory(dir);
+}
+
+bool RewriteDatabase(Database& db) {
+  if (RefuseReadOnly(db)) return false;
+  std::string data_path = DbPath(db, db.settings.data_name);
+  std::string dir = DirectoryOf(data_path);
+  std::string new_data = dir + kNewDataName, new_index = dir + kNewIndexName;
+  WriteBackAll(db);
+  DbFile out;
+  std::remove(new_data.c_str());
+  if (OpenDbFile(out, new_data, true, true)) {
+    Report(db, "Plattenfehler");
+    return false;
+  }
+  bool failed = false;
+  int64_t end = kDataHeaderSize;
+  std::vector<BlockPointer> placed(static_cast<std::size_t>(db.Count()));
+  auto put = [&](const std::vector<uint8_t>& bytes) {
+    BlockPointer p{end, static_cast<uint16_t>(bytes.size())};
+    if (!failed && WriteAt(out, end, bytes.data(), bytes.size())) failed = true;
+    end += static_cast<int64_t>(bytes.size());
+    return p;
+  };
+  ByteWriter head;
+  head.U16(1);
+  head.U16(0);
+  head.U32(kDataHeaderSize);
+  head.U16(0);
+  if (WriteAt(out, 0, head.bytes.data(), head.bytes.size())) failed = true;
+  for (int i = 1; i <= db.Count() && !failed; ++i) {
+    SecurityRecord& r = db.Record(i);
+    bool was_loaded = r.series_loaded;
+    LoadPrices(db, i);
+    placed[static_cast<std::size_t>(i - 1)] = put(SecurityBlockBytes(db, r));
+    if (!was_loaded) UnloadPrices(db, i);
+  }
+  std::vector<BlockPointer> depot_blocks;
+  for (int j = 1; j <= static_cast<int>(db.depots.size()) && !failed; ++j) {
+    LoadDepotBody(db, j);
+    DepotRecord& d = db.depots[static_cast<std::size_t>(j - 1)];
+    ByteWriter w;
+    w.U8(2);
+    for (const std::string& t : d.texts) w.Str(t);
+    w.Raw(d.fixed.data(), d.fixed.size());
+    w.U16(d.holdings_count);
+    w.Raw(d.body.data(), d.body.size());
+    w.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(w.bytes.size()))));
+    depot_blocks.push_back(put(w.bytes));
+  }
+  ByteWriter sectors;
+  for (const std::string& s : db.sectors) sectors.Str(s);
+  sectors.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(sectors.bytes.size()))));
+  BlockPointer sector_block = put(sectors.bytes);
+  ReadGroups(db);
+  ByteWriter groups;
+  groups.U16(static_cast<uint16_t>(db.groups.size()));
+  for (const Group& g : db.groups) {
+    groups.Str(g.name);
+    groups.U16(static_cast<uint16_t>(-static_cast<int16_t>(g.members.size())));
+    for (auto [number, colour] : g.members) groups.U16(number);
+    for (auto [number, colour] : g.members) groups.U8(colour);
+  }
+  groups.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(groups.bytes.size()))));
+  BlockPointer group_block = put(groups.bytes);
+  ByteWriter final_head;
+  final_head.U16(1);
+  final_head.U16(0);
+  final_head.U32(static_cast<uint32_t>(end));
+  final_head.U16(0);
+  if (!failed && (WriteAt(out, 0, final_head.bytes.data(), final_head.bytes.size()) || SyncDbFile(out)))
+    failed = true;
+  CloseDbFile(out);
+  // The new index is complete on disk before the new data file takes over.
+  ByteWriter index;
+  index.U16(static_cast<uint16_t>(db.Count()));
+  index.U16(static_cast<uint16_t>(depot_blocks.size()));
+  index.U16(static_cast<uint16_t>(db.sectors.size()));
+  auto pointer = [&](const BlockPointer& p) {
+    index.U32(static_cast<uint32_t>(p.pos));
+    index.U16(p.len);
+  };
+  for (const BlockPointer& p : placed) pointer(p);
+  for (const BlockPointer& p : depot_blocks) pointer(p);
+  pointer(sector_block);
+  pointer(group_block);
+  DbFile idx;
+  std::remove(new_index.c_str());
+  if (!failed && (OpenDbFile(idx, new_index, true, true) ||
+                  WriteAt(idx, 0, index.bytes.data(), index.bytes.size()) || SyncDbFile(idx)))
+    failed = true;
+  CloseDbFile(idx);
+  if (failed) {
+    std::remove(new_data.c_str());
+    std::remove(new_index.c_str());
+    Report(db, "Plattenfehler (kein Platz mehr?)");
+    return false;
+  }
+  SyncDirectory(dir);
+  CloseDatabase(db);
+  if (std::rename(new_data.c_str(), data_path.c_str()) != 0 ||
+      std::rename(new_index.c_str(), DbPath(db, db.settings.index_name).c_str()) != 0) {
+    Report(db, "Plattenfehler");
+  }
+  SyncDirectory(dir);
+  // open the new files as they are now
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    db.securities[k].block_pos = placed[k].pos;
+    db.securities[k].block_len = placed[k].len;
+    db.securities[k].version = kBlockVersion;
+    db.securities[k].price_offset = static_cast<uint16_t>(SecurityContentSize(db.securities[k], db) -
+        kCloseEntrySize * db.securities[k].close_count - kExtendedEntrySize * db.securities[k].extended_count);
+  }
+  for (std::size_t k = 0; k < depot_blocks.size(); ++k) db.depots[k].block = depot_blocks[k];
+  db.sector_block = sector_block;
+  db.group_block = group_block;
+  db.has_group_block = true;
+  if (OpenDbFile(db.data, data_path, true, false) ||
+      OpenDbFile(db.index, DbPath(db, db.settings.index_name), true, false)) {
+    Report(db, "Plattenfehler");
+    return false;
+  }
+  db.open = true;
+  db.end_of_data = end;
+  db.gaps.clear();
+  db.written_end = end;
+  db.written_gap_count = 0;
+  db.written_table_end = end;
+  return true;
+}
+
+}  // namespace zentar

@@ -1,0 +1,176 @@
+// The database files: a new database byte for byte, blocks of every version, growth and
+// gaps, read-only mode, and loading broken files.
+#include "db/database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/updates.h"
+#include "db_test_support.h"
+#include "platform/cp437.h"
+
+namespace zentar {
+namespace {
+
+using testing::DbTest;
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST_F(DbTest, NewDatabaseBytes) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "ZENTAR.DAT nicht gefunden. Neu erstellen?");
+  CloseDatabase(db);
+  std::vector<uint8_t> data = Bytes(Read("ZENTAR.DAT"));
+  ASSERT_EQ(data.size(), 210u);
+  EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 10),
+            (std::vector<uint8_t>{1, 0, 0, 0, 210, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(std::all_of(data.begin() + 10, data.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(Bytes(Read("ZENTAR.IDX")),
+            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 100, 0, 110, 0, 0, 0, 100, 0}));
+  EXPECT_TRUE(std::filesystem::exists("ZENTASK.001"));
+  EXPECT_TRUE(reports.empty()) << reports[0];
+}
+
+TEST_F(DbTest, DecliningToCreateLeavesNothing) {
+  answer = false;
+  EXPECT_FALSE(LoadDatabase(db, false));
+  EXPECT_FALSE(std::filesystem::exists("ZENTAR.DAT"));
+}
+
+TEST_F(DbTest, SecuritiesSurviveAReload) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  int siemens = InsertSecurity(db, "SIEMENS", kTypeShare);
+  int bayer = InsertSecurity(db, "BAYER", kTypeShare);  // sorts first
+  int bund = InsertSecurity(db, "BUND 6%", kTypeBond);
+  int dollar = InsertSecurity(db, "US-$", kTypeCurrency);
+  int call = InsertSecurity(db, "CALL BASF", kTypeOption);
+  EXPECT_EQ(siemens, 1);
+  EXPECT_EQ(bayer, 1);
+  EXPECT_EQ(bund, 2);
+  EXPECT_EQ(dollar, 4);
+  EXPECT_EQ(call, 3);
+  EXPECT_EQ(TableIndexOfNumber(db, 1), 4);  // SIEMENS, number 1, moved down
+  int i = 4;
+  ASSERT_EQ(db.Record(i).name, "SIEMENS");
+  PackedDate d1 = PackDate(3, 1, 1994), d2 = PackDate(4, 1, 1994);
+  EXPECT_EQ(StoreClose(db, i, d2, 512.5), 0);
+  EXPECT_EQ(StoreClose(db, i, d1, 500), 0);
+  StoreExtendedValues(db, i, 1, d2, 505, 515, 501, 12345);
+  WriteBackPrices(db, i);
+  db.Record(3).option.put = true;
+  db.Record(3).option.strike = 0;
+  WriteSecurity(db, 3, false, true);
+
+  ASSERT_TRUE(Reload());
+  EXPECT_TRUE(reports.empty()) << reports[0];
+  ASSERT_EQ(db.Count(), 5);
+  EXPECT_EQ(db.Record(2).type, kTypeBond);
+  EXPECT_EQ(db.Record(5).type, kTypeCurrency);
+  EXPECT_TRUE(db.Record(3).option.put);  // a put with strike 0 keeps its mark
+  SecurityRecord& s = db.Record(4);
+  EXPECT_EQ(s.price_factor, 10);
+  ASSERT_TRUE(LoadPrices(db, 4));
+  ASSERT_EQ(s.closes.size(), 2u);
+  EXPECT_EQ(s.closes[0].close, 5000);
+  EXPECT_EQ(s.closes[1].close, 5125);
+  ASSERT_EQ(s.extended.size(), 1u);
+  EXPECT_EQ(s.extended[0].open, 5050);
+  EXPECT_EQ(s.extended[0].volume, 12345);
+  EXPECT_EQ(TableIndexOfNumber(db, s.number), 4);
+  EXPECT_EQ(db.highest_number, 5);
+}
+
+TEST_F(DbTest, BlockGrowthMovesInStepsOf100) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  int i = InsertSecurity(db, "X", kTypeShare);
+  // content: 14 head + 2 name + 6 type data + 4 counts = 26; closes of 4 bytes each
+  SecurityRecord& r = db.Record(i);
+  EXPECT_EQ(r.block_len, 100);
+  for (int k = 0; k < 43; ++k) StoreClose(db, i, static_cast<PackedDate>(PackDate(1, 1, 1990) + k), 10);
+  WriteBackPrices(db, i);  // 26 + 172 = 198 bytes: 200-byte block
+  int64_t pos = r.block_pos;
+  EXPECT_EQ(r.block_len, 200);
+  StoreClose(db, i, PackDate(20, 2, 1990), 10);  // 202: 300
+  WriteBackPrices(db, i);
+  EXPECT_EQ(r.block_len, 300);
+  EXPECT_NE(r.block_pos, pos);
+  // the 200-byte block became a gap or the end of the data
+  ASSERT_TRUE(Reload());
+  EXPECT_TRUE(reports.empty()) << reports[0];
+  ASSERT_TRUE(LoadPrices(db, 1));
+  EXPECT_EQ(db.Record(1).closes.size(), 44u);
+}
+
+TEST_F(DbTest, GapsMergeAndTheFileShrinks) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  InsertSecurity(db, "A", kTypeShare);  // 210..310
+  InsertSecurity(db, "B", kTypeShare);  // 310..410
+  InsertSecurity(db, "C", kTypeShare);  // 410..510
+  InsertSecurity(db, "D", kTypeShare);  // 510..610
+  EXPECT_EQ(db.end_of_data, 610);
+  RemoveSecurity(db, 1);  // A: a gap at 210
+  RemoveSecurity(db, 2);  // C: a second gap at 410
+  ASSERT_EQ(db.gaps.size(), 2u);
+  RemoveSecurity(db, 1);  // B between them: one gap 210..510
+  ASSERT_EQ(db.gaps.size(), 1u);
+  EXPECT_EQ(db.gaps[0].pos, 210);
+  EXPECT_EQ(db.gaps[0].len, 300);
+  EXPECT_EQ(std::filesystem::file_size("ZENTAR.DAT"), 610u + 8u);
+  RemoveSecurity(db, 1);  // D, the last block: the end of data falls back to 210
+  EXPECT_EQ(db.end_of_data, 210);
+  EXPECT_TRUE(db.gaps.empty());
+  EXPECT_EQ(std::filesystem::file_size("ZENTAR.DAT"), 210u);
+  ASSERT_TRUE(Reload());
+  EXPECT_EQ(db.Count(), 0);
+}
+
+TEST_F(DbTest, SecondCopyIsReadOnly) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  InsertSecurity(db, "A", kTypeShare);
+  Database second;
+  Setup(second);
+  answer = false;  // do not overwrite the task file
+  ASSERT_TRUE(LoadDatabase(second, false));
+  EXPECT_TRUE(second.read_only);
+  EXPECT_FALSE(second.owns_task_file);
+  EXPECT_EQ(InsertSecurity(second, "B", kTypeShare), 0);
+  EXPECT_FALSE(WriteSecurity(second, 1, false, false));
+  EXPECT_FALSE(WriteSectorBlock(second));
+  EXPECT_FALSE(RemoveSecurity(second, 1));
+  int refused = 0;
+  for (const std::string& r : reports) refused += r == "Änderungen im Read-Only-Modus nicht möglich"_cp;
+  EXPECT_EQ(refused, 4);
+  CloseDatabase(second);
+
+  Database batch;
+  Setup(batch);
+  batch.env.batch = true;
+  reports.clear();
+  ASSERT_TRUE(LoadDatabase(batch, false));
+  EXPECT_TRUE(batch.read_only);
+  EXPECT_EQ(reports[0], "Taskdatei ZENTASK.001 gefunden");
+  CloseDatabase(batch);
+}
+
+TEST_F(DbTest, RewriteLeavesNoGaps) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  for (const char* n : {"A", "B", "C", "D"}) InsertSecurity(db, n, kTypeShare);
+  StoreClose(db, 4, PackDate(1, 1, 1994), 12);
+  WriteBackPrices(db, 4);
+  RemoveSecurity(db, 2);
+  ASSERT_FALSE(db.gaps.empty());
+  ASSERT_TRUE(RewriteDatabase(db));
+  EXPECT_EQ(std::filesystem::file_size("ZENTAR.DAT"), 10u + 3 * 100 + 100 + 100);
+  EXPECT_FALSE(std::filesystem::exists("D$$$$$$$.DA$"));
+  ASSERT_TRUE(Reload());
+  EXPECT_TRUE(reports.empty()) << reports[0];
+  EXPECT_TRUE(db.gaps.empty());
+  ASSERT_EQ(db.Count(), 3);
+  ASSERT_TRUE(LoadPrices(db, 3));
+  EXPECT_EQ(db.Record(3).closes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zentar
