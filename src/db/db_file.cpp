@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace zentar {
 
@@ -79,6 +80,11 @@ int SyncDbFile(DbFile& f) {
   if (f.read_only) return 0;
   if (int e = CountChange()) return e;
   return fsync(f.fd) == 0 ? 0 : errno;
+}
+
+int RenameDbFile(const std::string& from, const std::string& to) {
+  if (int e = CountChange()) return e;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 int64_t DbFileSize(const DbFile& f) {

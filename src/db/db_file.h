@@ -37,5 +37,7 @@ int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n);
 int TruncateDbFile(DbFile& f, int64_t size);
 int SyncDbFile(DbFile& f);
 int64_t DbFileSize(const DbFile& f);
+// Renames a file (a change the fault plan counts); 0 or errno.
+int RenameDbFile(const std::string& from, const std::string& to);
 
 }  // namespace zentar

@@ -387,16 +387,23 @@ int OpenDataFile(Database& db) {
   if (e == ENOENT) {
     std::string question = db.settings.data_name + " nicht gefunden. Neu erstellen?";
     if (!db.env.ask || !db.env.ask(question, 176, true)) return kDbNotCreated;
-    if (OpenDbFile(db.data, path, true, true)) return kDbCreateFailed;
+    // The new file gets its header under a temporary name: a data file is never empty.
+    std::size_t slash = path.rfind('/');
+    std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "D$$$$$$$.DA$";
+    std::remove(temp.c_str());
+    if (OpenDbFile(db.data, temp, true, true)) return kDbCreateFailed;
     ByteWriter w;
     w.U16(1);
     w.U16(0);
     w.U32(kDataHeaderSize);
     w.U16(0);
-    if (WriteAt(db.data, 0, w.bytes.data(), w.bytes.size()) || SyncDbFile(db.data)) {
+    if (WriteAt(db.data, 0, w.bytes.data(), w.bytes.size()) || SyncDbFile(db.data) ||
+        RenameDbFile(temp, path)) {
       CloseDbFile(db.data);
+      std::remove(temp.c_str());
       return kDbCreateFailed;
     }
+    db.data.path = path;
     e = 0;
   }
   if (e) {

@@ -348,8 +348,8 @@ bool RewriteDatabase(Database& db) {
   }
   SyncDirectory(dir);
   CloseDatabase(db);
-  if (std::rename(new_data.c_str(), data_path.c_str()) != 0 ||
-      std::rename(new_index.c_str(), DbPath(db, db.settings.index_name).c_str()) != 0) {
+  if (RenameDbFile(new_data, data_path) ||
+      RenameDbFile(new_index, DbPath(db, db.settings.index_name))) {
     Report(db, "Plattenfehler");
   }
   SyncDirectory(dir);

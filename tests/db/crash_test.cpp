@@ -1,0 +1,136 @@
+// Crash safety: the program stopped before each single change of the files in turn; the files
+// must then load cleanly and hold the state before or after the operation that was running.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "db/database.h"
+#include "db/updates.h"
+#include "db_test_support.h"
+#include "ui/keys.h"
+
+namespace zentar {
+namespace {
+
+using State = std::map<std::string, std::vector<std::pair<uint16_t, uint16_t>>>;
+
+State Snapshot(Database& db) {
+  State s;
+  for (int i = 1; i <= db.Count(); ++i) {
+    bool loaded = db.Record(i).series_loaded;
+    LoadPrices(db, i);
+    auto& closes = s[db.Record(i).name];
+    for (const PriceEntry& p : db.Record(i).closes) closes.push_back({p.date, p.close});
+    if (!loaded) UnloadPrices(db, i);
+  }
+  return s;
+}
+
+void StoreDays(Database& db, const std::string& name, int first, int count, double price) {
+  for (int i = 1; i <= db.Count(); ++i) {
+    if (db.Record(i).name != name) continue;
+    for (int d = 0; d < count; ++d)
+      StoreClose(db, i, PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + first + d), price + d);
+    WriteBackPrices(db, i);
+  }
+}
+
+int IndexOf(Database& db, const std::string& name) {
+  for (int i = 1; i <= db.Count(); ++i)
+    if (db.Record(i).name == name) return i;
+  return 0;
+}
+
+// The operations; after each one the expected state is recorded.
+void RunSequence(Database& db, std::vector<State>& states) {
+  auto done = [&] { states.push_back(Snapshot(db)); };
+  done();
+  InsertSecurity(db, "CCC", kTypeShare);
+  done();
+  InsertSecurity(db, "AAA", kTypeShare);
+  done();
+  InsertSecurity(db, "BBB", kTypeBond);
+  done();
+  StoreDays(db, "BBB", 0, 5, 99.5);
+  done();
+  StoreDays(db, "AAA", 0, 60, 10);  // grows into a bigger block: it moves
+  done();
+  RemoveSecurity(db, IndexOf(db, "BBB"));
+  done();
+  InsertSecurity(db, "DDD", kTypeShare);  // may take the freed space
+  done();
+  StoreDays(db, "DDD", 3, 3, 50);
+  done();
+  db.sectors.push_back("Banken");
+  WriteSectorBlock(db);
+  done();
+  RewriteDatabase(db);
+  done();
+  StoreDays(db, "CCC", 0, 2, 7);
+  done();
+  RemoveSecurity(db, IndexOf(db, "AAA"));
+  done();
+}
+
+class CrashTest : public testing::DbTest {};
+
+TEST_F(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
+  std::vector<State> states;
+  ASSERT_TRUE(LoadDatabase(db, false));
+  RunSequence(db, states);
+  long total = g_fault_plan.changes;
+  ASSERT_GT(total, 50);
+  const State final_state = states.back();
+  CloseDatabase(db);
+
+  for (long k = 1; k <= total; ++k) {
+    for (const char* f : {"ZENTAR.DAT", "ZENTAR.IDX", "ZENTASK.001", "D$$$$$$$.DA$", "I$$$$$$$.ID$"})
+      std::filesystem::remove(f);
+    Setup(db);
+    g_fault_plan = {};
+    g_fault_plan.crash_at = k;
+    std::vector<State> reached;
+    bool crashed = false;
+    try {
+      LoadDatabase(db, false);
+      RunSequence(db, reached);
+    } catch (const SimulatedCrash&) {
+      crashed = true;
+    }
+    ASSERT_TRUE(crashed) << k;
+    g_fault_plan = {};
+    reports.clear();
+    ASSERT_TRUE(Reload()) << "stop before change " << k << ": "
+                          << (reports.empty() ? "" : reports[0]);
+    for (const std::string& r : reports) {
+      EXPECT_NE(r.rfind("Inkonsistenz", 0), 0u) << "stop before change " << k << ": " << r;
+      EXPECT_EQ(r.find("ignoriert"), std::string::npos) << "stop before change " << k << ": " << r;
+    }
+    State now = Snapshot(db);
+    std::size_t m = reached.size();  // operations completed before the stop
+    bool matches = (m == 0 && now.empty()) || (m > 0 && now == states[m - 1]) ||
+                   (m < states.size() && now == states[m]);
+    EXPECT_TRUE(matches) << "stop before change " << k << " during operation " << m;
+    CloseDatabase(db);
+  }
+  EXPECT_FALSE(final_state.empty());
+}
+
+TEST_F(CrashTest, WriteErrorEndsTheProgramWithCode5) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  int i = InsertSecurity(db, "A", kTypeShare);
+  StoreClose(db, i, PackDate(3, 1, 1994), 10);
+  g_fault_plan.fail_at = g_fault_plan.changes + 1;
+  try {
+    WriteBackPrices(db, i);
+    FAIL() << "a failed write must end the program";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 5);
+  }
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().rfind("IO-Fehler", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zentar
