@@ -189,7 +189,8 @@ void ParseSecurity(Database& db, int i, ByteReader& rd, SecurityRecord& r, bool&
   r.price_offset = static_cast<uint16_t>(rd.pos);
 }
 
-void ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
+// Returns true when the record must be written back (its identifiers were changed).
+bool ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
   SecurityRecord& r = db.Record(i);
   r = SecurityRecord{};
   r.block_pos = ptr.pos;
@@ -224,7 +225,7 @@ void ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
   }
   if (r.price_factor == 0 && r.close_count)
     Report(db, "Kursfaktor ist 0 bei " + r.name);
-  if (write_back && !db.load_failed && !db.read_only) WriteSecurity(db, i, false, true);
+  return write_back;
 }
 
 // Numbers: the map from security number to table index, the alphabet check.
@@ -429,7 +430,9 @@ int OpenDataFile(Database& db) {
   db.written_gap_count = count;
   db.written_table_end = -1;
   int64_t size = DbFileSize(db.data);
-  if (db.end_of_data < kDataHeaderSize) db.end_of_data = std::max<int64_t>(kDataHeaderSize, size);
+  // no data lives outside the file
+  if (db.end_of_data < kDataHeaderSize || db.end_of_data > size)
+    db.end_of_data = std::max<int64_t>(kDataHeaderSize, size);
   if (count == 0) return kDbOk;
   if (count > kMaxGaps) {
     Report(db, Cp("Zu viele Lücken, Lückeninformation ignoriert"_cp));
@@ -538,43 +541,26 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
     RegionList scratch;
     ReadSectors(db, scratch, sector_at, b);
   }
-  for (auto& [ptr, i] : order) ReadSecurity(db, list, i, ptr);
+  std::vector<int> write_back;
+  for (auto& [ptr, i] : order)
+    if (ReadSecurity(db, list, i, ptr)) write_back.push_back(i);
   BuildNumberMap(db);
   for (int j = 1; j <= d; ++j) ReadDepot(db, list, j, depots_at + static_cast<int64_t>(kPointerSize) * (j - 1));
-
   if (b > 0) {
     BlockPointer p = db.sector_block;
     CheckRegion(db, list, p, n + d + 1, "Branchen");
-    if (db.read_only) db.settings.brsort = false;
-    if (db.settings.brsort) SortSectors(db);
-  } else if (!db.load_failed && !db.read_only) {
-    // an existing empty sector block is used again
-    uint8_t b6[kPointerSize];
-    if (ReadAt(db.index, sector_at, b6, sizeof b6) == 0) {
-      BlockPointer p{GetI32(b6), GetU16(b6 + 4)};
-      if (p.pos >= kDataHeaderSize && p.pos + p.len <= db.file_size) db.sector_block = p;
-    }
-    WriteSectorBlock(db);
   }
   int64_t group_at = sector_at + kPointerSize;
-  if (index_size < group_at + kPointerSize) {
-    if (!db.load_failed && !db.read_only) {
-      WriteGroupBlock(db, false);
-      db.groups_loaded = true;
-    }
-  } else if (ReadPointer(db, group_at, db.group_block, "Lesen der GrpFilePos")) {
+  bool group_pointer = index_size >= group_at + kPointerSize;
+  if (group_pointer && ReadPointer(db, group_at, db.group_block, "Lesen der GrpFilePos")) {
     db.has_group_block = db.group_block.len > 0;
     if (!db.load_failed && db.has_group_block) {
-      BlockPointer p = db.group_block;
-      if (!CheckRegion(db, list, p, n + d + 2, "Gruppen")) db.has_group_block = false;
+      if (!CheckRegion(db, list, db.group_block, n + d + 2, "Gruppen")) db.has_group_block = false;
     }
-    if (!db.has_group_block && !db.read_only) {
-      WriteGroupBlock(db, false);
-      db.groups_loaded = true;
-    }
+    if (!db.has_group_block) db.group_block = {};  // nothing there to free later
   }
-  // A gap that overlaps a block is not free: it is dropped until the database is rewritten.
-  // The end of data never lies before the end of a block.
+  // Before anything is written: a gap that overlaps a block is not free space (it is dropped
+  // until the database is rewritten), and the end of data never lies before a block's end.
   std::vector<Gap> gaps;
   for (const Gap& g : db.gaps) {
     bool clash = false;
@@ -585,6 +571,30 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
   db.gaps = gaps;
   for (const Region& r : list.regions)
     if (r.owner != 0) db.end_of_data = std::max(db.end_of_data, r.pos + r.len);
+
+  bool writable = !db.load_failed && !db.read_only;
+  // Blocks that overlap others are not written in place: the rewrite puts them right.
+  if (writable && !db.overlap)
+    for (int i : write_back) WriteSecurity(db, i, false, true);
+  if (db.read_only) db.settings.brsort = false;
+  if (b > 0) {
+    if (db.settings.brsort && !db.overlap) SortSectors(db);
+  } else if (writable) {
+    // an existing empty sector block is used again when it is really free of others
+    uint8_t b6[kPointerSize];
+    if (ReadAt(db.index, sector_at, b6, sizeof b6) == 0) {
+      BlockPointer p{GetI32(b6), GetU16(b6 + 4)};
+      bool alone = p.len == 100 && p.pos >= kDataHeaderSize && p.pos + p.len <= db.end_of_data;
+      for (const Region& r : list.regions)
+        if (r.len > 0 && r.pos < p.pos + p.len && p.pos < r.pos + r.len) alone = false;
+      if (alone) db.sector_block = p;
+    }
+    WriteSectorBlock(db);
+  }
+  if (!db.has_group_block && (writable || (!db.read_only && group_pointer))) {
+    WriteGroupBlock(db, false);
+    db.groups_loaded = true;
+  }
 
   if (db.overlap) {
     if (db.env.batch) {

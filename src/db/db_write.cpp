@@ -175,6 +175,8 @@ int AllocateBlock(Database& db, int64_t len, int64_t& pos) {
 
 int FreeBlock(Database& db, int64_t pos, int64_t len) {
   auto& gaps = db.gaps;
+  // only space inside the data can become a gap
+  if (len <= 0 || pos < kDataHeaderSize || pos + len > db.end_of_data) return kDbOk;
   if (pos + len == db.end_of_data) {
     db.end_of_data = pos;
     if (!gaps.empty() && gaps.back().pos + gaps.back().len == pos) {
