@@ -5,6 +5,11 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "calendar/calendar.h"
+#include "db/database.h"
+#include "log/reading_log.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -30,6 +35,25 @@ struct MenuBarState {
   bool arrived_by_arrow = false;
 };
 
+// Batch modes: what a run started with a verb on the command line does.
+constexpr int kBatchNone = 0;
+constexpr int kBatchReadFiles = 1;
+constexpr int kBatchTeletext = 2;
+constexpr int kBatchWriteSecurity = 5;
+constexpr int kBatchWriteDay = 6;
+constexpr int kBatchWpknRepair = 255;
+
+struct BatchState {
+  int mode = kBatchNone;
+  PackedDate date = 0;       // the day whose prices mode 6 writes
+  uint16_t security = 0;     // security number for mode 5
+  std::string output_name;   // optional file name for mode 5
+  std::string identifier;    // the identifier of mode 5 as given
+};
+
+// The command line was wrong: the usage screen and exit code 1.
+struct UsageError {};
+
 struct App;
 // A menu handler returns the key that ended it.
 using MenuHandler = uint8_t (*)(App& app);
@@ -37,6 +61,10 @@ using MenuHandler = uint8_t (*)(App& app);
 struct App {
   Ui ui;  // with the display, input and clock the program runs on
   int batch_mode = 0;
+  BatchState batch;
+  std::vector<std::string> args;  // the command line after the program name
+  Database db;
+  ReadingLog log;
   bool owns_task_file = false;
   std::string help_file = "ZENTAR.HLP";
   uint16_t start_cursor_shape = 0x0607;
@@ -56,8 +84,22 @@ constexpr int kGoOn = 256;
 bool CheckHelpFile();
 void ReportMissingHelpFile();
 
-// Start-up steps that set the screen, keys and colours (everything before the menu bar).
+// Start-up: everything before the menu bar. Begin sets the screen, keys, help and dates;
+// Finish the window style and the menu bar's state.
 void StartUp(App& app);
+void BeginStartUp(App& app);
+void FinishStartUp(App& app);
+// Reads the verbs of the command line: phase 1 before the configuration is read, phase 0
+// after the title screen (with the database). Throws UsageError for a wrong command line.
+void ProcessCommandLine(App& app, int phase);
+// The usage screen, on the plain terminal.
+void PrintUsage();
+// The title screen, during which the database is loaded.
+void TitleScreen(App& app);
+// The "Programm-Info" window with the statistics of memory and database.
+void ShowProgramInfo(App& app);
+// Connects the database and the reading log to the screen, the settings and the batch mode.
+void ConnectDatabase(App& app);
 // Runs the menu bar until the user quits (or one batch pass is made).
 void RunMenuBar(App& app);
 // The exit handler: task file, keystroke protocol, run-time error report and ZENTAR.ERR,

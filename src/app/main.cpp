@@ -6,6 +6,8 @@
 
 #include "app/app.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/display.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -23,11 +25,30 @@ void RestoreTerminal() {
   if (g_terminal) g_terminal->Stop();
 }
 
+// Input for a batch run without a terminal: no key ever comes, and a wait ends the program
+// instead of hanging.
+class NoKeys : public KeySource {
+ public:
+  bool Next(InputEvent& event, int timeout_ms) override {
+    if (timeout_ms == 0) return false;
+    event = {};
+    event.kind = InputKind::kTerminate;
+    return true;
+  }
+};
+
 int Run(App& app) {
   try {
     StartUp(app);
     RunMenuBar(app);
     return kExitOk;
+  } catch (const UsageError&) {
+    // the usage screen, then the program ends quietly (the task file goes with it)
+    if (app.restore_terminal) app.restore_terminal();
+    PrintUsage();
+    app.exit_handler_done = true;
+    if (app.owns_task_file) std::remove(DbPath(app.db, "ZENTASK.001").c_str());
+    return kExitUsage;
   } catch (const ProgramExit& e) {
     return e.code;
   } catch (const TerminateRequest& t) {
@@ -42,7 +63,7 @@ int Run(App& app) {
 }  // namespace
 }  // namespace zentar
 
-int main() {
+int main(int argc, char** argv) {
   using namespace zentar;
   // Too little memory for even the smallest tables: end at once.
   {
@@ -57,21 +78,36 @@ int main() {
     ReportMissingHelpFile();
     return kExitUsage;
   }
-  if (!HaveTerminal()) {
-    std::fputs("ZENTAR braucht ein Terminal: Ein- und Ausgabe sind keins.\n", stderr);
-    return kExitUsage;
-  }
   static SystemClock clock;
   static TerminalDisplay terminal;
   static TerminalKeys keys;
+  static HeadlessDisplay headless;
+  static NoKeys no_keys;
   static App app;
-  if (!terminal.Start()) {
-    std::fputs("ZENTAR kann dieses Terminal nicht benutzen (TERM prüfen).\n", stderr);
+  // Arguments come in the terminal's UTF-8; inside everything is code page 437.
+  for (int i = 1; i < argc; ++i) app.args.push_back(Utf8ToCp437(argv[i]));
+  try {
+    ProcessCommandLine(app, 1);
+  } catch (const UsageError&) {
+    PrintUsage();
     return kExitUsage;
   }
-  g_terminal = &terminal;
-  InitUi(app.ui, &terminal, &keys, &clock);
-  app.restore_terminal = RestoreTerminal;
+  bool batch = app.batch_mode != kBatchNone && app.batch_mode != kBatchWpknRepair;
+  if (!HaveTerminal()) {
+    if (!batch) {
+      std::fputs("ZENTAR braucht ein Terminal: Ein- und Ausgabe sind keins.\n", stderr);
+      return kExitUsage;
+    }
+    InitUi(app.ui, &headless, &no_keys, &clock);  // a batch run from a scheduler
+  } else {
+    if (!terminal.Start()) {
+      std::fputs("ZENTAR kann dieses Terminal nicht benutzen (TERM prüfen).\n", stderr);
+      return kExitUsage;
+    }
+    g_terminal = &terminal;
+    InitUi(app.ui, &terminal, &keys, &clock);
+    app.restore_terminal = RestoreTerminal;
+  }
   g_app = &app;
   std::atexit(ExitHandlerAtExit);
   int code = Run(app);

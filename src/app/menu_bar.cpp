@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "db/updates.h"
 #include "platform/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"
@@ -161,6 +162,8 @@ void RunMenuBar(App& app) {
       PushHelpTopic(ui, kHelpRunningFunction);
       if (MenuHandler h = app.handlers[b.entry]) {
         b.handler_key = h(app);
+      } else if (app.batch_mode) {
+        b.handler_key = 0;  // the job of this entry does not exist yet: the pass just ends
       } else {
         int w = WaitOnEntry(app);
         PopHelpTopic(ui);
@@ -179,6 +182,9 @@ void RunMenuBar(App& app) {
   }
   MarkMenuBar(ui, false, 0);
   s.rows = s.video.rows;
+  PopHelpTopic(ui);
+  if (app.db.open && !app.db.read_only) WriteBackAll(app.db);
+  CloseDatabase(app.db);
 }
 
 }  // namespace zentar

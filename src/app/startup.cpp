@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/dos_files.h"
 #include "ui/dialogs.h"
 #include "ui/help.h"
+#include "log/reading_log.h"
 
 namespace zentar {
 
@@ -39,7 +41,7 @@ void ReportMissingHelpFile() {
   std::cout << "\n";
 }
 
-void StartUp(App& app) {
+void BeginStartUp(App& app) {
   Ui& ui = app.ui;
   Screen& s = ui.screen;
   app.start_cursor_shape = GetCursorShape(s);
@@ -54,11 +56,11 @@ void StartUp(App& app) {
   FillRows(s, 1, s.Rows(), 7);
   g_text_settings.date_width = 8;
   if (ui.clock) FixToday(ui.clock->Now());
-  ResetConfig(ConfigSettings);
-  ReadConfig(ConfigSettings, [&](std::string_view m) { ErrorBox(ui, m); });
-  ApplyDisplaySettings(ConfigSettings, ui);
-  InitTradingCalendar();
+}
 
+void FinishStartUp(App& app) {
+  Ui& ui = app.ui;
+  Screen& s = ui.screen;
   // Window style: shadows, and frames and messages in the window colour.
   if (ConfigSettings.Byte(kDisply)) {
     s.shadow = true;
@@ -71,9 +73,24 @@ void StartUp(App& app) {
     s.colours.desktop = 7;
     s.desktop_fill = ' ';
   }
-  SetUpMouse(ui, ConfigSettings.Byte(kMaus));
   app.bar = MenuBarState{};
   PushHelpTopic(ui, kHelpMainMenu);
+}
+
+void StartUp(App& app) {
+  Ui& ui = app.ui;
+  BeginStartUp(app);
+  ResetConfig(ConfigSettings);
+  std::vector<std::string> problems;
+  ReadConfig(ConfigSettings, [&](std::string_view m) { problems.emplace_back(m); });
+  if (!app.args.empty()) ProcessCommandLine(app, 1);  // a mask given replaces KRSEXT again
+  ApplyDisplaySettings(ConfigSettings, ui);
+  InitTradingCalendar();
+  ConnectDatabase(app);
+  for (const std::string& m : problems) ReportMessage(ui, app.log, m, true, 0);
+  TitleScreen(app);
+  if (app.batch_mode != kBatchNone) ProcessCommandLine(app, 0);
+  FinishStartUp(app);
 }
 
 RuntimeError RuntimeErrorFor(const std::exception& e) {
@@ -96,7 +113,9 @@ void RunExitHandler(App& app) {
   if (app.exit_handler_done) return;
   app.exit_handler_done = true;
   Ui& ui = app.ui;
-  if (app.owns_task_file) std::remove("ZENTASK.001");
+  if (app.owns_task_file) std::remove(DbPath(app.db, "ZENTASK.001").c_str());
+  if (app.db.open) CloseDatabase(app.db);
+  CloseLog(app.log);
   if (ui.keys.protocol) {
     std::fclose(ui.keys.protocol);
     ui.keys.protocol = nullptr;
@@ -107,8 +126,8 @@ void RunExitHandler(App& app) {
                   (app.error.address >> 16) & 0xFFFF, app.error.address & 0xFFFF);
     try {
       if (ui.display && ui.input) {
-        ErrorBox(ui, "Fehler aufgetreten, bitte nachfolgende Meldung notieren!"_cp);
-        ErrorBox(ui, line);
+        ReportMessage(ui, app.log, "Fehler aufgetreten, bitte nachfolgende Meldung notieren!"_cp, true, 0);
+        ReportMessage(ui, app.log, line, true, 0);
       }
     } catch (...) {
       // the screen or the keyboard is gone: the error log below still gets the line

@@ -56,9 +56,21 @@ class Terminal:
             time.sleep(0.05)
         raise AssertionError("screen never matched:\n" + self.screen())
 
-    def start(self):
-        self.keys("%s; echo EXIT=$?" % BINARY, "Enter")
+    def launch(self, args=""):
+        self.keys("%s %s; echo EXIT=$?" % (BINARY, args), "Enter")
+
+    def through_title(self):
+        """Answers the question for a new database and leaves the title screen."""
+        s = self.wait_for(lambda s: "Neu erstellen?" in s or "DPMI-Ver. 1.12" in s)
+        if "Neu erstellen?" in s:
+            self.keys("j")
+            self.wait_for(lambda s: "Neu erstellen?" not in s and "DPMI-Ver. 1.12" in s)
+        self.keys("Enter")
         return self.wait_for(lambda s: "Einstellung" in s and "Hotkey" in s)
+
+    def start(self):
+        self.launch()
+        return self.through_title()
 
     def exit_code(self):
         s = self.wait_for(lambda s: re.search(r"EXIT=\d+", s))
@@ -126,12 +138,12 @@ class DesktopTest(unittest.TestCase):
     def test_small_terminal_shows_a_message_until_it_grows(self):
         t = self.t
         tmux("resize-window", "-t", t.name, "-x", "60", "-y", "20")
-        t.keys("%s; echo EXIT=$?" % BINARY, "Enter")
+        t.launch()
         t.wait_for(lambda s: "Terminal ist zu klein" in s)
-        t.keys("M-q")  # lost: nothing to see
+        t.keys("j")  # lost: nothing to see
         time.sleep(0.3)
         tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
-        t.wait_for(lambda s: BAR in s)
+        t.through_title()
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
 
@@ -144,6 +156,56 @@ class DesktopTest(unittest.TestCase):
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
 
+    def test_title_screen_and_a_second_copy_read_only(self):
+        t = self.t
+        t.launch()
+        s = t.wait_for(lambda s: "Neu erstellen?" in s)
+        self.assertIn("Datenbank wird geladen - bitte warten!", s)
+        t.keys("j")
+        t.wait_for(lambda s: "DPMI-Ver. 1.12" in s and "Neu erstellen?" not in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: BAR in s)
+        second = Terminal()
+        try:
+            shutil.copy(os.path.join(t.dir, "ZENTAR.HLP"), second.dir)
+            for name in ("ZENTAR.DAT", "ZENTAR.IDX", "ZENTASK.001"):
+                shutil.copy(os.path.join(t.dir, name), second.dir)
+            second.launch()
+            second.wait_for(lambda s: "Taskdatei gefunden" in s)
+            second.keys("Enter")
+            second.wait_for(lambda s: "Taskdatei überschreiben?" in s)
+            second.keys("n")
+            second.wait_for(lambda s: "Datenbank wurde im Read-Only-Modus geöffnet" in s)
+            second.keys("Enter")
+            second.keys("Enter")
+            second.wait_for(lambda s: BAR in s)
+            second.keys("M-q")
+            self.assertEqual(second.exit_code(), 0)
+            self.assertTrue(os.path.exists(os.path.join(second.dir, "ZENTASK.001")))
+        finally:
+            second.close()
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        self.assertFalse(os.path.exists(os.path.join(t.dir, "ZENTASK.001")))
+
+    def test_batch_run_without_a_terminal(self):
+        t = self.t
+        run = lambda *args: subprocess.run([BINARY, *args], stdin=subprocess.DEVNULL,
+                                           capture_output=True, text=True, timeout=20,
+                                           cwd=t.dir)
+        r = run("KRS-LESEN", "*.TXT")  # no database: nobody may be asked to make one
+        self.assertEqual(r.returncode, 10)
+        t.start()
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        r = run("krs-lesen", "*.txt")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(t.dir, "ZENTASK.001")))
+        for args in (["FOO"], ["KRS-SCHREIBEN", "-x"], ["KRS-SCHREIBEN", "GIBTSNICHT"]):
+            r = run(*args)
+            self.assertEqual(r.returncode, 1, args)
+            self.assertIn("Aufruf ohne Parameter", r.stdout)
+
     def test_no_terminal_ends_with_a_message(self):
         r = subprocess.run([BINARY], stdin=subprocess.DEVNULL, capture_output=True, text=True,
                            timeout=10, cwd=self.t.dir)
@@ -153,7 +215,7 @@ class DesktopTest(unittest.TestCase):
     def test_missing_help_file_ends_after_enter(self):
         t = self.t
         os.remove(os.path.join(t.dir, "ZENTAR.HLP"))
-        t.keys("%s; echo EXIT=$?" % BINARY, "Enter")
+        t.launch()
         t.wait_for(lambda s: "<CR>..." in s)
         s = t.screen()
         self.assertIn("ZENTAR DPMI-Ver. 1.12", s)

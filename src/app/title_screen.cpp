@@ -1,0 +1,207 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "calendar/texts.h"
+#include "config/config.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "ui/dialogs.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr int kHelpConfirm = 176;
+constexpr int kHelpReadOnly = 288;
+constexpr int kHelpLoadFailed = 293;
+constexpr int kHelpRunningFunction = 220;
+
+void WaitForEnterOrEsc(App& app) {
+  for (;;) {
+    KeyPress k = ReadKeyPress(app.ui);
+    if (k.ch == key::kEnter || k.ch == key::kEsc) return;
+  }
+}
+
+// The window of a load that found overlapping blocks: its lines, and Enter to go on.
+void WarningWindow(App& app, const std::vector<std::string>& lines) {
+  Screen& s = app.ui.screen;
+  int top = s.Rows() / 2 - static_cast<int>(lines.size()) / 2 - 2;
+  Rect r{5, std::max(1, top), 75, std::max(1, top) + static_cast<int>(lines.size()) + 3};
+  SavedArea save;
+  uint8_t saved_frame = s.colours.frame;
+  s.colours.frame = s.colours.error;
+  OpenWindow(s, r, "ACHTUNG", &save);
+  s.colours.frame = saved_frame;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    WriteTextAttr(s, 8, r.top + 2 + static_cast<int>(i), lines[i], s.colours.window);
+  for (;;)
+    if (ReadKeyPress(app.ui).ch == key::kEnter) break;
+  CloseWindow(s, r, save);
+}
+
+void OpenKeystrokeProtocol(App& app) {
+  if (!ConfigSettings.Byte(kProt) || app.db.read_only) return;
+  std::string path = DbPath(app.db, "ZENTAR.KEY");
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return;
+  std::fputs("\r\n", f);
+  app.ui.keys.protocol = f;
+}
+
+}  // namespace
+
+void ConnectDatabase(App& app) {
+  Config& c = ConfigSettings;
+  app.log.settings = {c.text[kLog], c.fido_net, c.fido_node, c.fido_point, c.Byte(kLoglev)};
+  app.log.batch = app.batch_mode != kBatchNone;
+  Database& db = app.db;
+  db.settings.data_name = c.text[kDaten];
+  db.settings.index_name = c.text[kIndex];
+  db.settings.program_dir = c.start_directory;
+  db.settings.kordef = c.text[kKordef];
+  db.settings.brsort = c.Byte(kBrsort) != 0;
+  db.settings.mtask = c.Byte(kMtask);
+  db.settings.viele = c.Byte(kViele) != 0;
+  db.env.batch = app.batch_mode != kBatchNone;
+  db.env.report = [&app](std::string_view text, int topic) {
+    // after "Aktuelle Funktion beenden?" was answered with yes, the load ends here
+    if (app.db.loading && app.ui.message.abort_requested) throw ProgramExit{10};
+    ReportMessage(app.ui, app.log, text, true, topic);
+  };
+  // A batch run asks nobody: no new database is made unattended.
+  db.env.ask = [&app](std::string_view question, int topic, bool yes) {
+    return app.batch_mode == kBatchNone || app.batch_mode == kBatchWpknRepair
+               ? AskYesNo(app.ui, question, topic, yes)
+               : false;
+  };
+  db.env.warning = [&app](const std::vector<std::string>& lines) { WarningWindow(app, lines); };
+}
+
+void TitleScreen(App& app) {
+  Ui& ui = app.ui;
+  Screen& s = ui.screen;
+  bool interactive = app.batch_mode == kBatchNone || app.batch_mode == kBatchWpknRepair;
+  int mid = s.Rows() / 2;
+  SetCursorKind(s, 0);
+  s.text_attr = s.colours.window;
+  s.colours.frame = s.colours.window;
+  s.desktop_fill = 176;
+  FillRows(s, 1, s.Rows(), s.colours.window);
+  bool shadows = ConfigSettings.Byte(kDisply) != 0;
+  s.shadow = shadows;
+  if (shadows) OpenWindow(s, {16, mid - 8, 64, mid + 8}, "", nullptr);
+  s.shadow = shadows;
+  WriteTextAttr(s, 30, mid - 4, "ZENTAR Börsenhelfer"_cp, s.colours.window);
+  FillCells(s, mid - 3, 30, 19, MakeCell(0xC4, s.colours.window));
+  WriteTextAttr(s, 33, mid + 1, "DPMI-Ver. 1.12", s.colours.window);
+  bool saved_shadow = s.shadow;
+  s.shadow = false;
+  OpenWindow(s, {17, mid + 10, 63, mid + 12}, "", nullptr);
+  s.shadow = saved_shadow;
+  WriteTextAttr(s, 22, mid + 11, "Datenbank wird geladen - bitte warten!", s.colours.window);
+  PresentScreen(ui);
+
+  ConnectDatabase(app);
+  ui.message.long_running = true;
+  bool loaded = LoadDatabase(app.db, true);
+  ui.message.long_running = false;
+  ui.message.abort_requested = false;
+  FillCells(s, mid + 11, 22, 38, MakeCell(' ', s.colours.window));
+  app.owns_task_file = app.db.owns_task_file;
+  if (!loaded) {
+    ReportMessage(ui, app.log, "Fehler beim Einlesen der Datenbank aufgetreten", true, kHelpLoadFailed);
+    if (!interactive ||
+        !AskYesNo(ui, "Trotzdem weitermachen? (NUR WENN NICHTS ANDERES MEHR GEHT!)", kHelpConfirm, false))
+      throw ProgramExit{10};
+  }
+  if (app.db.read_only) {
+    MessageBox(ui, "Datenbank wurde im Read-Only-Modus geöffnet"_cp, false);
+    if (interactive) {
+      PushHelpTopic(ui, kHelpReadOnly);
+      WaitForEnterOrEsc(app);
+      PopHelpTopic(ui);
+    }
+    CloseMessageBox(ui);
+  }
+  if (interactive) WaitForEnterOrEsc(app);
+  FillRows(s, mid + 10, s.video.rows, s.colours.desktop);
+  OpenKeystrokeProtocol(app);
+  if (app.batch_mode == kBatchWpknRepair) app.batch_mode = kBatchNone;  // then interactive
+  SetUpMouse(ui, ConfigSettings.Byte(kMaus));
+  PushHelpTopic(ui, kHelpRunningFunction);  // the general topic of message boxes
+  PopHelpTopic(ui);
+}
+
+void ShowProgramInfo(App& app) {
+  Ui& ui = app.ui;
+  Screen& s = ui.screen;
+  Database& db = app.db;
+  int top = s.Rows() / 2 - 7;
+  Rect r{19, top - 2, 61, top + 18};
+  SavedArea save;
+  OpenWindow(s, r, "Programm-Info", &save, true);
+  auto line = [&](int row, const std::string& text) { WriteTextAttr(s, 22, row, text, s.colours.window); };
+  line(top, "ZENTAR DPMI-Ver. 1.12");
+  long free_kb = 0;
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char name[64];
+    long value;
+    while (std::fscanf(f, "%63s %ld kB", name, &value) == 2)
+      if (std::string(name) == "MemAvailable:") free_kb = value;
+    std::fclose(f);
+  }
+  line(top + 4, "Freier Speicher : " + std::to_string(free_kb * 1024) + " Bytes");
+  struct stat st;
+  long long size = db.data.IsOpen() && fstat(db.data.fd, &st) == 0 ? st.st_size : 0;
+  line(top + 5, std::string("Datenbankgröße  : "_cp) + std::to_string(size) + " Bytes");
+  long long unused = 0;
+  for (const Gap& g : db.gaps) unused += g.len;
+  line(top + 6, "davon ungenutzt : " + std::to_string(unused) + " Bytes");
+  int counts[5] = {};
+  long long prices = 0;
+  PackedDate earliest = 0;
+  for (int i = 1; i <= db.Count(); ++i) {
+    SecurityRecord& rec = db.Record(i);
+    if (rec.type >= 1 && rec.type <= 4) ++counts[rec.type];
+    prices += rec.series_loaded ? static_cast<long long>(rec.closes.size()) : rec.close_count;
+    PackedDate first = 0;
+    uint8_t b[2];
+    if (rec.series_loaded && !rec.closes.empty())
+      first = rec.closes.front().date;
+    else if (!rec.series_loaded && rec.close_count &&
+             ReadAt(db.data, rec.block_pos + rec.price_offset, b, 2) == 0)
+      first = GetU16(b);
+    if (first && (!earliest || first < earliest)) earliest = first;
+  }
+  line(top + 8, "Aktien          : " + std::to_string(counts[kTypeShare]));
+  line(top + 9, "Optionen        : " + std::to_string(counts[kTypeOption]));
+  line(top + 10, "Anleihen        : " + std::to_string(counts[kTypeBond]));
+  line(top + 11, std::string("Währungen       : "_cp) + std::to_string(counts[kTypeCurrency]));
+  std::string price_line = "Kurse insgesamt : " + std::to_string(prices);
+  if (prices > 0 && earliest) price_line += " ab " + DateText(earliest);
+  line(top + 12, price_line);
+  line(top + 13, "Bezeichner      : " + std::to_string(db.identifiers.pool.size()) + " Bytes");
+  line(top + 15, "Depots          : " + std::to_string(db.depots.size()));
+  line(top + 16, "Branchen        : " + std::to_string(db.sectors.size()));
+  // the group count as it stands in the database file
+  uint16_t groups = 0;
+  if (db.has_group_block && db.group_block.len >= 2) {
+    uint8_t b[2];
+    if (ReadAt(db.data, db.group_block.pos, b, 2) == 0) groups = GetU16(b);
+  }
+  line(top + 17, "Gruppen         : " + std::to_string(groups));
+  PushHelpTopic(ui, kHelpRunningFunction);
+  for (;;) {
+    KeyPress k = ReadKeyPress(ui);
+    ClickedRowInside(ui, k, r);
+    if (k.ch == key::kEnter || k.ch == key::kEsc) break;
+  }
+  PopHelpTopic(ui);
+  CloseWindow(s, r, save);
+}
+
+}  // namespace zentar
