@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "config/config.h"
 #include "platform/cp437.h"
 #include "test_support.h"
 
@@ -19,7 +20,10 @@ struct BarFixture : testing::UiFixture {
     app.ui.display = &display;
     app.ui.input = &keys;
     app.ui.clock = &clock;
-    StartUp(app);
+    ResetConfig(ConfigSettings);
+    BeginStartUp(app);
+    SetUpMouse(app.ui, 2);
+    FinishStartUp(app);
     current = this;
   }
   void Handle(int entry) {
