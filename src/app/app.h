@@ -9,6 +9,7 @@
 
 #include "calendar/calendar.h"
 #include "db/database.h"
+#include "db/memory.h"
 #include "log/reading_log.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -65,6 +66,7 @@ struct App {
   std::vector<std::string> args;  // the command line after the program name
   Database db;
   ReadingLog log;
+  MemoryShortage shortage;
   bool owns_task_file = false;
   std::string help_file = "ZENTAR.HLP";
   uint16_t start_cursor_shape = 0x0607;

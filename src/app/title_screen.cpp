@@ -81,6 +81,35 @@ void ConnectDatabase(App& app) {
   db.env.warning = [&app](const std::vector<std::string>& lines) { WarningWindow(app, lines); };
 }
 
+namespace {
+
+// No memory left even after the series were given back.
+void OutOfMemory(App& app) {
+  if (app.batch_mode != kBatchNone) {
+    ReportMessage(app.ui, app.log, "Programmausführung kann nicht fortgesetzt werden"_cp, false, 0);
+    return;
+  }
+  Screen& s = app.ui.screen;
+  const char* lines[] = {"Zur Ausführung einer Programmfunktion steht nicht",
+                         "mehr genügend Speicher zur Verfügung. Das Programm",
+                         "wird daher beendet.",
+                         "",
+                         "Abhilfe: Stellen Sie dem Programm mehr Speicher zur",
+                         "         Verfügung, oder verarbeiten Sie nur kleine",
+                         "         Datenmengen auf einmal.",
+                         "",
+                         "Beenden mit RETURN"};
+  int top = s.Rows() / 2 - 6;
+  OpenWindow(s, {13, top, 67, top + 12}, "SPEICHERPROBLEM", nullptr);
+  for (int i = 0; i < 9; ++i)
+    WriteTextAttr(s, 16, top + 2 + i, Utf8ToCp437(lines[i]), s.colours.window);
+  while (ReadKeyPress(app.ui).ch != key::kEnter) {
+  }
+  throw ProgramExit{10};
+}
+
+}  // namespace
+
 void TitleScreen(App& app) {
   Ui& ui = app.ui;
   Screen& s = ui.screen;
@@ -112,6 +141,9 @@ void TitleScreen(App& app) {
   ui.message.abort_requested = false;
   FillCells(s, mid + 11, 22, 38, MakeCell(' ', s.colours.window));
   app.owns_task_file = app.db.owns_task_file;
+  app.shortage.db = &app.db;
+  app.shortage.out_of_memory = [&app] { OutOfMemory(app); };
+  InstallMemoryShortageHandler(&app.shortage);
   if (!loaded) {
     ReportMessage(ui, app.log, "Fehler beim Einlesen der Datenbank aufgetreten", true, kHelpLoadFailed);
     if (!interactive ||

@@ -27,6 +27,10 @@ class AppTest : public testing::InTempDir {
     FixToday({2026, 12, 14, 10, 0, 0, 0});  // a Monday after a normal weekend
     ConfigSettings.start_directory = dir_ + "/";
   }
+  void TearDown() override {
+    InstallMemoryShortageHandler(nullptr);
+    InTempDir::TearDown();
+  }
   // A database with one security, made through the program's own writers.
   void MakeDatabase() {
     Database db;
