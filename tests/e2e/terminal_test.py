@@ -61,10 +61,11 @@ class Terminal:
 
     def through_title(self):
         """Answers the question for a new database and leaves the title screen."""
-        s = self.wait_for(lambda s: "Neu erstellen?" in s or "DPMI-Ver. 1.12" in s)
+        loaded = lambda s: "DPMI-Ver. 1.12" in s and "bitte warten" not in s
+        s = self.wait_for(lambda s: "Neu erstellen?" in s or loaded(s))
         if "Neu erstellen?" in s:
             self.keys("j")
-            self.wait_for(lambda s: "Neu erstellen?" not in s and "DPMI-Ver. 1.12" in s)
+            self.wait_for(lambda s: "Neu erstellen?" not in s and loaded(s))
         self.keys("Enter")
         return self.wait_for(lambda s: "Einstellung" in s and "Hotkey" in s)
 
@@ -162,7 +163,7 @@ class DesktopTest(unittest.TestCase):
         s = t.wait_for(lambda s: "Neu erstellen?" in s)
         self.assertIn("Datenbank wird geladen - bitte warten!", s)
         t.keys("j")
-        t.wait_for(lambda s: "DPMI-Ver. 1.12" in s and "Neu erstellen?" not in s)
+        t.wait_for(lambda s: "DPMI-Ver. 1.12" in s and "bitte warten" not in s)
         t.keys("Enter")
         t.wait_for(lambda s: BAR in s)
         second = Terminal()

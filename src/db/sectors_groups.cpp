@@ -1,0 +1,211 @@
+#include "db/sectors_groups.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "calendar/texts.h"
+#include "db/identifiers.h"
+#include "platform/cp437.h"
+#include "ui/ui.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr int kHelpDb = 220;
+
+void Report(Database& db, std::string_view text) {
+  if (db.env.report) db.env.report(text, kHelpDb);
+}
+
+bool Ask(Database& db, std::string_view question, bool default_yes) {
+  return db.env.ask && db.env.ask(question, kHelpDb, default_yes);
+}
+
+KeyPress EscKey() { return {key::kEsc, 0, false}; }
+
+// Bytes of the group block before it is rounded up to whole blocks.
+int64_t GroupContentSize(const Database& db) {
+  int64_t n = 2;
+  for (const Group& g : db.groups)
+    n += 1 + static_cast<int64_t>(g.name.size()) + 2 + 3 * static_cast<int64_t>(g.members.size());
+  return n;
+}
+
+bool GroupBlockTakes(const Database& db, int64_t more) {
+  return RoundedBlockLength(static_cast<int32_t>(GroupContentSize(db) + more)) <= kMaxBlockLength;
+}
+
+// The first position in a sorted list whose name is not below name (1-based).
+template <typename T, typename Name>
+int SortedPosition(const std::vector<T>& list, std::string_view name, Name name_of) {
+  int k = 1;
+  while (k <= static_cast<int>(list.size()) &&
+         std::string_view(name_of(list[static_cast<std::size_t>(k - 1)])) < name)
+    ++k;
+  return k;
+}
+
+void WriteChangedRecords(Database& db, const std::vector<int>& changed) {
+  for (int i : changed) WriteSecurity(db, i, false, !db.Record(i).series_loaded);
+}
+
+}  // namespace
+
+bool SetSector(Database& db, int i, int n) {
+  if (i < 1 || i > db.Count() || n < 0 || n > static_cast<int>(db.sectors.size())) return false;
+  SecurityRecord& r = db.Record(i);
+  if (r.sector == n) return true;
+  if (RefuseReadOnly(db)) return false;
+  r.sector = static_cast<uint8_t>(n);
+  r.modified = true;
+  return WriteSecurity(db, i, false, !r.series_loaded);
+}
+
+int AddSector(Database& db, Ui& ui, std::string_view name_in, int position) {
+  if (static_cast<int>(db.sectors.size()) >= kMaxSectors) {
+    Report(db, "Maximale Anzahl der Branchen erreicht");
+    return 0;
+  }
+  if (RefuseReadOnly(db)) return 0;
+  std::string name(name_in);
+  TrimText(name);
+  if (name.empty() && !PromptText(ui, "Branchenbezeichnung:", kMaxSectorName, name)) return 0;
+  if (name.size() > kMaxSectorName) name.resize(kMaxSectorName);
+  TrimText(name);
+  if (name.empty()) return 0;
+  int count = static_cast<int>(db.sectors.size());
+  if (position == 0) position = SortedPosition(db.sectors, name, [](const std::string& s) -> const std::string& { return s; });
+  position = std::clamp(position, 1, count + 1);
+  db.sectors.insert(db.sectors.begin() + (position - 1), name);
+  WriteSectorBlock(db);
+  std::vector<int> changed;
+  for (int i = 1; i <= db.Count(); ++i) {
+    SecurityRecord& r = db.Record(i);
+    if (r.sector >= position) {
+      ++r.sector;
+      r.modified = true;
+      changed.push_back(i);
+    }
+  }
+  WriteChangedRecords(db, changed);
+  return position;
+}
+
+bool RemoveSector(Database& db, int n) {
+  if (n < 1 || n > static_cast<int>(db.sectors.size())) return false;
+  if (RefuseReadOnly(db)) return false;
+  db.sectors.erase(db.sectors.begin() + (n - 1));
+  WriteSectorBlock(db);
+  std::vector<int> changed;
+  for (int i = 1; i <= db.Count(); ++i) {
+    SecurityRecord& r = db.Record(i);
+    if (r.sector < n) continue;
+    r.sector = r.sector == n ? 0 : static_cast<uint8_t>(r.sector - 1);
+    r.modified = true;
+    changed.push_back(i);
+  }
+  WriteChangedRecords(db, changed);
+  return true;
+}
+
+KeyPress SectorMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
+  if (db.sectors.empty()) {
+    Report(db, "Sie haben noch keine Branchen eingegeben");
+    current = 0;
+    return EscKey();
+  }
+  ListMenuArgs args;
+  args.title = "Branchen";
+  args.exit_keys = extra;
+  current = std::clamp(current, 1, static_cast<int>(db.sectors.size()));
+  return ListMenu(ui, db.sectors, current, args);
+}
+
+KeyPress ChooseSector(Database& db, Ui& ui, int i) {
+  int current = db.Record(i).sector ? db.Record(i).sector : 1;
+  KeyPress k = SectorMenu(db, ui, current);
+  if (k.ch == key::kEnter && current) {
+    SetSector(db, i, current);
+  } else if (k.ch == key::kEsc && db.Record(i).sector && !db.sectors.empty() &&
+             Ask(db, "Branchenzuordnung löschen?"_cp, false)) {
+    SetSector(db, i, 0);
+  }
+  return k;
+}
+
+int AddGroup(Database& db, Ui& ui, int position) {
+  ReadGroups(db);
+  if (static_cast<int>(db.groups.size()) >= kMaxGroups) {
+    Report(db, "Maximale Anzahl der Gruppen erreicht");
+    return 0;
+  }
+  if (RefuseReadOnly(db)) return 0;
+  std::string name;
+  if (!PromptText(ui, "Bezeichnung für Gruppe:"_cp, kMaxSectorName, name) || name.empty()) return 0;
+  if (!GroupBlockTakes(db, 3 + static_cast<int64_t>(name.size()))) {
+    Report(db, "Maximale Anzahl der Gruppen erreicht");
+    return 0;
+  }
+  int count = static_cast<int>(db.groups.size());
+  if (db.settings.brsort)
+    position = SortedPosition(db.groups, name, [](const Group& g) -> const std::string& { return g.name; });
+  position = std::clamp(position, 1, count + 1);
+  db.groups.insert(db.groups.begin() + (position - 1), Group{name, {}});
+  WriteGroupBlock(db, false);
+  return position;
+}
+
+bool RemoveGroup(Database& db, int g) {
+  if (RefuseReadOnly(db)) return false;
+  ReadGroups(db);
+  if (g < 1 || g > static_cast<int>(db.groups.size())) return false;
+  if (!Ask(db, "Gruppe wirklich löschen?"_cp, false)) return false;
+  db.groups.erase(db.groups.begin() + (g - 1));
+  WriteGroupBlock(db, false);
+  return true;
+}
+
+KeyPress GroupMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
+  ReadGroups(db);
+  ListMenuArgs args;
+  args.title = "Gruppen";
+  args.exit_keys = extra;
+  args.exit_keys.exts += static_cast<char>(key::kF2);
+  args.exit_keys.exts += static_cast<char>(key::kF8);
+  for (;;) {
+    if (db.groups.empty()) {
+      Report(db, "Sie haben noch keine Gruppen gespeichert");
+      current = 0;
+      return EscKey();
+    }
+    std::vector<std::string> names;
+    for (const Group& g : db.groups) names.push_back(g.name);
+    current = std::clamp(current, 1, static_cast<int>(names.size()));
+    KeyPress k = ListMenu(ui, names, current, args);
+    if (k.ch == 0 && k.ext == key::kF2) {
+      if (int added = AddGroup(db, ui, current)) current = added;
+    } else if (k.ch == 0 && k.ext == key::kF8) {
+      RemoveGroup(db, current);
+    } else {
+      return k;
+    }
+  }
+}
+
+bool AddGroupMember(Database& db, int g, uint16_t number, uint8_t colour) {
+  if (g < 1 || g > static_cast<int>(db.groups.size())) return false;
+  int index = TableIndexOfNumber(db, number);
+  if (index == 0) return false;
+  auto& members = db.groups[static_cast<std::size_t>(g - 1)].members;
+  auto at = std::find_if(members.begin(), members.end(), [&](const auto& m) {
+    return TableIndexOfNumber(db, m.first) >= index;
+  });
+  if (at != members.end() && at->first == number) return false;
+  if (!GroupBlockTakes(db, 3)) return false;
+  members.insert(at, {number, colour});
+  return true;
+}
+
+}  // namespace zentar

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# zentar-gen makes a database that zentar-dump finds in order; broken copies of it are named
+# as broken, and garbage does not bring the dump down.
+# Usage: dump_gen_test.sh ZENTAR_GEN ZENTAR_DUMP
+set -euo pipefail
+gen=$1
+dump=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Runs the dump; its exit code goes to rc, its output to $dir/out.
+run_dump() {
+  rc=0
+  "$dump" "$@" >"$dir/out" 2>&1 || rc=$?
+}
+
+"$gen" "$dir/db" 20 50 3 >/dev/null
+run_dump "$dir/db/ZENTAR.DAT" "$dir/db/ZENTAR.IDX"
+[ "$rc" = 0 ] || fail "fresh database: exit $rc"
+grep -qx OK "$dir/out" || fail "fresh database: no OK"
+[ "$(grep -c '^Security ' "$dir/out")" = 20 ] || fail "fresh database: not 20 securities"
+grep -q '"Konsumgüter"' "$dir/out" || fail "sector names are not shown in UTF-8"
+
+# the same seed gives the same files
+"$gen" "$dir/again" 20 50 3 >/dev/null
+cmp -s "$dir/db/ZENTAR.DAT" "$dir/again/ZENTAR.DAT" || fail "same seed, different data file"
+
+# security 2 points at the block of security 1
+cp -r "$dir/db" "$dir/overlap"
+dd if="$dir/db/ZENTAR.IDX" of="$dir/overlap/ZENTAR.IDX" bs=1 skip=6 seek=12 count=6 \
+  conv=notrunc status=none
+run_dump "$dir/overlap/ZENTAR.DAT" "$dir/overlap/ZENTAR.IDX"
+[ "$rc" = 1 ] || fail "overlapping blocks: exit $rc"
+grep -q 'overlap: security 1 "WERT00001" .* and security 2 ' "$dir/out" ||
+  fail "overlapping blocks: the pair is not named"
+
+# a data file cut in half
+cp -r "$dir/db" "$dir/short"
+size=$(stat -c %s "$dir/db/ZENTAR.DAT")
+truncate -s $((size / 2)) "$dir/short/ZENTAR.DAT"
+run_dump --no-prices "$dir/short/ZENTAR.DAT" "$dir/short/ZENTAR.IDX"
+[ "$rc" = 1 ] || fail "truncated data file: exit $rc"
+grep -q 'security 20 .* lies outside the data file' "$dir/out" ||
+  fail "truncated data file: the last block is not named"
+grep -q 'gap table .* lies outside the data file' "$dir/out" ||
+  fail "truncated data file: the gap table is not named"
+
+# garbage: the files swapped, and a file of one repeated byte
+run_dump "$dir/db/ZENTAR.IDX" "$dir/db/ZENTAR.DAT"
+[ "$rc" = 1 ] || fail "swapped files: exit $rc"
+head -c 70000 /dev/zero | tr '\0' '\377' >"$dir/ff"
+run_dump "$dir/ff" "$dir/ff"
+[ "$rc" = 1 ] || fail "a file of 0xFF bytes: exit $rc"
+
+# a file that is not there
+run_dump "$dir/none.dat" "$dir/db/ZENTAR.IDX"
+[ "$rc" = 2 ] || fail "missing file: exit $rc"
+echo "dump_gen_test: all passed"
