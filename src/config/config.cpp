@@ -209,19 +209,6 @@ void ReadLayoutLine(Reader& r, PriceFileLayout& slot, const std::string& text) {
   }
 }
 
-bool GetLine(std::FILE* f, std::string& line) {
-  line.clear();
-  int ch;
-  bool any = false;
-  while ((ch = std::fgetc(f)) != EOF) {
-    any = true;
-    if (ch == '\n') break;
-    if (line.size() < kMaxLine) line += static_cast<char>(ch);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
-
 void ReadLayout(Reader& r, std::FILE* f, const std::string& value) {
   Config& c = r.c;
   long slot_no;
@@ -235,12 +222,12 @@ void ReadLayout(Reader& r, std::FILE* f, const std::string& value) {
   slot.used = true;
   slot.line = r.line_no;
   std::string name, params;
-  if (GetLine(f, name)) ++r.line_no;
+  if (ReadTextLine(f, name, kMaxLine)) ++r.line_no;
   slot.name = name.substr(0, kMaxTextValue);
   for (int p = 0; p < kLayoutParams; ++p)
     slot.params[static_cast<std::size_t>(p)] = c.Byte(static_cast<NumberKey>(kFirstLayoutParam + p));
   slot.volume_factor = c.Real(kUmsfak);
-  if (GetLine(f, params)) ++r.line_no;
+  if (ReadTextLine(f, params, kMaxLine)) ++r.line_no;
   UpperText(params);
   r.line = params;
   ReadLayoutLine(r, slot, params);
@@ -337,7 +324,7 @@ void ParseConfig(Config& c, std::FILE* f, const ConfigReporter& report) {
   c.layouts = {};
   Reader r{c, report, {}, 0};
   std::string raw;
-  while (f && GetLine(f, raw)) {
+  while (f && ReadTextLine(f, raw, kMaxLine)) {
     ++r.line_no;
     if (raw.empty() || raw[0] == '-' || raw[0] == '*') continue;
     std::string upper = raw;

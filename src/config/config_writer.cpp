@@ -15,20 +15,6 @@ namespace {
 
 constexpr const char* kTempName = "ZEN$$$$$.TMP";
 
-// One line of the file, without its line end; any length.
-bool RawLine(std::FILE* f, std::string& line) {
-  line.clear();
-  int ch;
-  bool any = false;
-  while ((ch = std::fgetc(f)) != EOF) {
-    any = true;
-    if (ch == '\n') break;
-    line += static_cast<char>(ch);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
-
 // The line end the file uses (CR LF when it has none yet).
 std::string LineEndOf(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -98,7 +84,7 @@ bool WriteConfig(Config& c, Ui& ui) {
   if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
     std::string line;
     int skip = 0;
-    while (RawLine(in, line)) {
+    while (ReadTextLine(in, line)) {
       ++line_no;
       if (skip > 0) {
         --skip;

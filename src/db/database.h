@@ -116,6 +116,9 @@ int FreeBlock(Database& db, int64_t pos, int64_t len);
 // Content bytes of a security's block (before rounding).
 int64_t SecurityContentSize(const SecurityRecord& r, const Database& db);
 std::vector<uint8_t> SecurityBlockBytes(const Database& db, const SecurityRecord& r);
+std::vector<uint8_t> SectorBlockBytes(const Database& db);
+std::vector<uint8_t> GroupBlockBytes(const Database& db);
+std::vector<uint8_t> DepotBlockBytes(const DepotRecord& d);
 bool WriteSecurity(Database& db, int i, bool prices_only, bool release);
 bool WriteDepot(Database& db, int j, bool holdings_only, bool release);
 bool WriteSectorBlock(Database& db);

@@ -220,6 +220,17 @@ bool LoadDepotBody(Database& db, int j) {
   return true;
 }
 
+std::vector<uint8_t> DepotBlockBytes(const DepotRecord& d) {
+  ByteWriter w;
+  w.U8(2);
+  for (const std::string& t : d.texts) w.Str(t);
+  w.Raw(d.fixed.data(), d.fixed.size());
+  w.U16(d.holdings_count);
+  w.Raw(d.body.data(), d.body.size());
+  w.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(w.bytes.size()))));
+  return w.bytes;
+}
+
 bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
   if (RefuseReadOnly(db)) return false;
   DepotRecord& d = db.depots[static_cast<std::size_t>(j - 1)];
@@ -228,15 +239,11 @@ bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
     throw ProgramExit{10};
   }
   ByteWriter w;
-  w.U8(2);
-  for (const std::string& t : d.texts) w.Str(t);
-  w.Raw(d.fixed.data(), d.fixed.size());
-  uint16_t offset = static_cast<uint16_t>(w.bytes.size() + 2);
-  w.U16(d.holdings_count);
-  w.Raw(d.body.data(), d.body.size());
-  int64_t len = RoundedBlockLength(static_cast<int32_t>(w.bytes.size()));
+  w.bytes = DepotBlockBytes(d);
+  uint16_t offset = static_cast<uint16_t>(1 + 3 + d.texts[0].size() + d.texts[1].size() +
+                                          d.texts[2].size() + d.fixed.size() + 2);
+  int64_t len = static_cast<int64_t>(w.bytes.size());
   if (len > kMaxBlockLength) return false;
-  w.PadTo(static_cast<std::size_t>(len));
   if (len != d.block.len) {
     MoveBlock(db, d.block, w.bytes, [&] { WriteIndex(db, 1); });
   } else {

@@ -220,12 +220,32 @@ void WriteIndex(Database& db, int /*from*/) {
   Check(db, SyncDbFile(db.index));
 }
 
+std::vector<uint8_t> SectorBlockBytes(const Database& db) {
+  ByteWriter w;
+  for (const std::string& s : db.sectors) w.Str(s);
+  w.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(w.bytes.size()))));
+  return w.bytes;
+}
+
+std::vector<uint8_t> GroupBlockBytes(const Database& db) {
+  ByteWriter w;
+  w.U16(static_cast<uint16_t>(db.groups.size()));
+  for (const Group& g : db.groups) {
+    w.Str(g.name);
+    w.U16(static_cast<uint16_t>(-static_cast<int16_t>(g.members.size())));
+    for (auto [number, colour] : g.members) w.U16(number);
+    for (auto [number, colour] : g.members) w.U8(colour);
+  }
+  w.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(w.bytes.size()))));
+  return w.bytes;
+}
+
 bool WriteSectorBlock(Database& db) {
   if (RefuseReadOnly(db)) return false;
   ByteWriter w;
-  for (const std::string& s : db.sectors) w.Str(s);
-  int64_t len = RoundedBlockLength(static_cast<int32_t>(w.bytes.size()));
-  w.PadTo(static_cast<std::size_t>(len));
+  w.bytes = SectorBlockBytes(db);
+  int64_t len = static_cast<int64_t>(w.bytes.size());
+  if (len > kMaxBlockLength) return false;  // the callers check their limits first
   if (len != db.sector_block.len) {
     if (db.rewriting) {
       db.env.report("Error 15", kHelpLoadError);
@@ -243,15 +263,12 @@ bool WriteSectorBlock(Database& db) {
 bool WriteGroupBlock(Database& db, bool release) {
   if (RefuseReadOnly(db)) return false;
   ByteWriter w;
-  w.U16(static_cast<uint16_t>(db.groups.size()));
-  for (const Group& g : db.groups) {
-    w.Str(g.name);
-    w.U16(static_cast<uint16_t>(-static_cast<int16_t>(g.members.size())));
-    for (auto [number, colour] : g.members) w.U16(number);
-    for (auto [number, colour] : g.members) w.U8(colour);
+  w.bytes = GroupBlockBytes(db);
+  int64_t len = static_cast<int64_t>(w.bytes.size());
+  if (len > kMaxBlockLength) {
+    db.env.report("Maximale Anzahl der Gruppen erreicht", 220);
+    return false;
   }
-  int64_t len = RoundedBlockLength(static_cast<int32_t>(w.bytes.size()));
-  w.PadTo(static_cast<std::size_t>(len));
   if (len != db.group_block.len || !db.has_group_block) {
     if (db.rewriting && db.has_group_block) {
       db.env.report("Error 16", kHelpLoadError);

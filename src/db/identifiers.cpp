@@ -30,6 +30,20 @@ int ListPosition(const SecurityRecord& r, uint32_t pool_pos) {
   return at == r.identifiers.end() ? 0 : static_cast<int>(at - r.identifiers.begin()) + 1;
 }
 
+std::size_t OldLength(const Database& db, const SecurityRecord& r, int e) {
+  return db.identifiers.Text(r.identifiers[static_cast<std::size_t>(e - 1)]).size();
+}
+
+// Whether the record's block still fits when it grows by more bytes.
+bool BlockTakes(const Database& db, const SecurityRecord& r, int64_t more) {
+  int64_t content = SecurityContentSize(r, db) + more;
+  if (r.series_loaded) {
+    content += kCloseEntrySize * (static_cast<int64_t>(r.closes.size()) - r.close_count) +
+               kExtendedEntrySize * (static_cast<int64_t>(r.extended.size()) - r.extended_count);
+  }
+  return RoundedBlockLength(static_cast<int32_t>(content)) <= kMaxBlockLength;
+}
+
 // Writes a changed record whole; series that were not loaded are released again.
 void WriteRecord(Database& db, int i, bool was_loaded) {
   WriteSecurity(db, i, false, !was_loaded);
@@ -84,6 +98,7 @@ bool PromptText(Ui& ui, std::string_view label, int length, std::string& text, b
   MessageBox(ui, label, false, length + 1);
   GotoCell(ui.screen, ui.screen.video.cursor_col + 1, ui.screen.video.cursor_row);
   std::string allowed = upper ? std::string(1, kEditUpper) : std::string();
+  ui.edit.start_offset = 0;
   KeyPress k = LineEdit(ui, text, length, length, allowed, ExitKeys{"\r\x1b", ""});
   CloseMessageBox(ui);
   TrimText(text);
@@ -224,8 +239,9 @@ bool EditIdentifier(Database& db, Ui& ui, int& i, int e, int flags, const Identi
   int count = static_cast<int>(db.Record(i).identifiers.size());
   if (e < 0 || e > count) return false;
   if (RefuseReadOnly(db)) return false;
-  std::string text(e ? db.identifiers.Text(db.Record(i).identifiers[static_cast<std::size_t>(e - 1)])
-                     : std::string_view());
+  std::string text(
+      e ? db.identifiers.Text(db.Record(i).identifiers[static_cast<std::size_t>(e - 1)])
+        : std::string_view());
   int length = field.length ? field.length : (e == 1 ? 20 : 40);
   length = std::min(length, static_cast<int>(e == 1 ? kMaxNameLength : kMaxIdentifierLength));
   // identifiers other than the name are matched against upper-cased outside texts
@@ -233,6 +249,7 @@ bool EditIdentifier(Database& db, Ui& ui, int& i, int e, int flags, const Identi
   if (field.col) {
     GotoCell(ui.screen, field.col, field.row);
     std::string allowed = upper ? std::string(1, kEditUpper) : std::string();
+    ui.edit.start_offset = 0;
     KeyPress k = LineEdit(ui, text, length, length, allowed, ExitKeys{"\r\x1b", ""});
     if (k.ch == key::kEsc) return false;
     TrimText(text);
@@ -270,6 +287,12 @@ bool EditIdentifier(Database& db, Ui& ui, int& i, int e, int flags, const Identi
     } else {
       if (e <= 1 && count >= kMaxIdentifiersPerSecurity) {
         Report(db, "Zu viele Bezeichner bei " + r->name);
+        return false;
+      }
+      int64_t growth = static_cast<int64_t>(text.size()) + 1;
+      if (e > 1) growth -= static_cast<int64_t>(OldLength(db, *r, e)) + 1;
+      if (!BlockTakes(db, *r, growth)) {
+        Report(db, std::string("Zu viele Kurseinträge bei "_cp) + r->name);
         return false;
       }
       IdentifierAssignment a = AssignIdentifier(db, text, i);

@@ -19,10 +19,10 @@ constexpr std::size_t kMaxIdentifierLength = 80;
 constexpr int kMaxIdentifiersPerSecurity = 255;
 
 struct IdentifierLookup {
-  bool found = false;      // the text belongs to a security
-  int owner = -1;          // its table index; 0: an entry nobody owns; -1: not in the table
-  std::size_t slot = 0;    // 0-based place in the index (where it would be inserted)
-  uint32_t pool_pos = 0;   // the entry in the pool, 0 when there is none
+  bool found = false;     // the text belongs to a security
+  int owner = -1;         // its table index; 0: an entry nobody owns; -1: not in the table
+  std::size_t slot = 0;   // 0-based place in the index (where it would be inserted)
+  uint32_t pool_pos = 0;  // the entry in the pool, 0 when there is none
 };
 IdentifierLookup FindIdentifier(const Database& db, std::string_view text);
 

@@ -23,7 +23,9 @@ bool Ask(Database& db, std::string_view question, bool default_yes) {
   return db.env.ask && db.env.ask(question, kHelpDb, default_yes);
 }
 
-KeyPress EscKey() { return {key::kEsc, 0, false}; }
+KeyPress EscKey() {
+  return {key::kEsc, 0, false};
+}
 
 // Bytes of the group block before it is rounded up to whole blocks.
 int64_t GroupContentSize(const Database& db) {
@@ -76,7 +78,9 @@ int AddSector(Database& db, Ui& ui, std::string_view name_in, int position) {
   TrimText(name);
   if (name.empty()) return 0;
   int count = static_cast<int>(db.sectors.size());
-  if (position == 0) position = SortedPosition(db.sectors, name, [](const std::string& s) -> const std::string& { return s; });
+  if (position == 0)
+    position = SortedPosition(db.sectors, name,
+                              [](const std::string& s) -> const std::string& { return s; });
   position = std::clamp(position, 1, count + 1);
   db.sectors.insert(db.sectors.begin() + (position - 1), name);
   WriteSectorBlock(db);
@@ -150,7 +154,8 @@ int AddGroup(Database& db, Ui& ui, int position) {
   }
   int count = static_cast<int>(db.groups.size());
   if (db.settings.brsort)
-    position = SortedPosition(db.groups, name, [](const Group& g) -> const std::string& { return g.name; });
+    position = SortedPosition(db.groups, name,
+                              [](const Group& g) -> const std::string& { return g.name; });
   position = std::clamp(position, 1, count + 1);
   db.groups.insert(db.groups.begin() + (position - 1), Group{name, {}});
   WriteGroupBlock(db, false);
@@ -199,9 +204,8 @@ bool AddGroupMember(Database& db, int g, uint16_t number, uint8_t colour) {
   int index = TableIndexOfNumber(db, number);
   if (index == 0) return false;
   auto& members = db.groups[static_cast<std::size_t>(g - 1)].members;
-  auto at = std::find_if(members.begin(), members.end(), [&](const auto& m) {
-    return TableIndexOfNumber(db, m.first) >= index;
-  });
+  auto at = std::find_if(members.begin(), members.end(),
+                         [&](const auto& m) { return TableIndexOfNumber(db, m.first) >= index; });
   if (at != members.end() && at->first == number) return false;
   if (!GroupBlockTakes(db, 3)) return false;
   members.insert(at, {number, colour});

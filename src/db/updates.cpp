@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "calendar/texts.h"
+#include "db/identifiers.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "ui/ui.h"
 
 namespace zentar {
 
@@ -19,19 +24,6 @@ std::string Cp(std::string_view s) { return std::string(s); }
 
 void Report(Database& db, const std::string& text, int topic = 220) {
   if (db.env.report) db.env.report(text, topic);
-}
-
-// Table indexes stored anywhere move with an insertion (delta 1) or removal (delta -1) at k.
-void ShiftTableIndexes(Database& db, int k, int delta) {
-  auto& pool = db.identifiers;
-  for (uint32_t p : pool.index) {
-    uint16_t owner = pool.Owner(p);
-    if (owner >= k && owner != 0) pool.SetOwner(p, static_cast<uint16_t>(owner + delta));
-  }
-  for (uint16_t& t : db.number_map)
-    if (t >= k && t != 0) t = static_cast<uint16_t>(t + delta);
-  if (db.reference >= k && db.reference != 0) db.reference += delta;
-  if (db.working_security >= k && db.working_security > 0) db.working_security += delta;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -49,40 +41,47 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-int InsertSecurity(Database& db, std::string_view code_in, SecurityType type) {
-  if (RefuseReadOnly(db)) return 0;
-  if (db.Count() >= kMaxSecurities) {
+void ShiftTableIndexes(Database& db, int k, int delta) {
+  auto& pool = db.identifiers;
+  for (uint32_t p : pool.index) {
+    uint16_t owner = pool.Owner(p);
+    if (owner >= k && owner != 0) pool.SetOwner(p, static_cast<uint16_t>(owner + delta));
+  }
+  for (uint16_t& t : db.number_map)
+    if (t >= k && t != 0) t = static_cast<uint16_t>(t + delta);
+  if (db.reference >= k && db.reference != 0) db.reference += delta;
+  if (db.working_security >= k && db.working_security > 0) db.working_security += delta;
+}
+
+namespace {
+
+bool RoomForSecurity(Database& db) {
+  if (RefuseReadOnly(db)) return false;
+  if (db.Count() >= kMaxSecurities || db.highest_number == UINT16_MAX) {
     Report(db, "Max. Anzahl Aktien erreicht");
-    return 0;
+    return false;
   }
-  std::string code(code_in.substr(0, 20));
-  if (code.empty()) return 0;
-  if (uint32_t taken = db.identifiers.Find(code); taken && db.identifiers.Owner(taken)) {
-    Report(db, code + Cp(" ist bereits anderem Wert als Kürzel zugeordnet."_cp));
-    return 0;
-  }
-  int k = 1;
-  while (k <= db.Count() && db.Record(k).name < code) ++k;
+  return true;
+}
+
+// Gives the code to the new security, then puts the record at its place and writes it. The
+// type is chosen between the two (it may ask the user).
+int CreateSecurity(Database& db, const std::string& code,
+                   const std::function<SecurityType()>& choose_type) {
+  IdentifierAssignment a = AssignIdentifier(db, code, 0);
+  if (!a.ok) return 0;
+  SecurityType type = choose_type();
+  int k = AlphabeticalPosition(db, code);
   ShiftTableIndexes(db, k, 1);
+  db.identifiers.SetOwner(a.pool_pos, static_cast<uint16_t>(k));
   SecurityRecord r;
   r.name = code;
-  r.type = type == 0 ? kTypeShare : type;
+  r.identifiers.push_back(a.pool_pos);
+  r.type = type;
   if (r.type == kTypeOption) r.option = OptionData{};
   r.number = ++db.highest_number;
   r.series_loaded = true;
   r.modified = true;
-  if (uint32_t pos = db.identifiers.Find(code)) {
-    db.identifiers.SetOwner(pos, static_cast<uint16_t>(k));
-    r.identifiers.push_back(pos);
-  } else {
-    uint32_t pos2 = db.identifiers.Add(static_cast<uint16_t>(k), code);
-    if (!pos2) {
-      ShiftTableIndexes(db, k, -1);
-      Report(db, "Zu wenig Speicher");
-      return 0;
-    }
-    r.identifiers.push_back(pos2);
-  }
   db.securities.insert(db.securities.begin() + (k - 1), std::move(r));
   if (db.number_map.size() <= db.highest_number) db.number_map.resize(db.highest_number + 1u, 0);
   db.number_map[db.highest_number] = static_cast<uint16_t>(k);
@@ -102,6 +101,53 @@ int InsertSecurity(Database& db, std::string_view code_in, SecurityType type) {
   WriteIndex(db, k);
   UnloadPrices(db, k);
   return k;
+}
+
+SecurityType TypeMenu(Ui& ui) {
+  std::vector<std::string> types;
+  for (int t = kTypeShare; t <= kTypeCurrency; ++t) types.emplace_back(SecurityTypeName(t));
+  int current = 1;
+  ListMenu(ui, types, current, ListMenuArgs{});
+  return current ? static_cast<SecurityType>(current) : kTypeShare;
+}
+
+}  // namespace
+
+int InsertSecurity(Database& db, std::string_view code_in, SecurityType type) {
+  if (!RoomForSecurity(db)) return 0;
+  std::string code(code_in.substr(0, kMaxNameLength));
+  TrimText(code);
+  if (code.empty()) return 0;
+  return CreateSecurity(db, code, [type] { return type == 0 ? kTypeShare : type; });
+}
+
+int AddSecurity(Database& db, Ui& ui, std::string_view text_in, int mode, int type) {
+  if (!RoomForSecurity(db)) return 0;
+  std::string text(text_in);
+  TrimText(text);
+  std::string code = text.substr(0, kMaxNameLength);
+  TrimText(code);
+  if (mode <= 1 && !PromptText(ui, "Wertpapierkürzel:"_cp, kMaxNameLength, code)) return 0;
+  if (code.empty()) return 0;
+  int k = CreateSecurity(db, code, [&ui, type] {
+    return type >= kTypeShare && type <= kTypeCurrency ? static_cast<SecurityType>(type)
+                                                       : TypeMenu(ui);
+  });
+  if (k == 0 || text.empty() || text == code) return k;
+  std::string question = "\"" + text + "\"";
+  question += " auch aufnehmen?";
+  if (mode != 2 && !(db.env.ask && db.env.ask(question, 220, true))) return k;
+  IdentifierAssignment a = AssignIdentifier(db, text, k);
+  if (a.ok && AppendIdentifier(db, k, a.pool_pos, false)) WriteSecurity(db, k, false, true);
+  return k;
+}
+
+bool ConfirmRemoveSecurity(Database& db, int i) {
+  if (RefuseReadOnly(db) || i < 1 || i > db.Count()) return false;
+  std::string question = "Alle Daten zu " + db.Record(i).name;
+  question += " löschen. Sind Sie sicher?"_cp;
+  if (!db.env.ask || !db.env.ask(question, 220, false)) return false;
+  return RemoveSecurity(db, i);
 }
 
 bool RemoveSecurity(Database& db, int i) {
@@ -288,31 +334,11 @@ bool RewriteDatabase(Database& db) {
   std::vector<BlockPointer> depot_blocks;
   for (int j = 1; j <= static_cast<int>(db.depots.size()) && !failed; ++j) {
     LoadDepotBody(db, j);
-    DepotRecord& d = db.depots[static_cast<std::size_t>(j - 1)];
-    ByteWriter w;
-    w.U8(2);
-    for (const std::string& t : d.texts) w.Str(t);
-    w.Raw(d.fixed.data(), d.fixed.size());
-    w.U16(d.holdings_count);
-    w.Raw(d.body.data(), d.body.size());
-    w.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(w.bytes.size()))));
-    depot_blocks.push_back(put(w.bytes));
+    depot_blocks.push_back(put(DepotBlockBytes(db.depots[static_cast<std::size_t>(j - 1)])));
   }
-  ByteWriter sectors;
-  for (const std::string& s : db.sectors) sectors.Str(s);
-  sectors.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(sectors.bytes.size()))));
-  BlockPointer sector_block = put(sectors.bytes);
+  BlockPointer sector_block = put(SectorBlockBytes(db));
   ReadGroups(db);
-  ByteWriter groups;
-  groups.U16(static_cast<uint16_t>(db.groups.size()));
-  for (const Group& g : db.groups) {
-    groups.Str(g.name);
-    groups.U16(static_cast<uint16_t>(-static_cast<int16_t>(g.members.size())));
-    for (auto [number, colour] : g.members) groups.U16(number);
-    for (auto [number, colour] : g.members) groups.U8(colour);
-  }
-  groups.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(groups.bytes.size()))));
-  BlockPointer group_block = put(groups.bytes);
+  BlockPointer group_block = put(GroupBlockBytes(db));
   ByteWriter final_head;
   final_head.U16(1);
   final_head.U16(0);

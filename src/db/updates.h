@@ -9,11 +9,23 @@
 
 namespace zentar {
 
+struct Ui;
+
 // Adds a security with the short code at its alphabetical place and writes it: the record
-// and then the index. Returns its table index, 0 when it cannot be added (reported).
+// and then the index. The code is given like any identifier (another security's synonym is
+// taken after a question); type 0 is a share. Returns its table index, 0 when it cannot be
+// added (reported).
 int InsertSecurity(Database& db, std::string_view code, SecurityType type);
+// The same with the user: mode 0 or 1 asks for the short code (text as proposal), mode 2 and
+// above take it from text; type 0 asks for the type. A text other than the code becomes a
+// further identifier, in mode 2 at once, otherwise when the user wants it.
+int AddSecurity(Database& db, Ui& ui, std::string_view text, int mode, int type);
 // Removes security i with its block; its identifiers stay without owner.
 bool RemoveSecurity(Database& db, int i);
+// Removes security i after the user agrees.
+bool ConfirmRemoveSecurity(Database& db, int i);
+// Table indexes stored anywhere move with an insertion (delta 1) or removal (delta -1) at k.
+void ShiftTableIndexes(Database& db, int k, int delta);
 
 // Stores the close x (display units; a bond's in percent) of a date: the price factor is
 // chosen first when the security has none (and the record written at once), the bond rule

@@ -116,6 +116,19 @@ std::vector<std::string> FindFiles(const std::string& directory, std::string_vie
   return names;
 }
 
+bool ReadTextLine(std::FILE* f, std::string& line, std::size_t max) {
+  line.clear();
+  int ch;
+  bool any = false;
+  while ((ch = std::fgetc(f)) != EOF) {
+    any = true;
+    if (ch == '\n') break;
+    if (line.size() < max) line += static_cast<char>(ch);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;

@@ -31,6 +31,10 @@ std::FILE* OpenPrinter();
 // The printer devices tried, in order (tests point them elsewhere).
 void SetPrinterDevices(std::vector<std::string> devices);
 
+// Reads one line of a text file without its line end (LF or CR LF); characters beyond max are
+// dropped. False at the end of the file.
+bool ReadTextLine(std::FILE* f, std::string& line, std::size_t max = std::string::npos);
+
 // Writes the stdio buffer and asks the system to put the data on disk. False on failure.
 bool CommitToDisk(std::FILE* file);
 

@@ -15,20 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxLine = 80;
 
-// Reads one line of at most 80 characters (the rest of a longer line is dropped).
-bool ReadLine(std::FILE* f, std::string& line) {
-  line.clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (c == '\r') continue;
-    if (line.size() < kMaxLine) line += static_cast<char>(c);
-  }
-  return any;
-}
-
 enum class TopicResult { kFound, kNoFile, kNoTopic };
 
 TopicResult ReadTopic(const std::string& file, int topic, int max_lines,
@@ -37,13 +23,13 @@ TopicResult ReadTopic(const std::string& file, int topic, int max_lines,
   if (!f) return TopicResult::kNoFile;
   std::string line;
   int markers = 0;
-  while (markers < topic && ReadLine(f, line))
+  while (markers < topic && ReadTextLine(f, line, kMaxLine))
     if (!line.empty() && line[0] == '~') ++markers;
   if (markers < topic) {
     std::fclose(f);
     return TopicResult::kNoTopic;
   }
-  while (static_cast<int>(lines.size()) < max_lines && ReadLine(f, line)) {
+  while (static_cast<int>(lines.size()) < max_lines && ReadTextLine(f, line, kMaxLine)) {
     if (!line.empty() && line[0] == '~') break;
     lines.push_back(line);
   }
