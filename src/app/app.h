@@ -98,6 +98,8 @@ void ProcessCommandLine(App& app, int phase);
 void PrintUsage();
 // The title screen, during which the database is loaded.
 void TitleScreen(App& app);
+// The WPKN repair of the verb WPKN.
+void RepairWpkn(App& app);
 // The "Programm-Info" window with the statistics of memory and database.
 void ShowProgramInfo(App& app);
 // Connects the database and the reading log to the screen, the settings and the batch mode.

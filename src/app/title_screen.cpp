@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "db/identifiers.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "ui/dialogs.h"
@@ -42,6 +43,41 @@ void WarningWindow(App& app, const std::vector<std::string>& lines) {
     if (ReadKeyPress(app.ui).ch == key::kEnter) break;
   CloseWindow(s, r, save);
 }
+
+bool DigitsOnly(std::string_view t) {
+  if (t.empty()) return false;
+  for (char c : t)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+// The first identifier of digits only becomes each security's WPKN; a security whose name is
+// such a number gets its last identifier as the name.
+void RepairWpkn(App& app) {
+  Database& db = app.db;
+  if (db.read_only) return;
+  for (int i = 1; i <= db.Count(); ++i) {
+    SecurityRecord& r = db.Record(i);
+    if (r.identifiers.size() < 2 && r.wpkn == 0) continue;
+    bool had = r.wpkn != 0;
+    int digits = 0;
+    for (std::size_t k = 0; k < r.identifiers.size() && !digits; ++k)
+      if (DigitsOnly(db.identifiers.Text(r.identifiers[k]))) digits = static_cast<int>(k) + 1;
+    r.wpkn = static_cast<uint8_t>(digits);
+    r.modified = true;
+    int at = i;
+    if (digits == 1 && r.identifiers.size() > 1)
+      MakeIdentifierName(db, at, static_cast<int>(r.identifiers.size()));  // written there
+    else if (had || digits)
+      WriteSecurity(db, i, false, true);
+    // a security that moved further down lets the next one slip to this place
+    if (at > i) --i;
+  }
+}
+
+namespace {
 
 void OpenKeystrokeProtocol(App& app) {
   if (!ConfigSettings.Byte(kProt) || app.db.read_only) return;
@@ -162,7 +198,11 @@ void TitleScreen(App& app) {
   if (interactive) WaitForEnterOrEsc(app);
   FillRows(s, mid + 10, s.video.rows, s.colours.desktop);
   OpenKeystrokeProtocol(app);
-  if (app.batch_mode == kBatchWpknRepair) app.batch_mode = kBatchNone;  // then interactive
+  if (app.batch_mode == kBatchWpknRepair) {
+    app.batch_mode = kBatchNone;  // then interactive
+    app.log.batch = app.db.env.batch = false;
+    RepairWpkn(app);
+  }
   SetUpMouse(ui, ConfigSettings.Byte(kMaus));
   PushHelpTopic(ui, kHelpRunningFunction);  // the general topic of message boxes
   PopHelpTopic(ui);

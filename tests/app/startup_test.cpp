@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "db/identifiers.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "temp_dir.h"
@@ -158,6 +159,45 @@ TEST_F(AppTest, ReadOnlyStartShowsItsBoxAndKeepsNoProtocol) {
   EXPECT_EQ(app.ui.keys.protocol, nullptr);
   EXPECT_FALSE(std::filesystem::exists("ZENTAR.KEY"));
   CloseDatabase(app.db);
+}
+
+TEST_F(AppTest, WpknRepairFindsTheNumbersAndRenamesNumberNames) {
+  MakeDatabase();  // SIEMENS
+  {
+    Database db;
+    db.settings.program_dir = dir_;
+    db.settings.mtask = 2;
+    db.env.report = [](std::string_view, int) {};
+    db.env.ask = [](std::string_view, int, bool) { return true; };
+    ASSERT_TRUE(LoadDatabase(db, false));
+    ASSERT_TRUE(AppendIdentifier(db, 1, AddIdentifier(db, "723610", 1), false));
+    int k = InsertSecurity(db, "515100", kTypeShare);  // a name of digits
+    ASSERT_TRUE(AppendIdentifier(db, k, AddIdentifier(db, "BASF", k), false));
+    WriteSecurity(db, k, false, true);
+    WriteSecurity(db, 2, false, true);
+    CloseDatabase(db);
+  }
+  app.batch_mode = kBatchWpknRepair;
+  app.args = {"WPKN"};
+  f.keys.Add(InputEvent::Char(13));  // the title screen: the run goes on interactively
+  TitleScreen(app);
+  EXPECT_EQ(app.batch_mode, kBatchNone);
+  Database& db = app.db;
+  ASSERT_EQ(db.Count(), 2);
+  EXPECT_EQ(db.Record(1).name, "BASF");
+  EXPECT_EQ(db.identifiers.Text(db.Record(1).identifiers[db.Record(1).wpkn - 1]), "515100");
+  EXPECT_EQ(db.Record(2).name, "SIEMENS");
+  EXPECT_EQ(db.identifiers.Text(db.Record(2).identifiers[db.Record(2).wpkn - 1]), "723610");
+  CloseDatabase(db);
+  // the repair reached the files
+  Database again;
+  again.settings.program_dir = dir_;
+  again.settings.mtask = 2;
+  again.env.report = [](std::string_view, int) {};
+  ASSERT_TRUE(LoadDatabase(again, false));
+  EXPECT_EQ(again.Record(1).name, "BASF");
+  EXPECT_EQ(again.Record(1).wpkn, 2);
+  CloseDatabase(again);
 }
 
 TEST_F(AppTest, ProgramInfoShowsTheStatistics) {
