@@ -82,6 +82,35 @@ TEST_F(DbTest, SecuritiesSurviveAReload) {
   EXPECT_EQ(db.highest_number, 5);
 }
 
+TEST(BlockLength, StepsOf100WithAtLeastOneByteOfPadding) {
+  const std::pair<int, int> cases[] = {{0, 100}, {1, 100}, {99, 100}, {100, 200},
+                                       {199, 200}, {200, 300}, {65434, 65500}};
+  for (auto [content, block] : cases) EXPECT_EQ(RoundedBlockLength(content), block) << content;
+}
+
+TEST_F(DbTest, ContentOf199BytesStaysAnd200Moves) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  // 14 head + (1 + 3) name + 6 type data + 4 counts = 28; 42 closes make 196 bytes
+  int i = InsertSecurity(db, "ABC", kTypeShare);
+  for (int k = 0; k < 42; ++k) StoreClose(db, i, static_cast<PackedDate>(PackDate(1, 1, 1990) + k), 10);
+  WriteBackPrices(db, i);
+  ASSERT_EQ(db.Record(i).block_len, 200);
+  SecurityRecord& r = db.Record(i);
+  r.identifiers.push_back(db.identifiers.Add(static_cast<uint16_t>(i), "XY"));  // 196 + 3 = 199
+  ASSERT_EQ(SecurityContentSize(r, db), 199);
+  int64_t pos = r.block_pos;
+  WriteSecurity(db, i, false, true);
+  EXPECT_EQ(r.block_len, 200);
+  EXPECT_EQ(r.block_pos, pos);  // rewritten in place
+  r.identifiers.back() = db.identifiers.Add(static_cast<uint16_t>(i), "XYZ");  // 200 bytes
+  ASSERT_EQ(SecurityContentSize(r, db), 200);
+  WriteSecurity(db, i, false, true);
+  EXPECT_EQ(db.Record(i).block_len, 300);
+  EXPECT_NE(db.Record(i).block_pos, pos);
+  ASSERT_TRUE(Reload());
+  EXPECT_TRUE(reports.empty()) << reports[0];
+}
+
 TEST_F(DbTest, BlockGrowthMovesInStepsOf100) {
   ASSERT_TRUE(LoadDatabase(db, false));
   int i = InsertSecurity(db, "X", kTypeShare);
