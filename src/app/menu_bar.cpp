@@ -38,10 +38,17 @@ int EntryOfHotkey(int code) {
 
 bool AskQuit(App& app) { return AskYesNo(app.ui, "Programm beenden?"_cp, kHelpConfirm, true); }
 
-// Does the entry open something now? Quit never does; entries whose handler is not there
-// have nothing to open either.
+constexpr int kDepotEntry = 2;
+constexpr int kChartEntry = 3;
+constexpr int kArchiveEntry = 4;
+
+// Does the entry open something now? Quit never does, Depot not without depots, Archiv not
+// without securities; entries whose handler is not there have nothing to open either.
 bool HasPullDown(const App& app, int entry) {
-  return entry != kQuitEntry && app.handlers[entry] != nullptr;
+  if (entry == kQuitEntry || app.handlers[entry] == nullptr) return false;
+  if (entry == kDepotEntry && app.db.depots.empty()) return false;
+  if (entry == kArchiveEntry && app.db.Count() == 0) return false;
+  return true;
 }
 
 // The waiting state: the entry is marked but nothing opens. Waits for Enter, Esc, Left,
@@ -160,7 +167,10 @@ void RunMenuBar(App& app) {
     if (b.exit_key == key::kEnter) {
       if (b.entry == kQuitEntry) break;
       PushHelpTopic(ui, kHelpRunningFunction);
-      if (MenuHandler h = app.handlers[b.entry]) {
+      if (b.entry == kChartEntry && app.db.Count() == 0 && !app.batch_mode) {
+        ReportMessage(ui, app.log, "Noch keine Werte vorhanden", true, 0);
+        b.handler_key = key::kEsc;
+      } else if (MenuHandler h = app.handlers[b.entry]) {
         b.handler_key = h(app);
       } else if (app.batch_mode) {
         b.handler_key = 0;  // the job of this entry does not exist yet: the pass just ends

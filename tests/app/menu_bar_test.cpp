@@ -140,6 +140,21 @@ TEST(MenuBar, EntriesWithoutAHandlerWaitForAKey) {
   EXPECT_EQ(f.keys.Remaining(), 0u);
 }
 
+TEST(MenuBar, ChartWithoutSecuritiesSaysSoAndDepotWithoutDepotsWaits) {
+  BarFixture f;
+  for (int e = 1; e <= 6; ++e) f.Handle(e);
+  f.returns = {key::kRight};  // Kurse returns Right: Depot's place
+  f.keys.Add(InputEvent::Alt('C'));  // Chart: "Noch keine Werte vorhanden", then like Esc
+  f.keys.Add(InputEvent::Char(13));  // confirms the message
+  f.keys.Add(InputEvent::Alt('K'));
+  f.keys.Add(InputEvent::Char(27));  // Depot has nothing to open without depots: Esc asks
+  f.keys.Add(InputEvent::Char(13));  // Ja
+  RunMenuBar(f.app);
+  EXPECT_EQ(f.calls, (std::vector<int>{1}));
+  EXPECT_EQ(f.display.bells, 1);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
 TEST(MenuBar, ABatchRunMakesOnePassThroughKurse) {
   BarFixture f;
   f.Handle(1);
