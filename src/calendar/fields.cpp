@@ -120,6 +120,7 @@ KeyPress NumberField(Ui& ui, double& value, int width, double maximum, int decim
   KeyPress k;
   for (;;) {
     GotoCell(ui.screen, col, row);
+    ui.edit.start_offset = 0;  // a number is typed from the field's start
     // the line editor takes this set as it is (not as a number field)
     k = LineEdit(ui, text, width, width, allowed, exit_keys);
     TrimText(text);

@@ -1,0 +1,90 @@
+// Price files: the layout settings, the line parser by field letters (shared with the
+// teletext page parser), numbers with fractions, and the reader of per-security files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "calendar/calendar.h"
+#include "config/config.h"
+#include "db/database.h"
+
+namespace zentar {
+
+struct Ui;
+
+// The layout of price files, taken from the settings.
+struct PriceFileFormat {
+  bool symbol_first = true;            // FILSYM: per-security files name the security first
+  bool date_first = true;              // FILDAT: per-date files start with the date
+  std::string security_fields = "DC";  // KRSSQ1
+  std::string date_fields = "SC";      // KRSSQ2
+  int line_form = 2;                   // LINFRM: 0 gaps, 1 commas, 2 aligned
+  int date_order = 1;                  // DATART: 1 TT-MM-JJ, 2 MM-TT-JJ, 3 JJ-MM-TT
+  int date_delimiter = 1;              // DATDEL: 0 none, 1 ".", 2 "/", 3 "-"
+  float volume_factor = 1.0f;          // UMSFAK (0 counts as 1)
+  int fractions = 0;                   // FRAC
+  int overwrite = 0;                   // WARNG: 0 overwrite, 1 ask, 2 keep
+  std::string input = ".";             // INPUT
+  std::string mask = "*.KRS";          // KRSEXT
+  std::string allow;                   // ALLOW
+};
+
+PriceFileFormat PriceFileFormatFromConfig(const Config& c);
+
+// One line of a price file as read; absent numbers are 0, an absent date 0.
+struct ParsedPriceLine {
+  float open = 0, high = 0, low = 0, close = 0, volume = 0;
+  PackedDate date = 0;
+  std::string symbol;
+  char error = 0;  // the letter of the field that failed, 0: none
+};
+
+// Parses line with the field letters (D date, C O H L V numbers, S symbol, Z check field,
+// anything else skipped). Dates follow g_text_settings.date_order.
+ParsedPriceLine ParsePriceLine(std::string_view line, std::string_view fields,
+                               const PriceFileFormat& f);
+// "a b/c": whole number, space, numerator, slash, denominator (not 0).
+bool ParseFraction(std::string_view text, double& value);
+// A decimal number with a point, or with fractions allowed the fraction form.
+bool ParsePriceNumber(std::string_view text, bool fractions, double& value);
+
+// Where the reader sends messages (a message box, or the reading log in a batch run).
+using PriceReporter = std::function<void(std::string_view text, int help_topic)>;
+
+struct PriceReadHooks {
+  PriceReporter report;
+  // The overwrite question; empty in a batch run (the new close is taken).
+  std::function<bool(std::string_view question)> ask;
+  // True when the user chose to end the function.
+  std::function<bool()> aborted;
+  // A status line ("Einlesen der Datei ..."); may be empty.
+  std::function<void(std::string_view text)> status;
+};
+
+// Hooks on the screen: questions with AskYesNo, the abort flag of the message boxes, status
+// lines in a message box. Messages go to report.
+PriceReadHooks UiPriceReadHooks(Ui& ui, PriceReporter report);
+
+struct PriceFileResult {
+  int security = 0;  // table index, 0: not found
+  int prices = 0;    // lines that gave a price
+  bool aborted = false;
+};
+
+// Reads one per-security file (lines with KRSSQ1). Dates are read in the DATART order.
+PriceFileResult ReadSecurityPriceFile(Database& db, const PriceFileFormat& f,
+                                      const std::string& path, const PriceReadHooks& hooks);
+// Reads every file of the INPUT directory that matches mask, in name order; returns the
+// number of files processed.
+int ReadSecurityPriceFiles(Database& db, const PriceFileFormat& f, std::string_view mask,
+                           const PriceReadHooks& hooks);
+// Reads line_count lines of an open file for security i: mode 1 with KRSSQ1, mode 0 as a
+// date and a price (master-data import; no extended values).
+int ReadPricesForSecurity(Database& db, int i, const PriceFileFormat& f, std::FILE* file,
+                          int line_count, int mode, const PriceReadHooks& hooks);
+
+}  // namespace zentar

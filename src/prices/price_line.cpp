@@ -1,0 +1,153 @@
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "calendar/texts.h"
+#include "prices/price_files.h"
+
+namespace zentar {
+
+PriceFileFormat PriceFileFormatFromConfig(const Config& c) {
+  PriceFileFormat f;
+  f.symbol_first = c.Byte(kFilsym) != 0;
+  f.date_first = c.Byte(kFildat) != 0;
+  f.security_fields = c.text[kKrssq1];
+  f.date_fields = c.text[kKrssq2];
+  f.line_form = c.Byte(kLinfrm);
+  f.date_order = c.Byte(kDatart);
+  f.date_delimiter = c.Byte(kDatdel);
+  f.volume_factor = c.Real(kUmsfak) == 0 ? 1.0f : c.Real(kUmsfak);
+  f.fractions = c.Byte(kFrac);
+  f.overwrite = c.Byte(kWarng);
+  f.input = c.text[kInput].empty() ? "." : c.text[kInput];
+  f.mask = c.text[kKrsext];
+  f.allow = c.text[kAllow];
+  return f;
+}
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Sign, digits, at most 6 characters.
+bool ParseShortInteger(std::string text, long& value) {
+  TrimText(text);
+  if (text.empty() || text.size() > 6) return false;
+  std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  if (i == text.size()) return false;
+  for (std::size_t k = i; k < text.size(); ++k)
+    if (!IsDigit(text[k])) return false;
+  value = std::strtol(text.c_str(), nullptr, 10);
+  return true;
+}
+
+// Decimal syntax: sign, digits with a point, an exponent; at least one digit.
+bool ParseDecimal(std::string_view t, double& value) {
+  std::size_t i = 0, n = t.size();
+  if (i < n && (t[i] == '-' || t[i] == '+')) ++i;
+  std::size_t digits = 0;
+  while (i < n && IsDigit(t[i])) ++i, ++digits;
+  if (i < n && t[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (t[i] == 'E' || t[i] == 'e')) {
+    ++i;
+    if (i < n && (t[i] == '-' || t[i] == '+')) ++i;
+    std::size_t exp_digits = 0;
+    while (i < n && IsDigit(t[i])) ++i, ++exp_digits;
+    if (exp_digits == 0 || exp_digits > 3) return false;
+  }
+  if (i != n) return false;
+  value = std::strtod(std::string(t).c_str(), nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool ParseFraction(std::string_view text, double& value) {
+  std::size_t space = text.find(' ');
+  if (space == std::string_view::npos) return false;
+  std::string_view rest = text.substr(space + 1);
+  std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return false;
+  long a, b, c;
+  if (!ParseShortInteger(std::string(text.substr(0, space)), a) ||
+      !ParseShortInteger(std::string(rest.substr(0, slash)), b) ||
+      !ParseShortInteger(std::string(rest.substr(slash + 1)), c) || c == 0)
+    return false;
+  value = static_cast<double>(a) + static_cast<double>(b) / static_cast<double>(c);
+  return true;
+}
+
+bool ParsePriceNumber(std::string_view text, bool fractions, double& value) {
+  if (ParseDecimal(text, value)) return true;
+  return fractions && ParseFraction(text, value);
+}
+
+ParsedPriceLine ParsePriceLine(std::string_view line, std::string_view fields,
+                               const PriceFileFormat& f) {
+  ParsedPriceLine r;
+  const char sep = f.line_form == 1 ? ',' : ' ';
+  std::size_t pos = 0;
+  for (std::size_t k = 0; k < fields.size() && r.error == 0; ++k) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    std::size_t end = line.find(sep, pos);
+    if (end == std::string_view::npos) end = line.size();
+    std::size_t start = pos;
+    while (start < end && (line[start] == ' ' || line[start] == '\t')) ++start;
+    std::string field(line.substr(start, end - start));
+    pos = end < line.size() ? end + 1 : end;
+    TrimText(field);
+    UpperText(field);
+    StripQuotes(field);
+
+    const char letter = fields[k];
+    double number = 0;
+    switch (letter) {
+      case 'C':
+      case 'O':
+      case 'H':
+      case 'L':
+      case 'V': {
+        // An empty field is a value that is not known, as the writer leaves it.
+        float v = 0;
+        if (!field.empty()) {
+          bool ok = ParsePriceNumber(field, f.fractions != 0, number);
+          if (letter == 'V' && f.volume_factor > 1) number *= f.volume_factor;
+          v = static_cast<float>(number);
+          if (!ok || !std::isfinite(v)) {
+            r.error = letter;
+            break;
+          }
+        }
+        if (letter == 'C') r.close = v;
+        if (letter == 'O') r.open = v;
+        if (letter == 'H') r.high = v;
+        if (letter == 'L') r.low = v;
+        if (letter == 'V') r.volume = v;
+        break;
+      }
+      case 'D':
+        r.date = PackedDateFromText(field);
+        if (r.date == 0) r.error = 'D';
+        break;
+      case 'S':
+        if (field.size() > 80) field.resize(80);
+        if (field.empty()) r.error = 'S';
+        r.symbol = field;
+        break;
+      case 'Z':
+        if (!field.empty() && field[0] != '0') r.error = 'Z';
+        break;
+      default:
+        break;
+    }
+  }
+  return r;
+}
+
+}  // namespace zentar

@@ -1,0 +1,247 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "calendar/texts.h"
+#include "db/layout.h"
+#include "db/updates.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "prices/price_files.h"
+#include "ui/ui.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 255;
+constexpr std::size_t kShownLine = 55;
+
+// The date order of price files for the time of a reading.
+class DateOrderScope {
+ public:
+  explicit DateOrderScope(int order) : saved_(g_text_settings.date_order) {
+    if (order >= 1 && order <= 3) g_text_settings.date_order = order;
+  }
+  ~DateOrderScope() { g_text_settings.date_order = saved_; }
+  DateOrderScope(const DateOrderScope&) = delete;
+  DateOrderScope& operator=(const DateOrderScope&) = delete;
+
+ private:
+  int saved_;
+};
+
+std::string Text(std::string_view cp437) {
+  return std::string(cp437);
+}
+
+void Report(const PriceReadHooks& hooks, const std::string& text) {
+  if (hooks.report) hooks.report(text, 0);
+}
+
+bool Aborted(const PriceReadHooks& hooks) {
+  return hooks.aborted && hooks.aborted();
+}
+
+// A line that failed: its letter and the start of the line.
+void ReportFormatError(const PriceReadHooks& hooks, char letter, const std::string& line) {
+  Report(hooks, Text("Formatfehler ("_cp) + letter + "): " + line.substr(0, kShownLine));
+}
+
+// The date part of a mode-0 line: the text before the first space without trailing marks.
+PackedDate DateOfPlainLine(const std::string& line, std::string& rest) {
+  std::size_t space = line.find(' ');
+  std::string date = line.substr(0, space);
+  rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+  TrimText(rest);
+  while (!date.empty() && std::string_view(",;:=*#").find(date.back()) != std::string_view::npos)
+    date.pop_back();
+  return PackedDateFromText(date);
+}
+
+// Stores the price of one line. Returns true when the line gave a price.
+bool StoreLine(Database& db, int i, const ParsedPriceLine& p, bool extended,
+               const PriceFileFormat& f, const PriceReadHooks& hooks) {
+  SecurityRecord& r = db.Record(i);
+  double value = r.type == kTypeBond ? p.close / 100.0 : p.close;
+  if (!(value > 0) || !std::isfinite(value)) return false;
+  uint16_t factor = r.price_factor ? r.price_factor : ChoosePriceFactor(r.type, value);
+  if (r.type == kTypeBond && value < 2 && factor < 10000) {
+    bool all_small = true;  // the bond rule of storing will take factor 10000
+    for (const PriceEntry& e : r.closes) all_small &= e.close < 2 * factor;
+    if (all_small) factor = 10000;
+  }
+  long scaled = std::lround(value * factor);
+  if (scaled > 65535) {
+    Report(hooks, Text("Kursschwankungen zu hoch am "_cp) + DateText(p.date));
+    return false;
+  }
+  if (scaled < 1) return false;
+
+  auto at = std::lower_bound(r.closes.begin(), r.closes.end(), p.date,
+                             [](const PriceEntry& e, PackedDate d) { return e.date < d; });
+  if (at != r.closes.end() && at->date == p.date) {
+    if (r.price_factor == factor && at->close != scaled) {
+      bool interactive = hooks.ask && !db.env.batch;  // a batch run overwrites
+      bool replace = f.overwrite == 0 || (f.overwrite == 1 && !interactive);
+      if (f.overwrite == 1 && interactive)
+        replace = hooks.ask(Text("Kurs vom "_cp) + DateText(p.date) + " bei " + r.name +
+                            Text(" überschreiben?"_cp));
+      if (!replace) return true;
+    }
+  } else if (r.closes.size() >= static_cast<std::size_t>(kMaxCloses)) {
+    return true;  // the series is full: dropped without a message
+  }
+  int pos = StoreClose(db, i, p.date, p.close);
+  if (pos < 0) return false;
+  // A line without any of them would only add an empty entry.
+  if (extended && (p.open != 0 || p.high != 0 || p.low != 0 || p.volume != 0))
+    StoreExtendedValues(db, i, static_cast<std::size_t>(pos), p.date, p.open, p.high, p.low,
+                        p.volume);
+  return true;
+}
+
+// Reads lines until the end of the file, line_count lines (-1: all) or an abort.
+int ReadLines(Database& db, int i, const PriceFileFormat& f, std::FILE* file, int line_count,
+              int mode, const std::string& naming, const PriceReadHooks& hooks, bool& aborted) {
+  int prices = 0;
+  std::string line;
+  for (int n = 0; line_count < 0 || n < line_count; ++n) {
+    if (Aborted(hooks)) {
+      aborted = true;
+      break;
+    }
+    if (!ReadTextLine(file, line, kMaxLine)) break;
+    TrimText(line);
+    if (line.empty()) continue;  // written files end with an empty line
+    ParsedPriceLine p;
+    if (mode == 0) {
+      std::string rest;
+      p.date = DateOfPlainLine(line, rest);
+      double x = 0;
+      if (p.date == 0) {
+        p.error = 'D';
+      } else if (ParsePriceNumber(rest, f.fractions != 0, x) && x > 0) {
+        p.close = static_cast<float>(x);
+      } else {
+        continue;  // only a positive price is taken
+      }
+    } else {
+      p = ParsePriceLine(line, f.security_fields, f);
+      if (p.error == 0 && !p.symbol.empty() && p.symbol != naming) p.error = 'S';
+      if (p.error == 0 && p.close == 0) p.error = 'C';
+    }
+    if (p.error) {
+      ReportFormatError(hooks, p.error, line);
+      continue;
+    }
+    if (StoreLine(db, i, p, mode != 0, f, hooks)) ++prices;
+  }
+  return prices;
+}
+
+int CountLines(std::FILE* file) {
+  int n = 0;
+  std::string line;
+  while (ReadTextLine(file, line, 0)) ++n;
+  std::rewind(file);
+  return n;
+}
+
+// Room for all lines at once, so that inserting does not reallocate.
+void ReserveCloses(Database& db, int i, int lines) {
+  SecurityRecord& r = db.Record(i);
+  std::size_t count = r.closes.size();
+  std::size_t room = std::min(count + static_cast<std::size_t>(std::max(lines, 0)),
+                              std::max(count, static_cast<std::size_t>(kMaxCloses)));
+  int saved = db.working_security;
+  db.working_security = i;
+  r.closes.reserve(room);
+  db.working_security = saved;
+}
+
+std::string FileNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+PriceFileResult ReadSecurityPriceFile(Database& db, const PriceFileFormat& f,
+                                      const std::string& path, const PriceReadHooks& hooks) {
+  PriceFileResult result;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return result;  // skipped silently
+  DateOrderScope order(f.date_order);
+  std::string name = FileNameOf(path);
+  if (hooks.status) hooks.status(Text("Einlesen der Datei \"") + name + "\"");
+  int lines = CountLines(file);
+
+  std::string naming;
+  if (f.symbol_first) {
+    if (ReadTextLine(file, naming, kMaxLine)) --lines;
+  } else {
+    naming = name.substr(0, name.find('.'));
+  }
+  TrimText(naming);
+  UpperText(naming);
+  uint32_t pos = naming.empty() ? 0 : db.identifiers.Find(naming);
+  int i = pos ? db.identifiers.Owner(pos) : 0;
+  if (i < 1 || i > db.Count()) {
+    std::fclose(file);
+    Report(hooks, Text("Unbekannte Aktienbezeichnung in "_cp) + name);
+    return result;
+  }
+  result.security = i;
+  LoadPrices(db, i);
+  ReserveCloses(db, i, lines);
+  result.prices = ReadLines(db, i, f, file, -1, 1, naming, hooks, result.aborted);
+  WriteBackPrices(db, i);
+  if (result.prices == 0) Report(hooks, Text("Keine Kurse gelesen aus "_cp) + name);
+  std::fclose(file);
+  return result;
+}
+
+int ReadSecurityPriceFiles(Database& db, const PriceFileFormat& f, std::string_view mask,
+                           const PriceReadHooks& hooks) {
+  if (RefuseReadOnly(db)) return 0;
+  std::string dir = ResolveDosPath(f.input.empty() ? "." : f.input);
+  int processed = 0;
+  for (const std::string& name : FindFiles(dir, mask)) {
+    ++processed;
+    if (ReadSecurityPriceFile(db, f, dir + "/" + name, hooks).aborted) break;
+  }
+  if (processed > 0) {
+    if (hooks.status) hooks.status("Einlesen beendet");
+  } else {
+    Report(hooks, "Keine Dateien gefunden");
+  }
+  return processed;
+}
+
+int ReadPricesForSecurity(Database& db, int i, const PriceFileFormat& f, std::FILE* file,
+                          int line_count, int mode, const PriceReadHooks& hooks) {
+  if (i < 1 || i > db.Count() || !file) return 0;
+  DateOrderScope order(f.date_order);
+  LoadPrices(db, i);
+  ReserveCloses(db, i, line_count);
+  bool aborted = false;
+  std::string naming = db.Record(i).name;
+  int prices = ReadLines(db, i, f, file, line_count, mode, naming, hooks, aborted);
+  WriteBackPrices(db, i);
+  return prices;
+}
+
+PriceReadHooks UiPriceReadHooks(Ui& ui, PriceReporter report) {
+  PriceReadHooks hooks;
+  hooks.report = std::move(report);
+  hooks.ask = [&ui](std::string_view question) { return AskYesNo(ui, question, 0, false); };
+  hooks.aborted = [&ui] { return ui.message.abort_requested; };
+  hooks.status = [&ui](std::string_view text) {
+    CloseMessageBox(ui);
+    MessageBox(ui, text, false);
+  };
+  return hooks;
+}
+
+}  // namespace zentar
