@@ -3,15 +3,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTAR_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)"
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTAR_TESTS=OFF >/dev/null
+cmake --build build-demo -j "$(nproc)"
 mkdir -p demo
-for f in data/*; do
-  [ -f "$f" ] || continue
-  name=$(basename "$f")
-  [ "$name" = README.md ] && continue
-  [ -e "demo/$name" ] || cp "$f" "demo/$name"
-done
-cp build/data/ZENTAR.HLP demo/ZENTAR.HLP  # the program's own file: always the newest
+cp build-demo/data/ZENTAR.HLP demo/ZENTAR.HLP  # the program's own file: always the newest
+# On first use: a configuration and a database with the real series of data/prices.
+if [ ! -e demo/ZENTAR.DAT ]; then
+  build-demo/tools/zentar-demo demo data/prices/*.csv
+fi
 cd demo
-exec ../build/src/app/zentar "$@"
+exec ../build-demo/src/app/zentar "$@"

@@ -1,0 +1,109 @@
+// Builds the demo directory: a configuration with every setting and a database holding the
+// daily series of CSV files (date,open,high,low,close,volume), through the program's own
+// writers.
+// Usage: zentar-demo DIR FILE.csv...
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "db/database.h"
+#include "db/updates.h"
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace zentar;
+
+struct DemoSeries {
+  const char* stem;  // the file name starts with it
+  const char* name;
+  SecurityType type;
+};
+
+constexpr DemoSeries kSeries[] = {
+    {"dax", "DAX", kTypeShare},           {"ftse100", "FTSE 100", kTypeShare},
+    {"msft", "MICROSOFT", kTypeShare},    {"usdchf", "US-DOLLAR/CHF", kTypeCurrency},
+    {"ibm", "IBM", kTypeShare},           {"sbi", "SBI", kTypeShare},
+};
+
+double Field(const std::vector<std::string>& f, std::size_t k) {
+  return k < f.size() && !f[k].empty() ? std::atof(f[k].c_str()) : 0.0;
+}
+
+bool Import(Database& db, const std::string& path) {
+  std::string file = path.substr(path.find_last_of('/') + 1);
+  const DemoSeries* series = nullptr;
+  for (const DemoSeries& s : kSeries)
+    if (file.rfind(s.stem, 0) == 0) series = &s;
+  if (!series) {
+    std::cerr << "zentar-demo: no name for " << path << "\n";
+    return false;
+  }
+  std::ifstream in(path);
+  if (!in) return false;
+  int i = InsertSecurity(db, Utf8ToCp437(series->name), series->type);
+  if (!i) return false;
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string cell; std::getline(ss, cell, ',');) f.push_back(cell);
+    if (f.size() < 5 || f[0].size() != 10) continue;
+    int year = std::atoi(f[0].substr(0, 4).c_str()), month = std::atoi(f[0].substr(5, 2).c_str()),
+        day = std::atoi(f[0].substr(8, 2).c_str());
+    PackedDate date = PackDate(day, month, year);
+    int pos = StoreClose(db, i, date, Field(f, 4));
+    double open = Field(f, 1), high = Field(f, 2), low = Field(f, 3), volume = Field(f, 5);
+    if (pos >= 0 && (open || high || low || volume))
+      StoreExtendedValues(db, i, static_cast<std::size_t>(pos), date, open, high, low, volume);
+  }
+  WriteBackPrices(db, i);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: zentar-demo DIR FILE.csv...\n";
+    return 2;
+  }
+  std::vector<std::string> files;
+  for (int k = 2; k < argc; ++k) {
+    char* full = realpath(argv[k], nullptr);
+    files.push_back(full ? full : argv[k]);
+    std::free(full);
+  }
+  if (chdir(argv[1]) != 0) {
+    std::cerr << "zentar-demo: cannot enter " << argv[1] << "\n";
+    return 2;
+  }
+  HeadlessDisplay display;
+  ScriptedKeys keys;
+  Ui ui;
+  InitUi(ui, &display, &keys, nullptr);
+  ResetConfig(ConfigSettings);
+  ReadConfig(ConfigSettings, [](std::string_view) {});
+  WriteConfig(ConfigSettings, ui);
+
+  Database db;
+  db.settings.mtask = 2;  // no task file for this one-off run
+  db.env.ask = [](std::string_view, int, bool) { return true; };
+  db.env.report = [](std::string_view text, int) { std::cerr << Cp437ToUtf8(text) << "\n"; };
+  if (!LoadDatabase(db, false)) return 1;
+  bool ok = true;
+  for (const std::string& f : files) ok &= Import(db, f);
+  CloseDatabase(db);
+  return ok ? 0 : 1;
+}
