@@ -100,6 +100,10 @@ struct Database {
   SecurityRecord& Record(int i) { return securities[static_cast<std::size_t>(i - 1)]; }
 };
 
+// Messages and questions of database operations, through the environment.
+void DbReport(Database& db, std::string_view text, int help_topic = 220);
+bool DbAsk(Database& db, std::string_view question, bool default_yes, int help_topic = 176);
+
 std::string DbErrorText(int code, int os_error = 0);
 // Reports the code's text; with stop, a code other than 0 ends the program (exit code 5).
 void ReportDbError(Database& db, int code, bool stop, int os_error = 0);

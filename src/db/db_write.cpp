@@ -114,6 +114,14 @@ void MoveBlock(Database& db, BlockPointer& block, const std::vector<uint8_t>& by
 }
 
 
+void DbReport(Database& db, std::string_view text, int help_topic) {
+  if (db.env.report) db.env.report(text, help_topic);
+}
+
+bool DbAsk(Database& db, std::string_view question, bool default_yes, int help_topic) {
+  return db.env.ask && db.env.ask(question, help_topic, default_yes);
+}
+
 std::string DbErrorText(int code, int os_error) {
   switch (code) {
     case kDbDiskFull: return "Zuwenig Speicher auf Platte";

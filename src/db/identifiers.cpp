@@ -16,13 +16,6 @@ namespace {
 
 constexpr int kHelpDb = 220;
 
-void Report(Database& db, std::string_view text) {
-  if (db.env.report) db.env.report(text, kHelpDb);
-}
-
-bool Ask(Database& db, std::string_view question, bool default_yes) {
-  return db.env.ask && db.env.ask(question, kHelpDb, default_yes);
-}
 
 // 1-based place of a pool entry in security i's list, 0 when it is not there.
 int ListPosition(const SecurityRecord& r, uint32_t pool_pos) {
@@ -128,7 +121,7 @@ uint32_t AddIdentifier(Database& db, std::string_view text, int owner) {
     return l.pool_pos;
   }
   uint32_t pos = db.identifiers.Add(static_cast<uint16_t>(owner), text);
-  if (!pos) Report(db, "Nicht genügend Speicher für Bezeichner-Namen"_cp);
+  if (!pos) DbReport(db, "Nicht genügend Speicher für Bezeichner-Namen"_cp);
   return pos;
 }
 
@@ -143,7 +136,7 @@ IdentifierAssignment AssignIdentifier(Database& db, std::string_view text, int t
   IdentifierAssignment result;
   if (text.empty()) return result;
   if (text.size() > kMaxIdentifierLength) {
-    Report(db, "Bezeichner zu lang (max. 80 Zeichen)");
+    DbReport(db, "Bezeichner zu lang (max. 80 Zeichen)");
     return result;
   }
   if (RefuseReadOnly(db)) return result;
@@ -155,14 +148,14 @@ IdentifierAssignment AssignIdentifier(Database& db, std::string_view text, int t
     SecurityRecord& other = db.Record(j);
     std::string t(text);
     if (!other.identifiers.empty() && other.identifiers[0] == l.pool_pos) {
-      Report(db, t.append(" ist bereits anderem Wert als Kürzel zugeordnet."_cp));
+      DbReport(db, t.append(" ist bereits anderem Wert als Kürzel zugeordnet."_cp));
       return result;
     }
     std::string question = t;
     question += " steht schon für "_cp;
     question += other.name;
     question += ". Zuordnung ändern?"_cp;
-    if (!Ask(db, question, false)) return result;
+    if (!DbAsk(db, question, false, kHelpDb)) return result;
     if (int p = ListPosition(other, l.pool_pos)) {
       other.identifiers.erase(other.identifiers.begin() + (p - 1));
       if (other.wpkn == p)
@@ -196,7 +189,7 @@ bool MakeIdentifierName(Database& db, int& i, int j) {
   if (j == 1) return true;
   std::string text(db.identifiers.Text(r.identifiers[static_cast<std::size_t>(j - 1)]));
   if (text.size() > kMaxNameLength) {
-    Report(db, "Kürzel zu lang (max. 20 Zeichen)"_cp);
+    DbReport(db, "Kürzel zu lang (max. 20 Zeichen)"_cp);
     return false;
   }
   if (RefuseReadOnly(db)) return false;
@@ -286,13 +279,13 @@ bool EditIdentifier(Database& db, Ui& ui, int& i, int e, int flags, const Identi
       if (may_become_name && j != 1) changed |= MakeIdentifierName(db, i, j);
     } else {
       if (e <= 1 && count >= kMaxIdentifiersPerSecurity) {
-        Report(db, "Zu viele Bezeichner bei " + r->name);
+        DbReport(db, "Zu viele Bezeichner bei " + r->name);
         return false;
       }
       int64_t growth = static_cast<int64_t>(text.size()) + 1;
       if (e > 1) growth -= static_cast<int64_t>(OldLength(db, *r, e)) + 1;
       if (!BlockTakes(db, *r, growth)) {
-        Report(db, std::string("Zu viele Kurseinträge bei "_cp) + r->name);
+        DbReport(db, std::string("Zu viele Kurseinträge bei "_cp) + r->name);
         return false;
       }
       IdentifierAssignment a = AssignIdentifier(db, text, i);

@@ -15,13 +15,6 @@ namespace {
 
 constexpr int kHelpDb = 220;
 
-void Report(Database& db, std::string_view text) {
-  if (db.env.report) db.env.report(text, kHelpDb);
-}
-
-bool Ask(Database& db, std::string_view question, bool default_yes) {
-  return db.env.ask && db.env.ask(question, kHelpDb, default_yes);
-}
 
 KeyPress EscKey() {
   return {key::kEsc, 0, false};
@@ -67,7 +60,7 @@ bool SetSector(Database& db, int i, int n) {
 
 int AddSector(Database& db, Ui& ui, std::string_view name_in, int position) {
   if (static_cast<int>(db.sectors.size()) >= kMaxSectors) {
-    Report(db, "Maximale Anzahl der Branchen erreicht");
+    DbReport(db, "Maximale Anzahl der Branchen erreicht");
     return 0;
   }
   if (RefuseReadOnly(db)) return 0;
@@ -116,7 +109,7 @@ bool RemoveSector(Database& db, int n) {
 
 KeyPress SectorMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
   if (db.sectors.empty()) {
-    Report(db, "Sie haben noch keine Branchen eingegeben");
+    DbReport(db, "Sie haben noch keine Branchen eingegeben");
     current = 0;
     return EscKey();
   }
@@ -133,7 +126,7 @@ KeyPress ChooseSector(Database& db, Ui& ui, int i) {
   if (k.ch == key::kEnter && current) {
     SetSector(db, i, current);
   } else if (k.ch == key::kEsc && db.Record(i).sector && !db.sectors.empty() &&
-             Ask(db, "Branchenzuordnung löschen?"_cp, false)) {
+             DbAsk(db, "Branchenzuordnung löschen?"_cp, false, kHelpDb)) {
     SetSector(db, i, 0);
   }
   return k;
@@ -142,14 +135,14 @@ KeyPress ChooseSector(Database& db, Ui& ui, int i) {
 int AddGroup(Database& db, Ui& ui, int position) {
   ReadGroups(db);
   if (static_cast<int>(db.groups.size()) >= kMaxGroups) {
-    Report(db, "Maximale Anzahl der Gruppen erreicht");
+    DbReport(db, "Maximale Anzahl der Gruppen erreicht");
     return 0;
   }
   if (RefuseReadOnly(db)) return 0;
   std::string name;
   if (!PromptText(ui, "Bezeichnung für Gruppe:"_cp, kMaxSectorName, name) || name.empty()) return 0;
   if (!GroupBlockTakes(db, 3 + static_cast<int64_t>(name.size()))) {
-    Report(db, "Maximale Anzahl der Gruppen erreicht");
+    DbReport(db, "Maximale Anzahl der Gruppen erreicht");
     return 0;
   }
   int count = static_cast<int>(db.groups.size());
@@ -166,7 +159,7 @@ bool RemoveGroup(Database& db, int g) {
   if (RefuseReadOnly(db)) return false;
   ReadGroups(db);
   if (g < 1 || g > static_cast<int>(db.groups.size())) return false;
-  if (!Ask(db, "Gruppe wirklich löschen?"_cp, false)) return false;
+  if (!DbAsk(db, "Gruppe wirklich löschen?"_cp, false, kHelpDb)) return false;
   db.groups.erase(db.groups.begin() + (g - 1));
   WriteGroupBlock(db, false);
   return true;
@@ -181,7 +174,7 @@ KeyPress GroupMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
   args.exit_keys.exts += static_cast<char>(key::kF8);
   for (;;) {
     if (db.groups.empty()) {
-      Report(db, "Sie haben noch keine Gruppen gespeichert");
+      DbReport(db, "Sie haben noch keine Gruppen gespeichert");
       current = 0;
       return EscKey();
     }
