@@ -13,7 +13,6 @@ namespace zentar {
 namespace {
 
 constexpr int kQuitEntry = 7;
-constexpr int kHelpMainMenu = 1;
 constexpr int kHelpRunningFunction = 220;
 constexpr int kHelpConfirm = 176;
 

@@ -317,7 +317,9 @@ void ResetConfig(Config& c) {
     c.date[static_cast<std::size_t>(k)] = PackedDateFromText(c.text[static_cast<std::size_t>(k)]);
 }
 
-void ParseConfig(Config& c, std::FILE* f, const ConfigReporter& report) {
+void ParseConfig(Config& c, std::FILE* f, const ConfigReporter& report_in) {
+  // a report is one line of at most 80 characters
+  ConfigReporter report = [&report_in](std::string_view m) { report_in(m.substr(0, 80)); };
   c.text_line.fill(0);
   c.number_line.fill(0);
   c.printer_line.fill(0);
