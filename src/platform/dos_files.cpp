@@ -120,7 +120,8 @@ bool ReadTextLine(std::FILE* f, std::string& line, std::size_t max) {
   line.clear();
   int ch;
   bool any = false;
-  while ((ch = std::fgetc(f)) != EOF) {
+  // one thread reads each file: the unlocked form spares a lock per character
+  while ((ch = getc_unlocked(f)) != EOF) {
     any = true;
     if (ch == '\n') break;
     if (line.size() < max) line += static_cast<char>(ch);
