@@ -82,6 +82,10 @@ PriceFileResult ReadSecurityPriceFile(Database& db, const PriceFileFormat& f,
 // number of files processed.
 int ReadSecurityPriceFiles(Database& db, const PriceFileFormat& f, std::string_view mask,
                            const PriceReadHooks& hooks);
+// The interactive reading: "Dateiname (oder -maske):" asks for a name or mask, the matching
+// files of the INPUT directory are read, and the prompt comes again until Esc.
+void ReadPriceFilesInteractively(Database& db, Ui& ui, const PriceFileFormat& f,
+                                 PriceReporter report);
 // Reads line_count lines of an open file for security i: mode 1 with KRSSQ1, mode 0 as a
 // date and a price (master-data import; no extended values).
 int ReadPricesForSecurity(Database& db, int i, const PriceFileFormat& f, std::FILE* file,

@@ -8,6 +8,8 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "prices/price_files.h"
+
+#include "db/identifiers.h"
 #include "ui/ui.h"
 
 namespace zentar {
@@ -230,6 +232,26 @@ int ReadPricesForSecurity(Database& db, int i, const PriceFileFormat& f, std::FI
   int prices = ReadLines(db, i, f, file, line_count, mode, naming, hooks, aborted);
   WriteBackPrices(db, i);
   return prices;
+}
+
+void ReadPriceFilesInteractively(Database& db, Ui& ui, const PriceFileFormat& f,
+                                 PriceReporter report) {
+  if (RefuseReadOnly(db)) return;
+  PriceReadHooks hooks = UiPriceReadHooks(ui, std::move(report));
+  std::string mask;
+  for (;;) {
+    if (!PromptText(ui, "Dateiname (oder -maske):", 12, mask, true) || mask.empty()) break;
+    ui.message.long_running = true;
+    ui.message.abort_requested = false;
+    int processed = ReadSecurityPriceFiles(db, f, mask, hooks);
+    ui.message.long_running = false;
+    if (processed > 0 && ui.clock) {
+      PresentScreen(ui);
+      ui.clock->SleepMs(1000);  // "Einlesen beendet" stays a second
+    }
+    CloseMessageBox(ui);
+  }
+  CloseMessageBox(ui);
 }
 
 PriceReadHooks UiPriceReadHooks(Ui& ui, PriceReporter report) {
