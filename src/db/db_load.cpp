@@ -463,7 +463,16 @@ int OpenDataFile(Database& db) {
   return kDbOk;
 }
 
-bool LoadDatabase(Database& db, bool stop_on_failure) {
+namespace {
+
+// What the index file says, and where its parts are.
+struct IndexLayout {
+  int n = 0, d = 0, b = 0;
+  int64_t depots_at = 0, sector_at = 0, group_at = 0;
+  int64_t size = 0;
+};
+
+void ClearLoadedState(Database& db) {
   db.securities.clear();
   db.number_map.clear();
   db.highest_number = 0;
@@ -478,8 +487,140 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
   db.depots.clear();
   db.load_failed = false;
   db.overlap = false;
+}
+
+// The counts, limited to what the tables can hold.
+void ReadCounts(Database& db, const uint8_t* counts, IndexLayout& ix) {
+  ix.n = GetU16(counts);
+  ix.d = GetU16(counts + 2);
+  ix.b = GetU16(counts + 4);
+  auto limit = [&](int& value, int most, const char* what) {
+    if (value <= most) return;
+    Report(db, Cp("Zuwenig Speicher für "_cp) + std::to_string(value) + what);
+    value = most;
+  };
+  limit(ix.n, kMaxSecurities, " Aktien.");
+  limit(ix.d, kMaxDepots, " Depots.");
+  limit(ix.b, kMaxSectors, " Branchen.");
+}
+
+// The securities, read front to back in the data file. Returns those to write back.
+std::vector<int> ReadSecurities(Database& db, RegionList& list, IndexLayout& ix) {
+  std::vector<uint8_t> pointers(static_cast<std::size_t>(ix.n) * kPointerSize);
+  std::size_t got = 0;
+  if (ReadAt(db.index, kIndexHeadSize, pointers.data(), pointers.size(), &got) != 0) {
+    LoadIoError(db, -1, "Index-Datei ist zu kurz");
+    ix.n = static_cast<int>(got / kPointerSize);
+  }
+  ix.depots_at = kIndexHeadSize + static_cast<int64_t>(kPointerSize) * ix.n;
+  ix.sector_at = ix.depots_at + static_cast<int64_t>(kPointerSize) * ix.d;
+  ix.group_at = ix.sector_at + kPointerSize;
+  db.securities.resize(static_cast<std::size_t>(ix.n));
+  std::vector<std::pair<BlockPointer, int>> order;
+  for (int i = 1; i <= ix.n; ++i) {
+    const uint8_t* p = pointers.data() + (i - 1) * kPointerSize;
+    order.push_back({BlockPointer{GetI32(p), GetU16(p + 4)}, i});
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& c) { return a.first.pos < c.first.pos; });
+  // the sectors come first: the securities' sector numbers are checked against them
+  if (ix.b > 0) {
+    RegionList scratch;
+    ReadSectors(db, scratch, ix.sector_at, ix.b);
+  }
+  std::vector<int> write_back;
+  for (auto& [ptr, i] : order)
+    if (ReadSecurity(db, list, i, ptr)) write_back.push_back(i);
+  return write_back;
+}
+
+// The group block's pointer (missing in index files of older versions).
+bool ReadGroupPointer(Database& db, RegionList& list, const IndexLayout& ix) {
+  bool present = ix.size >= ix.group_at + kPointerSize;
+  if (present && ReadPointer(db, ix.group_at, db.group_block, "Lesen der GrpFilePos")) {
+    db.has_group_block = db.group_block.len > 0;
+    if (!db.load_failed && db.has_group_block &&
+        !CheckRegion(db, list, db.group_block, ix.n + ix.d + 2, "Gruppen"))
+      db.has_group_block = false;
+    if (!db.has_group_block) db.group_block = {};  // nothing there to free later
+  }
+  return present;
+}
+
+bool Overlaps(const Region& r, int64_t pos, int64_t len) {
+  return r.len > 0 && r.pos < pos + len && pos < r.pos + r.len;
+}
+
+// Before anything is written: a gap that overlaps a block is not free space (it is dropped
+// until the database is rewritten), and the end of data never lies before a block's end.
+void DropUnsafeGaps(Database& db, const RegionList& list) {
+  std::vector<Gap> gaps;
+  for (const Gap& g : db.gaps) {
+    bool clash = false;
+    for (const Region& r : list.regions) clash |= r.owner != 0 && Overlaps(r, g.pos, g.len);
+    if (!clash) gaps.push_back(g);
+  }
+  db.gaps = gaps;
+  for (const Region& r : list.regions)
+    if (r.owner != 0) db.end_of_data = std::max(db.end_of_data, r.pos + r.len);
+}
+
+// The writes a load may need: records with changed identifiers, sorted sectors, the empty
+// sector and group blocks of older files.
+void WriteLoadRepairs(Database& db, const RegionList& list, const IndexLayout& ix,
+                      const std::vector<int>& write_back, bool group_pointer) {
+  bool writable = !db.load_failed && !db.read_only;
+  // blocks that overlap others are not written in place: the rewrite puts them right
+  if (writable && !db.overlap)
+    for (int i : write_back) WriteSecurity(db, i, false, true);
+  if (db.read_only) db.settings.brsort = false;
+  if (ix.b > 0) {
+    if (db.settings.brsort && !db.overlap) SortSectors(db);
+  } else if (writable) {
+    // an existing empty sector block is used again when it is really free of others
+    uint8_t b6[kPointerSize];
+    if (ReadAt(db.index, ix.sector_at, b6, sizeof b6) == 0) {
+      BlockPointer p{GetI32(b6), GetU16(b6 + 4)};
+      bool alone = p.len == 100 && p.pos >= kDataHeaderSize && p.pos + p.len <= db.end_of_data;
+      for (const Region& r : list.regions) alone &= !Overlaps(r, p.pos, p.len);
+      if (alone) db.sector_block = p;
+    }
+    WriteSectorBlock(db);
+  }
+  if (!db.has_group_block && (writable || (!db.read_only && group_pointer))) {
+    WriteGroupBlock(db, false);
+    db.groups_loaded = true;
+  }
+}
+
+void ShowOverlapWarning(Database& db) {
+  if (db.env.batch) {
+    db.load_failed = true;
+    return;
+  }
+  if (!db.env.warning) return;
+  db.env.warning({"Beim Einlesen der Datenbank wurden Inkonsistenzen festgestellt.",
+                  Cp("Bevor Sie neue Kurse in die Datenbank aufnehmen, müssen Sie"_cp),
+                  "daher unbedingt die Funktion \"Kurse/Datenbank neu schreiben\"",
+                  Cp("aufrufen! Vorher können Sie überprüfen, ob Sie bei einem Teil"_cp),
+                  Cp("der fehlerhaft gemeldeten Einträge noch Daten retten können."_cp),
+                  "",
+                  Cp("Hinweis: Wurden nur Überschneidungen mit <Lücken> gemeldet,"_cp),
+                  Cp("haben Sie wahrscheinlich keine Daten verloren, müssen aber auch"_cp),
+                  "unbedingt die Datenbank neu schreiben lassen!"});
+}
+
+}  // namespace
+
+bool LoadDatabase(Database& db, bool stop_on_failure) {
+  ClearLoadedState(db);
   db.loading = true;
   db.working_security = -1;
+  auto done = [&db](bool result) {
+    db.loading = false;
+    db.working_security = 0;
+    return result;
+  };
 
   FinishPendingRewrite(db);
   int code = OpenDataFile(db);
@@ -489,131 +630,32 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
   }
   db.open = db.data.IsOpen();
   db.file_size = db.open ? DbFileSize(db.data) : 0;
-  bool ok = true;
-  int64_t index_size = 0;
-  if (db.open) {
-    std::string path = DbPath(db, db.settings.index_name);
-    if (OpenDbFile(db.index, path, !db.read_only, false) == 0) index_size = DbFileSize(db.index);
-  }
+  IndexLayout ix;
+  if (db.open && OpenDbFile(db.index, DbPath(db, db.settings.index_name), !db.read_only, false) == 0)
+    ix.size = DbFileSize(db.index);
   uint8_t counts[kIndexHeadSize];
   if (!db.open || !db.index.IsOpen() || ReadAt(db.index, 0, counts, sizeof counts) != 0) {
+    bool ok = true;
     if (db.open && !db.read_only) CreateNewDatabase(db, ok);
-    db.loading = false;
-    db.working_security = 0;
-    return ok && db.open;
+    return done(ok && db.open);
   }
-  int n = GetU16(counts), d = GetU16(counts + 2), b = GetU16(counts + 4);
-  if (n > kMaxSecurities) {
-    Report(db, Cp("Zuwenig Speicher für "_cp) + std::to_string(n) + " Aktien.");
-    n = kMaxSecurities;
-  }
-  if (d > kMaxDepots) {
-    Report(db, Cp("Zuwenig Speicher für "_cp) + std::to_string(d) + " Depots.");
-    d = kMaxDepots;
-  }
-  if (b > kMaxSectors) {
-    Report(db, Cp("Zuwenig Speicher für "_cp) + std::to_string(b) + " Branchen.");
-    b = kMaxSectors;
-  }
+  ReadCounts(db, counts, ix);
   RegionList list;
   for (const Gap& g : db.gaps) list.regions.push_back({g.pos, g.len, 0});
-
-  // Pointers of the securities; the blocks are read front to back.
-  std::vector<std::pair<BlockPointer, int>> order;
-  std::vector<uint8_t> pointers(static_cast<std::size_t>(n) * kPointerSize);
-  std::size_t got = 0;
-  if (ReadAt(db.index, kIndexHeadSize, pointers.data(), pointers.size(), &got) != 0) {
-    LoadIoError(db, -1, "Index-Datei ist zu kurz");
-    n = static_cast<int>(got / kPointerSize);
-  }
-  db.securities.resize(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) {
-    const uint8_t* p = pointers.data() + (i - 1) * kPointerSize;
-    order.push_back({BlockPointer{GetI32(p), GetU16(p + 4)}, i});
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& c) { return a.first.pos < c.first.pos; });
-  // the sectors are needed to check the sector numbers of the securities
-  int64_t depots_at = kIndexHeadSize + static_cast<int64_t>(kPointerSize) * n;
-  int64_t sector_at = depots_at + static_cast<int64_t>(kPointerSize) * d;
-  db.depots.resize(static_cast<std::size_t>(d));
-  if (b > 0) {
-    RegionList scratch;
-    ReadSectors(db, scratch, sector_at, b);
-  }
-  std::vector<int> write_back;
-  for (auto& [ptr, i] : order)
-    if (ReadSecurity(db, list, i, ptr)) write_back.push_back(i);
+  db.depots.resize(static_cast<std::size_t>(ix.d));
+  std::vector<int> write_back = ReadSecurities(db, list, ix);
   BuildNumberMap(db);
-  for (int j = 1; j <= d; ++j) ReadDepot(db, list, j, depots_at + static_cast<int64_t>(kPointerSize) * (j - 1));
-  if (b > 0) {
+  for (int j = 1; j <= ix.d; ++j)
+    ReadDepot(db, list, j, ix.depots_at + static_cast<int64_t>(kPointerSize) * (j - 1));
+  if (ix.b > 0) {
     BlockPointer p = db.sector_block;
-    CheckRegion(db, list, p, n + d + 1, "Branchen");
+    CheckRegion(db, list, p, ix.n + ix.d + 1, "Branchen");
   }
-  int64_t group_at = sector_at + kPointerSize;
-  bool group_pointer = index_size >= group_at + kPointerSize;
-  if (group_pointer && ReadPointer(db, group_at, db.group_block, "Lesen der GrpFilePos")) {
-    db.has_group_block = db.group_block.len > 0;
-    if (!db.load_failed && db.has_group_block) {
-      if (!CheckRegion(db, list, db.group_block, n + d + 2, "Gruppen")) db.has_group_block = false;
-    }
-    if (!db.has_group_block) db.group_block = {};  // nothing there to free later
-  }
-  // Before anything is written: a gap that overlaps a block is not free space (it is dropped
-  // until the database is rewritten), and the end of data never lies before a block's end.
-  std::vector<Gap> gaps;
-  for (const Gap& g : db.gaps) {
-    bool clash = false;
-    for (const Region& r : list.regions)
-      if (r.owner != 0 && r.len > 0 && r.pos < g.pos + g.len && g.pos < r.pos + r.len) clash = true;
-    if (!clash) gaps.push_back(g);
-  }
-  db.gaps = gaps;
-  for (const Region& r : list.regions)
-    if (r.owner != 0) db.end_of_data = std::max(db.end_of_data, r.pos + r.len);
-
-  bool writable = !db.load_failed && !db.read_only;
-  // Blocks that overlap others are not written in place: the rewrite puts them right.
-  if (writable && !db.overlap)
-    for (int i : write_back) WriteSecurity(db, i, false, true);
-  if (db.read_only) db.settings.brsort = false;
-  if (b > 0) {
-    if (db.settings.brsort && !db.overlap) SortSectors(db);
-  } else if (writable) {
-    // an existing empty sector block is used again when it is really free of others
-    uint8_t b6[kPointerSize];
-    if (ReadAt(db.index, sector_at, b6, sizeof b6) == 0) {
-      BlockPointer p{GetI32(b6), GetU16(b6 + 4)};
-      bool alone = p.len == 100 && p.pos >= kDataHeaderSize && p.pos + p.len <= db.end_of_data;
-      for (const Region& r : list.regions)
-        if (r.len > 0 && r.pos < p.pos + p.len && p.pos < r.pos + r.len) alone = false;
-      if (alone) db.sector_block = p;
-    }
-    WriteSectorBlock(db);
-  }
-  if (!db.has_group_block && (writable || (!db.read_only && group_pointer))) {
-    WriteGroupBlock(db, false);
-    db.groups_loaded = true;
-  }
-
-  if (db.overlap) {
-    if (db.env.batch) {
-      db.load_failed = true;
-    } else if (db.env.warning) {
-      db.env.warning({"Beim Einlesen der Datenbank wurden Inkonsistenzen festgestellt.",
-                      Cp("Bevor Sie neue Kurse in die Datenbank aufnehmen, müssen Sie"_cp),
-                      "daher unbedingt die Funktion \"Kurse/Datenbank neu schreiben\"",
-                      Cp("aufrufen! Vorher können Sie überprüfen, ob Sie bei einem Teil"_cp),
-                      Cp("der fehlerhaft gemeldeten Einträge noch Daten retten können."_cp),
-                      "",
-                      Cp("Hinweis: Wurden nur Überschneidungen mit <Lücken> gemeldet,"_cp),
-                      Cp("haben Sie wahrscheinlich keine Daten verloren, müssen aber auch"_cp),
-                      "unbedingt die Datenbank neu schreiben lassen!"});
-    }
-  }
-  db.loading = false;
-  db.working_security = 0;
-  return !db.load_failed;
+  bool group_pointer = ReadGroupPointer(db, list, ix);
+  DropUnsafeGaps(db, list);
+  WriteLoadRepairs(db, list, ix, write_back, group_pointer);
+  if (db.overlap) ShowOverlapWarning(db);
+  return done(!db.load_failed);
 }
 
 void CloseDatabase(Database& db) {
