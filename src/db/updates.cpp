@@ -297,6 +297,102 @@ void FinishPendingRewrite(const Database& db) {
   SyncDirectory(dir);
 }
 
+namespace {
+
+// Where every block went in the new data file.
+struct NewLayout {
+  int64_t end = kDataHeaderSize;
+  std::vector<BlockPointer> securities, depots;
+  BlockPointer sectors, groups;
+};
+
+std::vector<uint8_t> HeaderBytes(int64_t end) {
+  ByteWriter h;
+  h.U16(1);
+  h.U16(0);
+  h.U32(static_cast<uint32_t>(end));
+  h.U16(0);
+  return h.bytes;
+}
+
+// Writes every block one after the other into the new file; false on the first error.
+bool WriteNewDataFile(Database& db, DbFile& out, NewLayout& at) {
+  bool failed = false;
+  auto put = [&](const std::vector<uint8_t>& bytes) {
+    BlockPointer p{at.end, static_cast<uint16_t>(bytes.size())};
+    if (!failed && WriteAt(out, at.end, bytes.data(), bytes.size())) failed = true;
+    at.end += static_cast<int64_t>(bytes.size());
+    return p;
+  };
+  std::vector<uint8_t> head = HeaderBytes(kDataHeaderSize);
+  if (WriteAt(out, 0, head.data(), head.size())) failed = true;
+  for (int i = 1; i <= db.Count() && !failed; ++i) {
+    SecurityRecord& r = db.Record(i);
+    bool was_loaded = r.series_loaded;
+    LoadPrices(db, i);
+    at.securities.push_back(put(SecurityBlockBytes(db, r)));
+    if (!was_loaded) UnloadPrices(db, i);
+  }
+  for (int j = 1; j <= static_cast<int>(db.depots.size()) && !failed; ++j) {
+    LoadDepotBody(db, j);
+    at.depots.push_back(put(DepotBlockBytes(db.depots[static_cast<std::size_t>(j - 1)])));
+  }
+  at.sectors = put(SectorBlockBytes(db));
+  ReadGroups(db);
+  at.groups = put(GroupBlockBytes(db));
+  head = HeaderBytes(at.end);
+  return !failed && !WriteAt(out, 0, head.data(), head.size()) && !SyncDbFile(out);
+}
+
+bool WriteNewIndex(const Database& db, const std::string& path, const NewLayout& at) {
+  ByteWriter w;
+  w.U16(static_cast<uint16_t>(db.Count()));
+  w.U16(static_cast<uint16_t>(at.depots.size()));
+  w.U16(static_cast<uint16_t>(db.sectors.size()));
+  auto pointer = [&](const BlockPointer& p) {
+    w.U32(static_cast<uint32_t>(p.pos));
+    w.U16(p.len);
+  };
+  for (const BlockPointer& p : at.securities) pointer(p);
+  for (const BlockPointer& p : at.depots) pointer(p);
+  pointer(at.sectors);
+  pointer(at.groups);
+  DbFile idx;
+  std::remove(path.c_str());
+  bool ok = !OpenDbFile(idx, path, true, true) && !WriteAt(idx, 0, w.bytes.data(), w.bytes.size()) &&
+            !SyncDbFile(idx);
+  CloseDbFile(idx);
+  return ok;
+}
+
+// After the swap the records point into the new files, which hold no gaps.
+bool AdoptNewFiles(Database& db, const std::string& data_path, const NewLayout& at) {
+  for (std::size_t k = 0; k < at.securities.size(); ++k) {
+    SecurityRecord& r = db.securities[k];
+    r.block_pos = at.securities[k].pos;
+    r.block_len = at.securities[k].len;
+    r.version = kBlockVersion;
+    r.price_offset = static_cast<uint16_t>(SecurityContentSize(r, db) - kCloseEntrySize * r.close_count -
+                                           kExtendedEntrySize * r.extended_count);
+  }
+  for (std::size_t k = 0; k < at.depots.size(); ++k) db.depots[k].block = at.depots[k];
+  db.sector_block = at.sectors;
+  db.group_block = at.groups;
+  db.has_group_block = true;
+  if (OpenDbFile(db.data, data_path, true, false) ||
+      OpenDbFile(db.index, DbPath(db, db.settings.index_name), true, false))
+    return false;
+  db.open = true;
+  db.end_of_data = at.end;
+  db.gaps.clear();
+  db.written_end = at.end;
+  db.written_gap_count = 0;
+  db.written_table_end = at.end;
+  return true;
+}
+
+}  // namespace
+
 bool RewriteDatabase(Database& db) {
   if (RefuseReadOnly(db)) return false;
   std::string data_path = DbPath(db, db.settings.data_name);
@@ -309,64 +405,12 @@ bool RewriteDatabase(Database& db) {
     Report(db, "Plattenfehler");
     return false;
   }
-  bool failed = false;
-  int64_t end = kDataHeaderSize;
-  std::vector<BlockPointer> placed(static_cast<std::size_t>(db.Count()));
-  auto put = [&](const std::vector<uint8_t>& bytes) {
-    BlockPointer p{end, static_cast<uint16_t>(bytes.size())};
-    if (!failed && WriteAt(out, end, bytes.data(), bytes.size())) failed = true;
-    end += static_cast<int64_t>(bytes.size());
-    return p;
-  };
-  ByteWriter head;
-  head.U16(1);
-  head.U16(0);
-  head.U32(kDataHeaderSize);
-  head.U16(0);
-  if (WriteAt(out, 0, head.bytes.data(), head.bytes.size())) failed = true;
-  for (int i = 1; i <= db.Count() && !failed; ++i) {
-    SecurityRecord& r = db.Record(i);
-    bool was_loaded = r.series_loaded;
-    LoadPrices(db, i);
-    placed[static_cast<std::size_t>(i - 1)] = put(SecurityBlockBytes(db, r));
-    if (!was_loaded) UnloadPrices(db, i);
-  }
-  std::vector<BlockPointer> depot_blocks;
-  for (int j = 1; j <= static_cast<int>(db.depots.size()) && !failed; ++j) {
-    LoadDepotBody(db, j);
-    depot_blocks.push_back(put(DepotBlockBytes(db.depots[static_cast<std::size_t>(j - 1)])));
-  }
-  BlockPointer sector_block = put(SectorBlockBytes(db));
-  ReadGroups(db);
-  BlockPointer group_block = put(GroupBlockBytes(db));
-  ByteWriter final_head;
-  final_head.U16(1);
-  final_head.U16(0);
-  final_head.U32(static_cast<uint32_t>(end));
-  final_head.U16(0);
-  if (!failed && (WriteAt(out, 0, final_head.bytes.data(), final_head.bytes.size()) || SyncDbFile(out)))
-    failed = true;
+  NewLayout at;
+  bool ok = WriteNewDataFile(db, out, at);
   CloseDbFile(out);
-  // The new index is complete on disk before the new data file takes over.
-  ByteWriter index;
-  index.U16(static_cast<uint16_t>(db.Count()));
-  index.U16(static_cast<uint16_t>(depot_blocks.size()));
-  index.U16(static_cast<uint16_t>(db.sectors.size()));
-  auto pointer = [&](const BlockPointer& p) {
-    index.U32(static_cast<uint32_t>(p.pos));
-    index.U16(p.len);
-  };
-  for (const BlockPointer& p : placed) pointer(p);
-  for (const BlockPointer& p : depot_blocks) pointer(p);
-  pointer(sector_block);
-  pointer(group_block);
-  DbFile idx;
-  std::remove(new_index.c_str());
-  if (!failed && (OpenDbFile(idx, new_index, true, true) ||
-                  WriteAt(idx, 0, index.bytes.data(), index.bytes.size()) || SyncDbFile(idx)))
-    failed = true;
-  CloseDbFile(idx);
-  if (failed) {
+  // the new index is complete on disk before the new data file takes over
+  ok = ok && WriteNewIndex(db, new_index, at);
+  if (!ok) {
     std::remove(new_data.c_str());
     std::remove(new_index.c_str());
     Report(db, "Plattenfehler (kein Platz mehr?)");
@@ -374,34 +418,13 @@ bool RewriteDatabase(Database& db) {
   }
   SyncDirectory(dir);
   CloseDatabase(db);
-  if (RenameDbFile(new_data, data_path) ||
-      RenameDbFile(new_index, DbPath(db, db.settings.index_name))) {
+  if (RenameDbFile(new_data, data_path) || RenameDbFile(new_index, DbPath(db, db.settings.index_name)))
     Report(db, "Plattenfehler");
-  }
   SyncDirectory(dir);
-  // open the new files as they are now
-  for (std::size_t k = 0; k < placed.size(); ++k) {
-    db.securities[k].block_pos = placed[k].pos;
-    db.securities[k].block_len = placed[k].len;
-    db.securities[k].version = kBlockVersion;
-    db.securities[k].price_offset = static_cast<uint16_t>(SecurityContentSize(db.securities[k], db) -
-        kCloseEntrySize * db.securities[k].close_count - kExtendedEntrySize * db.securities[k].extended_count);
-  }
-  for (std::size_t k = 0; k < depot_blocks.size(); ++k) db.depots[k].block = depot_blocks[k];
-  db.sector_block = sector_block;
-  db.group_block = group_block;
-  db.has_group_block = true;
-  if (OpenDbFile(db.data, data_path, true, false) ||
-      OpenDbFile(db.index, DbPath(db, db.settings.index_name), true, false)) {
+  if (!AdoptNewFiles(db, data_path, at)) {
     Report(db, "Plattenfehler");
     return false;
   }
-  db.open = true;
-  db.end_of_data = end;
-  db.gaps.clear();
-  db.written_end = end;
-  db.written_gap_count = 0;
-  db.written_table_end = end;
   return true;
 }
 
