@@ -399,6 +399,62 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
   return true;
 }
 
+namespace {
+
+// F5: the securities of the entry, checked in the chooser; false when nothing was chosen.
+bool CheckSecurities(Database& db, Ui& ui, SelectionEntry at, std::vector<int>& result) {
+  std::vector<int> list = EntryList(db, at);
+  if (list.empty()) return false;
+  int current = list.front();
+  std::vector<int> checked;
+  ChooserArgs c;
+  c.list = &list;
+  c.title = EntryName(db, at);
+  c.extra = ExitKeys::Exts({key::kF5});
+  c.multiple = true;
+  c.checked = &checked;
+  if (ChooseSecurity(db, ui, current, c).ch == key::kEsc) return false;
+  if (checked.empty() && current) checked.push_back(current);
+  result = checked;
+  return true;
+}
+
+// The keys that change sectors, groups and identifiers (F2, F4, F6, F8, F10, ^K, ^L, ^W).
+void ChangeEntries(Database& db, Ui& ui, KeyPress k, SelectionEntry at, int& pos, bool brgrp) {
+  int sectors = static_cast<int>(db.sectors.size());
+  if (IsExt(k, key::kF2)) {
+    int position = 1;
+    if (db.settings.brsort)
+      position = 0;
+    else if (at.kind == SelectionEntry::kSector && at.number)
+      position = at.number;
+    else if (at.kind != SelectionEntry::kType)
+      position = sectors + 1;
+    if (int s = AddSector(db, ui, "", position); s && !brgrp) pos = 4 + s;
+  } else if (IsExt(k, key::kF4)) {
+    int position = at.kind == SelectionEntry::kGroup && at.number ? at.number : 1;
+    if (int g = AddGroup(db, ui, position); g && !brgrp) pos = 4 + sectors + g;
+  } else if (IsExt(k, key::kF6) || IsExt(k, key::kF8) || IsExt(k, key::kF10)) {
+    if (RefuseType(ui, at) || !Resolve(db, ui, at)) return;
+    if (IsExt(k, key::kF6)) {
+      RenameEntry(db, ui, at);
+    } else if (IsExt(k, key::kF10)) {
+      DefineMembers(db, ui, at);
+    } else if (at.kind == SelectionEntry::kGroup) {
+      RemoveGroup(db, at.number);
+    } else if (DbAsk(db, "Branche wirklich löschen?"_cp, false, kHelpSelection)) {
+      RemoveSector(db, at.number);
+    }
+  } else {  // ^K, ^L, ^W
+    if (k.ch == kCtrlL && !Resolve(db, ui, at)) return;
+    std::string name(kDefaultListFile);
+    if (!PromptText(ui, "Dateiname:", kMaxListFileName, name) || name.empty()) return;
+    ReadListFile(db, ui, name, k.ch, at);
+  }
+}
+
+}  // namespace
+
 SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args) {
   ReadGroups(db);
   int& pos = args.position ? *args.position : g_position;
@@ -448,21 +504,7 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
         ErrorBox(ui, "Funktion hier nicht unterstützt"_cp, kHelpSelection);
         continue;
       }
-      if (!Resolve(db, ui, at)) continue;
-      std::vector<int> list = EntryList(db, at);
-      if (list.empty()) continue;
-      int current = list.front();
-      std::vector<int> checked;
-      ChooserArgs c;
-      c.list = &list;
-      c.title = EntryName(db, at);
-      c.extra = ExitKeys::Exts({key::kF5});
-      c.multiple = true;
-      c.checked = &checked;
-      KeyPress ck = ChooseSecurity(db, ui, current, c);
-      if (ck.ch == key::kEsc) continue;
-      if (checked.empty() && current) checked.push_back(current);
-      result.list = checked;
+      if (!Resolve(db, ui, at) || !CheckSecurities(db, ui, at, result.list)) continue;
       done(k, at);
       break;
     }
@@ -490,41 +532,11 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
       continue;
     }
 
-    // Everything below changes the database.
+    // everything else changes the database
     bool changes = IsExt(k, key::kF2) || IsExt(k, key::kF4) || IsExt(k, key::kF6) ||
                    IsExt(k, key::kF8) || IsExt(k, key::kF10) || k.ch == kCtrlK || k.ch == kCtrlL ||
                    k.ch == kCtrlW;
-    if (!changes || RefuseReadOnly(db)) continue;
-    int sectors = static_cast<int>(db.sectors.size());
-    if (IsExt(k, key::kF2)) {
-      int position = 1;
-      if (db.settings.brsort)
-        position = 0;
-      else if (at.kind == SelectionEntry::kSector && at.number)
-        position = at.number;
-      else if (at.kind != SelectionEntry::kType)
-        position = sectors + 1;
-      if (int s = AddSector(db, ui, "", position); s && !brgrp) pos = 4 + s;
-    } else if (IsExt(k, key::kF4)) {
-      int position = at.kind == SelectionEntry::kGroup && at.number ? at.number : 1;
-      if (int g = AddGroup(db, ui, position); g && !brgrp) pos = 4 + sectors + g;
-    } else if (IsExt(k, key::kF6) || IsExt(k, key::kF8) || IsExt(k, key::kF10)) {
-      if (RefuseType(ui, at) || !Resolve(db, ui, at)) continue;
-      if (IsExt(k, key::kF6)) {
-        RenameEntry(db, ui, at);
-      } else if (IsExt(k, key::kF10)) {
-        DefineMembers(db, ui, at);
-      } else if (at.kind == SelectionEntry::kGroup) {
-        RemoveGroup(db, at.number);
-      } else if (DbAsk(db, "Branche wirklich löschen?"_cp, false, kHelpSelection)) {
-        RemoveSector(db, at.number);
-      }
-    } else {  // ^K, ^L, ^W
-      if (k.ch == kCtrlL && !Resolve(db, ui, at)) continue;
-      std::string name(kDefaultListFile);
-      if (!PromptText(ui, "Dateiname:", kMaxListFileName, name) || name.empty()) continue;
-      ReadListFile(db, ui, name, k.ch, at);
-    }
+    if (changes && !RefuseReadOnly(db)) ChangeEntries(db, ui, k, at, pos, brgrp);
   }
   if (args.help_topic) PopHelpTopic(ui);
   return result;
