@@ -15,7 +15,9 @@ struct UiFixture {
   ScriptedKeys keys;
   FakeClock clock;
   Ui ui;
-  explicit UiFixture(int rows = 25, int cols = 80) { InitUi(ui, &display, &keys, &clock, rows, cols); }
+  explicit UiFixture(int rows = 25, int cols = 80) {
+    InitUi(ui, &display, &keys, &clock, rows, cols);
+  }
 
   // The text of a screen row from col, count cells (whole row by default).
   std::string Row(int row, int col = 1, int count = -1) const {

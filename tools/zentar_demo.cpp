@@ -31,9 +31,9 @@ struct DemoSeries {
 };
 
 constexpr DemoSeries kSeries[] = {
-    {"dax", "DAX", kTypeShare},           {"ftse100", "FTSE 100", kTypeShare},
-    {"msft", "MICROSOFT", kTypeShare},    {"usdchf", "US-DOLLAR/CHF", kTypeCurrency},
-    {"ibm", "IBM", kTypeShare},           {"sbi", "SBI", kTypeShare},
+    {"dax", "DAX", kTypeShare},        {"ftse100", "FTSE 100", kTypeShare},
+    {"msft", "MICROSOFT", kTypeShare}, {"usdchf", "US-DOLLAR/CHF", kTypeCurrency},
+    {"ibm", "IBM", kTypeShare},        {"sbi", "SBI", kTypeShare},
 };
 
 double Field(const std::vector<std::string>& f, std::size_t k) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
 #include <vector>
 
 #include "calendar/calendar.h"
@@ -29,10 +28,10 @@ struct RuntimeError {
 };
 
 struct MenuBarState {
-  int entry = 1;                // 1..7
-  int exit_key = 0;             // key that ended the last step; kGoOn: go on to the next entry
-  uint8_t handler_key = 0;      // key the last handler returned
-  bool pull_down = false;       // the next entry opens without selection
+  int entry = 1;            // 1..7
+  int exit_key = 0;         // key that ended the last step; kGoOn: go on to the next entry
+  uint8_t handler_key = 0;  // key the last handler returned
+  bool pull_down = false;   // the next entry opens without selection
   bool arrived_by_arrow = false;
 };
 
@@ -46,10 +45,10 @@ constexpr int kBatchWpknRepair = 255;
 
 struct BatchState {
   int mode = kBatchNone;
-  PackedDate date = 0;       // the day whose prices mode 6 writes
-  uint16_t security = 0;     // security number for mode 5
-  std::string output_name;   // optional file name for mode 5
-  std::string identifier;    // the identifier of mode 5 as given
+  PackedDate date = 0;      // the day whose prices mode 6 writes
+  uint16_t security = 0;    // security number for mode 5
+  std::string output_name;  // optional file name for mode 5
+  std::string identifier;   // the identifier of mode 5 as given
 };
 
 // The command line was wrong: the usage screen and exit code 1.

@@ -20,11 +20,13 @@ constexpr std::string_view kBarText =
     "Kurse     Depot     Chart     Archiv     Listen      Einstellung     Quit";
 
 const std::vector<std::string>& Descriptions() {
-  static const std::vector<std::string> texts = {
-      std::string("Neue Kurse einlesen"_cp),       std::string("Depotverwaltung, Aktienhandel"_cp),
-      std::string("Charts darstellen"_cp),         std::string("Wertpapier-Datenbank"_cp),
-      std::string("verschiedene Listenfunktionen"_cp), std::string("Konfiguration ändern"_cp),
-      std::string("Programmende"_cp)};
+  static const std::vector<std::string> texts = {std::string("Neue Kurse einlesen"_cp),
+                                                 std::string("Depotverwaltung, Aktienhandel"_cp),
+                                                 std::string("Charts darstellen"_cp),
+                                                 std::string("Wertpapier-Datenbank"_cp),
+                                                 std::string("verschiedene Listenfunktionen"_cp),
+                                                 std::string("Konfiguration ändern"_cp),
+                                                 std::string("Programmende"_cp)};
   return texts;
 }
 
@@ -35,7 +37,9 @@ int EntryOfHotkey(int code) {
   return 0;
 }
 
-bool AskQuit(App& app) { return AskYesNo(app.ui, "Programm beenden?"_cp, kHelpConfirm, true); }
+bool AskQuit(App& app) {
+  return AskYesNo(app.ui, "Programm beenden?"_cp, kHelpConfirm, true);
+}
 
 constexpr int kDepotEntry = 2;
 constexpr int kChartEntry = 3;

@@ -4,20 +4,20 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
-#include <vector>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "calendar/calendar.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "log/reading_log.h"
 #include "log/timestamp.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "ui/dialogs.h"
 #include "ui/help.h"
-#include "log/reading_log.h"
 
 namespace zentar {
 
@@ -95,10 +95,10 @@ void StartUp(App& app) {
 
 RuntimeError RuntimeErrorFor(const std::exception& e) {
   if (dynamic_cast<const std::out_of_range*>(&e) || dynamic_cast<const std::length_error*>(&e))
-    return {201, 0};  // range check error
+    return {201, 0};                                                  // range check error
   if (dynamic_cast<const std::overflow_error*>(&e)) return {215, 0};  // arithmetic overflow
   if (dynamic_cast<const std::bad_alloc*>(&e)) return {203, 0};       // heap overflow
-  return {216, 0};  // general protection fault
+  return {216, 0};                                                    // general protection fault
 }
 
 void AppendErrorLog(const DateTime& when, const RuntimeError& error) {
@@ -126,7 +126,8 @@ void RunExitHandler(App& app) {
                   (app.error.address >> 16) & 0xFFFF, app.error.address & 0xFFFF);
     try {
       if (ui.display && ui.input) {
-        ReportMessage(ui, app.log, "Fehler aufgetreten, bitte nachfolgende Meldung notieren!"_cp, true, 0);
+        ReportMessage(ui, app.log, "Fehler aufgetreten, bitte nachfolgende Meldung notieren!"_cp,
+                      true, 0);
         ReportMessage(ui, app.log, line, true, 0);
       }
     } catch (...) {

@@ -181,9 +181,10 @@ void TitleScreen(App& app) {
   app.shortage.out_of_memory = [&app] { OutOfMemory(app); };
   InstallMemoryShortageHandler(&app.shortage);
   if (!loaded) {
-    ReportMessage(ui, app.log, "Fehler beim Einlesen der Datenbank aufgetreten", true, kHelpLoadFailed);
-    if (!interactive ||
-        !AskYesNo(ui, "Trotzdem weitermachen? (NUR WENN NICHTS ANDERES MEHR GEHT!)", kHelpConfirm, false))
+    ReportMessage(ui, app.log, "Fehler beim Einlesen der Datenbank aufgetreten", true,
+                  kHelpLoadFailed);
+    if (!interactive || !AskYesNo(ui, "Trotzdem weitermachen? (NUR WENN NICHTS ANDERES MEHR GEHT!)",
+                                  kHelpConfirm, false))
       throw ProgramExit{10};
   }
   if (app.db.read_only) {
@@ -216,7 +217,9 @@ void ShowProgramInfo(App& app) {
   Rect r{19, top - 2, 61, top + 18};
   SavedArea save;
   OpenWindow(s, r, "Programm-Info", &save, true);
-  auto line = [&](int row, const std::string& text) { WriteTextAttr(s, 22, row, text, s.colours.window); };
+  auto line = [&](int row, const std::string& text) {
+    WriteTextAttr(s, 22, row, text, s.colours.window);
+  };
   line(top, "ZENTAR DPMI-Ver. 1.12");
   long free_kb = 0;
   if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {

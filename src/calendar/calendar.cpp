@@ -99,12 +99,15 @@ void InitTradingCalendar() {
   g_bitmap.fill(0);
   for (DayNumber d = kBitmapFirstDay; d <= kBitmapLastDay; ++d) {
     int k = d - kBitmapFirstDay;
-    if (TradingDayByRules(d)) g_bitmap[static_cast<std::size_t>(k / 8)] |= static_cast<uint8_t>(128 >> (k % 8));
+    if (TradingDayByRules(d))
+      g_bitmap[static_cast<std::size_t>(k / 8)] |= static_cast<uint8_t>(128 >> (k % 8));
   }
   g_bitmap_ready = true;
 }
 
-const uint8_t* TradingDayBitmap() { return g_bitmap.data(); }
+const uint8_t* TradingDayBitmap() {
+  return g_bitmap.data();
+}
 
 bool IsTradingDay(DayNumber d) {
   if (g_bitmap_ready && d >= kBitmapFirstDay && d <= kBitmapLastDay) {

@@ -13,8 +13,10 @@ namespace zentar {
 bool DateField(Ui& ui, PackedDate& date, PackedDate minimum, PackedDate maximum, int col, int row,
                KeyPress& key) {
   ExitKeys exits{"\r\x1b", ""};
-  if (key.ch) exits.chars += static_cast<char>(key.ch);
-  else if (key.ext) exits.exts += static_cast<char>(key.ext);
+  if (key.ch)
+    exits.chars += static_cast<char>(key.ch);
+  else if (key.ext)
+    exits.exts += static_cast<char>(key.ext);
   int width = g_text_settings.date_width;
   std::string allowed = std::string("0123456789. ") + kEditAutoExit;
   bool saved_insert = ui.edit.insert_mode, saved_date_mode = ui.edit.date_mode;

@@ -9,7 +9,9 @@ namespace zentar {
 
 TextSettings g_text_settings;
 
-void ResetTextSettings() { g_text_settings = TextSettings{}; }
+void ResetTextSettings() {
+  g_text_settings = TextSettings{};
+}
 
 std::string DateText(PackedDate p) {
   int width = g_text_settings.date_width == 10 ? 10 : 8;
@@ -84,13 +86,22 @@ ParsedDate ParseDate(std::string& text) {
   int day, month, year;
   int order = (a >= 50 && c < 32) ? 3 : g_text_settings.date_order;
   switch (order) {
-    case 2: month = a, day = b, year = c; break;
-    case 3: year = a, month = b, day = c; break;
-    default: day = a, month = b, year = c; break;
+    case 2:
+      month = a, day = b, year = c;
+      break;
+    case 3:
+      year = a, month = b, day = c;
+      break;
+    default:
+      day = a, month = b, year = c;
+      break;
   }
-  if (year >= 1950) year -= 1950;
-  else if (year < 50) year += 50;
-  else if (year < 100) year -= 50;
+  if (year >= 1950)
+    year -= 1950;
+  else if (year < 50)
+    year += 50;
+  else if (year < 100)
+    year -= 50;
   r.day = day;
   r.month = month;
   r.year = year;
@@ -107,14 +118,17 @@ PackedDate PackedDateFromText(std::string_view text) {
   return static_cast<PackedDate>(d.year * 512 + d.month * 32 + d.day);
 }
 
-std::string IntegerText(int value) { return std::to_string(value); }
+std::string IntegerText(int value) {
+  return std::to_string(value);
+}
 
 void UpperText(std::string& text) {
   for (char& c : text) c = static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
 }
 
 void StripQuotes(std::string& text) {
-  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+      text.back() == text.front())
     text = text.substr(1, text.size() - 2);
 }
 

@@ -15,8 +15,8 @@ struct Ui;
 
 // Program-wide settings of date and number texts.
 struct TextSettings {
-  int date_width = 8;  // 8: two-digit years, 10: four digits
-  int date_order = 1;  // 1 day-month-year, 2 month-day-year, 3 year-month-day
+  int date_width = 8;      // 8: two-digit years, 10: four digits
+  int date_order = 1;      // 1 day-month-year, 2 month-day-year, 3 year-month-day
   bool show_zero = false;  // number fields show a zero value as "0"
 };
 extern TextSettings g_text_settings;
@@ -48,8 +48,12 @@ std::string IntegerText(int value);
 void UpperText(std::string& text);
 void TrimText(std::string& text);
 void StripQuotes(std::string& text);
-inline int32_t Max32(int32_t a, int32_t b) { return a > b ? a : b; }
-inline int32_t Min32(int32_t a, int32_t b) { return a < b ? a : b; }
+inline int32_t Max32(int32_t a, int32_t b) {
+  return a > b ? a : b;
+}
+inline int32_t Min32(int32_t a, int32_t b) {
+  return a < b ? a : b;
+}
 // Hundredths of a second since midnight.
 int32_t Centiseconds(Clock& clock);
 // Returns after ms milliseconds (sleeping, not spinning).

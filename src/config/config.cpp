@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,11 +25,12 @@ struct TextKeyDef {
   std::string_view value;
 };
 constexpr TextKeyDef kTextKeys[kTextKeyCount] = {
-    {"DATEN", "ZENTAR.DAT"}, {"INDEX", "ZENTAR.IDX"}, {"LOG", "ZENTAR.LOG"}, {"MINDAT", "1.1.60"},
-    {"MAXDAT", ""},          {"ADLINE", ""},          {"BILANZ", ""},        {"HILOW", ""},
-    {"ALLOW", "\"'$&/()-+."}, {"INPUT", "."},          {"KRSEXT", "*.KRS"},   {"KRSSQ1", "DC"},
-    {"KRSSQ2", "SC"},        {"VT", "*.VT"},          {"KORDEF", ""},        {"PRNNAM", "PRN"},
-    {"ADDRSS", ""},          {"VTIO", ""},
+    {"DATEN", "ZENTAR.DAT"}, {"INDEX", "ZENTAR.IDX"}, {"LOG", "ZENTAR.LOG"},
+    {"MINDAT", "1.1.60"},    {"MAXDAT", ""},          {"ADLINE", ""},
+    {"BILANZ", ""},          {"HILOW", ""},           {"ALLOW", "\"'$&/()-+."},
+    {"INPUT", "."},          {"KRSEXT", "*.KRS"},     {"KRSSQ1", "DC"},
+    {"KRSSQ2", "SC"},        {"VT", "*.VT"},          {"KORDEF", ""},
+    {"PRNNAM", "PRN"},       {"ADDRSS", ""},          {"VTIO", ""},
 };
 
 struct NumberKeyDef {
@@ -37,21 +38,21 @@ struct NumberKeyDef {
   double value;
 };
 constexpr NumberKeyDef kNumberKeys[kNumberKeyCount] = {
-    {"GRAFIK", 0},  {"TEXT", 0},    {"DISPLY", 1},  {"MARKE", 0},   {"FOREGR", 15}, {"BACKGR", 0},
-    {"CHART", 15},  {"DRAW", 15},   {"HOTKEY", 1},  {"EX-CUM", 1},  {"LOGCHA", 0},  {"HORIZ", 1},
-    {"VERT", 1},    {"STAPEL", 0},  {"Y-ZOOM", 0},  {"DAYCHA", 1},  {"GLDC1", 3},   {"GLDC2", 11},
-    {"GLDC3", 0},   {"VTMIN", 0},   {"VTMAX", 3},   {"VTTRY", 2},   {"VTREP", 3},   {"VTALL", 1},
-    {"VTTEMP", 1},  {"VTTIME", 1},  {"VTSER", 0},   {"VTPAR", 0},   {"WPKN", 0},    {"DATUM", 1},
-    {"KURS", 1},    {"BEZSP1", 0},  {"BEZSP2", 0},  {"SPALTE", 0},  {"SP-ALT", 0},  {"DATANZ", 0},
-    {"XLINE", 1},   {"DATZL", 0},   {"VORTAG", 0},  {"KRSMRK", 0},  {"WARNB", 20},  {"WARNC", 0},
-    {"WARNA", 1},   {"WARND", 1},   {"WARNE", 0},   {"WARNF", 1},   {"WARNG", 0},   {"LERNEN", 0},
-    {"LRNTYP", 1},  {"SMART", 0},   {"SPACES", 1},  {"FRAC", 0},    {"FILSYM", 1},  {"FILDAT", 1},
-    {"LINFRM", 2},  {"DATART", 1},  {"DATDEL", 1},  {"AKTDAT", 0},  {"VIELE", 0},   {"PRNTYP", 0},
-    {"P&FBOX", 3},  {"SALDO", 1},   {"ZINSEN", 1},  {"ZZINS", 0},   {"DEP000", 1},  {"DEPDAT", 255},
-    {"DEP-IO", 0},  {"LOGLEV", 5},  {"GDBEZ", 1},   {"BRSORT", 1},  {"BRGRP", 0},   {"DIVDUM", 0},
-    {"MTASK", 0},   {"MAUS", 2},    {"PROT", 0},    {"KORREL", 200}, {"GLD1", 200}, {"GLD2", 100},
-    {"GLD3", 40},   {"MOMENT", 12}, {"RSI", 14},    {"VOLAT", 200}, {"STOCHA", 14}, {"STEUER", 0},
-    {"ST_93", 0},   {"EKST", 0},    {"ZINS", 7.5},  {"SOLL", 7.5},  {"ANLGEB", 0},  {"MINFAK", 1.5},
+    {"GRAFIK", 0}, {"TEXT", 0},    {"DISPLY", 1}, {"MARKE", 0},    {"FOREGR", 15}, {"BACKGR", 0},
+    {"CHART", 15}, {"DRAW", 15},   {"HOTKEY", 1}, {"EX-CUM", 1},   {"LOGCHA", 0},  {"HORIZ", 1},
+    {"VERT", 1},   {"STAPEL", 0},  {"Y-ZOOM", 0}, {"DAYCHA", 1},   {"GLDC1", 3},   {"GLDC2", 11},
+    {"GLDC3", 0},  {"VTMIN", 0},   {"VTMAX", 3},  {"VTTRY", 2},    {"VTREP", 3},   {"VTALL", 1},
+    {"VTTEMP", 1}, {"VTTIME", 1},  {"VTSER", 0},  {"VTPAR", 0},    {"WPKN", 0},    {"DATUM", 1},
+    {"KURS", 1},   {"BEZSP1", 0},  {"BEZSP2", 0}, {"SPALTE", 0},   {"SP-ALT", 0},  {"DATANZ", 0},
+    {"XLINE", 1},  {"DATZL", 0},   {"VORTAG", 0}, {"KRSMRK", 0},   {"WARNB", 20},  {"WARNC", 0},
+    {"WARNA", 1},  {"WARND", 1},   {"WARNE", 0},  {"WARNF", 1},    {"WARNG", 0},   {"LERNEN", 0},
+    {"LRNTYP", 1}, {"SMART", 0},   {"SPACES", 1}, {"FRAC", 0},     {"FILSYM", 1},  {"FILDAT", 1},
+    {"LINFRM", 2}, {"DATART", 1},  {"DATDEL", 1}, {"AKTDAT", 0},   {"VIELE", 0},   {"PRNTYP", 0},
+    {"P&FBOX", 3}, {"SALDO", 1},   {"ZINSEN", 1}, {"ZZINS", 0},    {"DEP000", 1},  {"DEPDAT", 255},
+    {"DEP-IO", 0}, {"LOGLEV", 5},  {"GDBEZ", 1},  {"BRSORT", 1},   {"BRGRP", 0},   {"DIVDUM", 0},
+    {"MTASK", 0},  {"MAUS", 2},    {"PROT", 0},   {"KORREL", 200}, {"GLD1", 200},  {"GLD2", 100},
+    {"GLD3", 40},  {"MOMENT", 12}, {"RSI", 14},   {"VOLAT", 200},  {"STOCHA", 14}, {"STEUER", 0},
+    {"ST_93", 0},  {"EKST", 0},    {"ZINS", 7.5}, {"SOLL", 7.5},   {"ANLGEB", 0},  {"MINFAK", 1.5},
     {"UMSFAK", 1},
 };
 static_assert(kNumberKeyCount == 91 && kTextKeyCount == 18);
@@ -121,8 +122,10 @@ void ReadNumber(Reader& r, int k, const std::string& value) {
   Config& c = r.c;
   if (k >= kFirstRealKey) {
     double v;
-    if (ParseReal(value, v)) c.number[static_cast<std::size_t>(k)] = static_cast<float>(v);
-    else r.LineError("Ungültige Zahl in Konfiguration: "_cp);
+    if (ParseReal(value, v))
+      c.number[static_cast<std::size_t>(k)] = static_cast<float>(v);
+    else
+      r.LineError("Ungültige Zahl in Konfiguration: "_cp);
     return;
   }
   long v;
@@ -225,7 +228,8 @@ void ReadLayout(Reader& r, std::FILE* f, const std::string& value) {
   if (ReadTextLine(f, name, kMaxLine)) ++r.line_no;
   slot.name = name.substr(0, kMaxTextValue);
   for (int p = 0; p < kLayoutParams; ++p)
-    slot.params[static_cast<std::size_t>(p)] = c.Byte(static_cast<NumberKey>(kFirstLayoutParam + p));
+    slot.params[static_cast<std::size_t>(p)] =
+        c.Byte(static_cast<NumberKey>(kFirstLayoutParam + p));
   slot.volume_factor = c.Real(kUmsfak);
   if (ReadTextLine(f, params, kMaxLine)) ++r.line_no;
   UpperText(params);
@@ -243,10 +247,12 @@ void ReadFidoAddress(Config& c, const ConfigReporter& report) {
   std::size_t slash = a.find('/');
   std::size_t dot = a.find('.', slash == std::string::npos ? 0 : slash);
   long net, node, point = 0;
-  bool ok = slash != std::string::npos &&
-            ParseInteger(a.substr(0, slash), 0, 65535, net) &&
-            ParseInteger(a.substr(slash + 1, dot == std::string::npos ? std::string::npos : dot - slash - 1), 0, 65535, node) &&
-            (dot == std::string::npos || dot + 1 == a.size() || ParseInteger(a.substr(dot + 1), 0, 65535, point));
+  bool ok = slash != std::string::npos && ParseInteger(a.substr(0, slash), 0, 65535, net) &&
+            ParseInteger(
+                a.substr(slash + 1, dot == std::string::npos ? std::string::npos : dot - slash - 1),
+                0, 65535, node) &&
+            (dot == std::string::npos || dot + 1 == a.size() ||
+             ParseInteger(a.substr(dot + 1), 0, 65535, point));
   if (!ok) {
     report(std::string("Ungültige FIDO-Adresse: "_cp) + a);
     return;
@@ -300,19 +306,27 @@ void ReadVtio(Config& c, const ConfigReporter& report) {
     return;
   }
   t = digits;
-  if (!digits.empty()) c.vtio_port = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
+  if (!digits.empty())
+    c.vtio_port = static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
 }
 
 }  // namespace
 
-std::string_view TextKeyName(int k) { return kTextKeys[k].name; }
-std::string_view NumberKeyName(int k) { return kNumberKeys[k].name; }
-std::string_view PrinterKeyName(int k) { return kPrinterKeys[k]; }
+std::string_view TextKeyName(int k) {
+  return kTextKeys[k].name;
+}
+std::string_view NumberKeyName(int k) {
+  return kNumberKeys[k].name;
+}
+std::string_view PrinterKeyName(int k) {
+  return kPrinterKeys[k];
+}
 
 void ResetConfig(Config& c) {
   c = Config{};
   for (int k = 0; k < kTextKeyCount; ++k) c.text[static_cast<std::size_t>(k)] = kTextKeys[k].value;
-  for (int k = 0; k < kNumberKeyCount; ++k) c.number[static_cast<std::size_t>(k)] = kNumberKeys[k].value;
+  for (int k = 0; k < kNumberKeyCount; ++k)
+    c.number[static_cast<std::size_t>(k)] = kNumberKeys[k].value;
   for (int k = kFirstDateKey; k <= kLastDateKey; ++k)
     c.date[static_cast<std::size_t>(k)] = PackedDateFromText(c.text[static_cast<std::size_t>(k)]);
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,23 +18,123 @@ struct Ui;
 
 // Text keys, in table order.
 enum TextKey : int {
-  kDaten, kIndex, kLog, kMindat, kMaxdat, kAdline, kBilanz, kHilow, kAllow, kInput, kKrsext,
-  kKrssq1, kKrssq2, kVt, kKordef, kPrnnam, kAddrss, kVtio, kTextKeyCount
+  kDaten,
+  kIndex,
+  kLog,
+  kMindat,
+  kMaxdat,
+  kAdline,
+  kBilanz,
+  kHilow,
+  kAllow,
+  kInput,
+  kKrsext,
+  kKrssq1,
+  kKrssq2,
+  kVt,
+  kKordef,
+  kPrnnam,
+  kAddrss,
+  kVtio,
+  kTextKeyCount
 };
 constexpr int kFirstDateKey = kMindat;
 constexpr int kLastDateKey = kHilow;
 
 // Number keys, in table order: 0..74 bytes, 75..82 16-bit integers, 83..90 reals.
 enum NumberKey : int {
-  kGrafik, kTextMode, kDisply, kMarke, kForegr, kBackgr, kChart, kDraw, kHotkey, kExCum,
-  kLogcha, kHoriz, kVert, kStapel, kYZoom, kDaycha, kGldc1, kGldc2, kGldc3, kVtmin, kVtmax,
-  kVttry, kVtrep, kVtall, kVttemp, kVttime, kVtser, kVtpar, kWpkn, kDatum, kKurs, kBezsp1,
-  kBezsp2, kSpalte, kSpAlt, kDatanz, kXline, kDatzl, kVortag, kKrsmrk, kWarnb, kWarnc, kWarna,
-  kWarnd, kWarne, kWarnf, kWarng, kLernen, kLrntyp, kSmart, kSpaces, kFrac, kFilsym, kFildat,
-  kLinfrm, kDatart, kDatdel, kAktdat, kViele, kPrntyp, kPfbox, kSaldo, kZinsen, kZzins,
-  kDep000, kDepdat, kDepIo, kLoglev, kGdbez, kBrsort, kBrgrp, kDivdum, kMtask, kMaus, kProt,
-  kKorrel, kGld1, kGld2, kGld3, kMoment, kRsi, kVolat, kStocha,
-  kSteuer, kSt93, kEkst, kZins, kSoll, kAnlgeb, kMinfak, kUmsfak, kNumberKeyCount
+  kGrafik,
+  kTextMode,
+  kDisply,
+  kMarke,
+  kForegr,
+  kBackgr,
+  kChart,
+  kDraw,
+  kHotkey,
+  kExCum,
+  kLogcha,
+  kHoriz,
+  kVert,
+  kStapel,
+  kYZoom,
+  kDaycha,
+  kGldc1,
+  kGldc2,
+  kGldc3,
+  kVtmin,
+  kVtmax,
+  kVttry,
+  kVtrep,
+  kVtall,
+  kVttemp,
+  kVttime,
+  kVtser,
+  kVtpar,
+  kWpkn,
+  kDatum,
+  kKurs,
+  kBezsp1,
+  kBezsp2,
+  kSpalte,
+  kSpAlt,
+  kDatanz,
+  kXline,
+  kDatzl,
+  kVortag,
+  kKrsmrk,
+  kWarnb,
+  kWarnc,
+  kWarna,
+  kWarnd,
+  kWarne,
+  kWarnf,
+  kWarng,
+  kLernen,
+  kLrntyp,
+  kSmart,
+  kSpaces,
+  kFrac,
+  kFilsym,
+  kFildat,
+  kLinfrm,
+  kDatart,
+  kDatdel,
+  kAktdat,
+  kViele,
+  kPrntyp,
+  kPfbox,
+  kSaldo,
+  kZinsen,
+  kZzins,
+  kDep000,
+  kDepdat,
+  kDepIo,
+  kLoglev,
+  kGdbez,
+  kBrsort,
+  kBrgrp,
+  kDivdum,
+  kMtask,
+  kMaus,
+  kProt,
+  kKorrel,
+  kGld1,
+  kGld2,
+  kGld3,
+  kMoment,
+  kRsi,
+  kVolat,
+  kStocha,
+  kSteuer,
+  kSt93,
+  kEkst,
+  kZins,
+  kSoll,
+  kAnlgeb,
+  kMinfak,
+  kUmsfak,
+  kNumberKeyCount
 };
 constexpr int kFirstWordKey = kKorrel;
 constexpr int kFirstRealKey = kSteuer;
@@ -55,8 +155,8 @@ struct PriceFileLayout {
   std::string name;
   uint16_t line = 0;
   std::array<uint8_t, kLayoutParams> params{};  // DATUM .. AKTDAT
-  float volume_factor = 1.0f;                        // UMSFAK
-  std::array<std::string, 5> texts;                  // ALLOW, INPUT, KRSEXT, KRSSQ1, KRSSQ2
+  float volume_factor = 1.0f;                   // UMSFAK
+  std::array<std::string, 5> texts;             // ALLOW, INPUT, KRSEXT, KRSSQ1, KRSSQ2
 };
 
 struct Config {

@@ -61,7 +61,8 @@ std::string PrinterLine(const Config& c, int k) {
 // "KRSCFG=n", the name, and the parameter line.
 std::string LayoutLines(const PriceFileLayout& l, int slot, const std::string& eol) {
   std::string text = "KRSCFG=" + std::to_string(slot) + eol + l.name + eol + "@@@ ";
-  for (int p = 0; p < kLayoutParams - 1; ++p) text += std::to_string(l.params[static_cast<std::size_t>(p)]) + " ";
+  for (int p = 0; p < kLayoutParams - 1; ++p)
+    text += std::to_string(l.params[static_cast<std::size_t>(p)]) + " ";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.0f ", static_cast<double>(l.volume_factor));
   text += buf;
@@ -92,11 +93,14 @@ bool WriteConfig(Config& c, Ui& ui) {
       }
       bool replaced = false;
       for (int k = 0; k < kTextKeyCount; ++k)
-        if (c.text_line[static_cast<std::size_t>(k)] == line_no) put(TextLine(c, k)), replaced = true;
+        if (c.text_line[static_cast<std::size_t>(k)] == line_no)
+          put(TextLine(c, k)), replaced = true;
       for (int k = 0; k < kNumberKeyCount; ++k)
-        if (c.number_line[static_cast<std::size_t>(k)] == line_no) put(NumberLine(c, k)), replaced = true;
+        if (c.number_line[static_cast<std::size_t>(k)] == line_no)
+          put(NumberLine(c, k)), replaced = true;
       for (int k = 0; k < kPrinterKeyCount; ++k)
-        if (c.printer_line[static_cast<std::size_t>(k)] == line_no) put(PrinterLine(c, k)), replaced = true;
+        if (c.printer_line[static_cast<std::size_t>(k)] == line_no)
+          put(PrinterLine(c, k)), replaced = true;
       for (int s = 0; s < kLayoutSlots; ++s) {
         const PriceFileLayout& l = c.layouts[static_cast<std::size_t>(s)];
         if (l.used && l.line == line_no) {
@@ -111,11 +115,14 @@ bool WriteConfig(Config& c, Ui& ui) {
   }
   // Keys the file did not have go to its end.
   for (int k = 0; k < kTextKeyCount; ++k)
-    if (!c.text_line[static_cast<std::size_t>(k)]) put(TextLine(c, k)), c.text_line[static_cast<std::size_t>(k)] = ++line_no;
+    if (!c.text_line[static_cast<std::size_t>(k)])
+      put(TextLine(c, k)), c.text_line[static_cast<std::size_t>(k)] = ++line_no;
   for (int k = 0; k < kNumberKeyCount; ++k)
-    if (!c.number_line[static_cast<std::size_t>(k)]) put(NumberLine(c, k)), c.number_line[static_cast<std::size_t>(k)] = ++line_no;
+    if (!c.number_line[static_cast<std::size_t>(k)])
+      put(NumberLine(c, k)), c.number_line[static_cast<std::size_t>(k)] = ++line_no;
   for (int k = 0; k < kPrinterKeyCount; ++k)
-    if (!c.printer_line[static_cast<std::size_t>(k)]) put(PrinterLine(c, k)), c.printer_line[static_cast<std::size_t>(k)] = ++line_no;
+    if (!c.printer_line[static_cast<std::size_t>(k)])
+      put(PrinterLine(c, k)), c.printer_line[static_cast<std::size_t>(k)] = ++line_no;
   for (int s = 0; s < kLayoutSlots; ++s) {
     PriceFileLayout& l = c.layouts[static_cast<std::size_t>(s)];
     if (l.used && !l.line) {

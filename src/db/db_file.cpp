@@ -42,7 +42,8 @@ void CloseDbFile(DbFile& f) {
 int ReadAt(const DbFile& f, int64_t pos, void* buf, std::size_t n, std::size_t* got) {
   std::size_t done = 0;
   while (done < n) {
-    ssize_t r = pread(f.fd, static_cast<char*>(buf) + done, n - done, pos + static_cast<int64_t>(done));
+    ssize_t r =
+        pread(f.fd, static_cast<char*>(buf) + done, n - done, pos + static_cast<int64_t>(done));
     if (r < 0) {
       if (errno == EINTR) continue;
       if (got) *got = done;
@@ -60,7 +61,8 @@ int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n) {
   if (int e = CountChange()) return e;
   std::size_t done = 0;
   while (done < n) {
-    ssize_t r = pwrite(f.fd, static_cast<const char*>(buf) + done, n - done, pos + static_cast<int64_t>(done));
+    ssize_t r = pwrite(f.fd, static_cast<const char*>(buf) + done, n - done,
+                       pos + static_cast<int64_t>(done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return errno;

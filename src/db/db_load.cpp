@@ -18,7 +18,9 @@ constexpr std::size_t kLeadingPart = 8192;
 constexpr int kHelpLoad = kHelpLoadError;
 const std::string kNoName = "Ohne Namen";
 
-std::string Cp(std::string_view s) { return std::string(s); }
+std::string Cp(std::string_view s) {
+  return std::string(s);
+}
 
 void Report(Database& db, const std::string& text) {
   if (db.env.report) db.env.report(text, kHelpLoad);
@@ -223,8 +225,7 @@ bool ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
     r.block_len = 0;
     r.close_count = r.extended_count = 0;
   }
-  if (r.price_factor == 0 && r.close_count)
-    Report(db, "Kursfaktor ist 0 bei " + r.name);
+  if (r.price_factor == 0 && r.close_count) Report(db, "Kursfaktor ist 0 bei " + r.name);
   return write_back;
 }
 
@@ -238,8 +239,8 @@ void BuildNumberMap(Database& db) {
     if (r.number == 0) continue;
     if (int j = db.number_map[r.number]) {
       if (!db.load_failed)
-        Report(db, std::to_string(r.number) + "  " + r.name + " (" + std::to_string(i) + ") = " +
-                       db.Record(j).name + " (" + std::to_string(j) + ")");
+        Report(db, std::to_string(r.number) + "  " + r.name + " (" + std::to_string(i) +
+                       ") = " + db.Record(j).name + " (" + std::to_string(j) + ")");
       r.number = ++db.highest_number;
       r.modified = true;
       db.number_map.push_back(0);
@@ -304,7 +305,8 @@ void ReadSectors(Database& db, RegionList& list, int64_t at, int count) {
   for (int k = 0; k < count && !rd.overrun; ++k) db.sectors.push_back(rd.Str());
   if (e > 0 || rd.overrun) {
     LoadIoError(db, e > 0 ? e : -1, "Lesen der Branchen");
-    db.sectors.resize(static_cast<std::size_t>(std::max(0, static_cast<int>(db.sectors.size()) - (rd.overrun ? 1 : 0))));
+    db.sectors.resize(static_cast<std::size_t>(
+        std::max(0, static_cast<int>(db.sectors.size()) - (rd.overrun ? 1 : 0))));
   }
 }
 
@@ -312,8 +314,9 @@ void ReadSectors(Database& db, RegionList& list, int64_t at, int count) {
 void SortSectors(Database& db) {
   std::vector<int> order(db.sectors.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return db.sectors[static_cast<std::size_t>(a)] < db.sectors[static_cast<std::size_t>(b)]; });
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return db.sectors[static_cast<std::size_t>(a)] < db.sectors[static_cast<std::size_t>(b)];
+  });
   std::vector<uint8_t> new_number(db.sectors.size() + 1, 0);
   bool moved = false;
   std::vector<std::string> sorted;
@@ -390,7 +393,8 @@ int OpenDataFile(Database& db) {
     if (!db.env.ask || !db.env.ask(question, 176, true)) return kDbNotCreated;
     // The new file gets its header under a temporary name: a data file is never empty.
     std::size_t slash = path.rfind('/');
-    std::string temp = (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "D$$$$$$$.DA$";
+    std::string temp =
+        (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "D$$$$$$$.DA$";
     std::remove(temp.c_str());
     if (OpenDbFile(db.data, temp, true, true)) return kDbCreateFailed;
     ByteWriter w;
@@ -409,10 +413,16 @@ int OpenDataFile(Database& db) {
   }
   if (e) {
     switch (e) {
-      case ENOTDIR: return 8;
-      case EMFILE: case ENFILE: return 11;
-      case EACCES: case EPERM: return 12;
-      default: return kDbIoError;
+      case ENOTDIR:
+        return 8;
+      case EMFILE:
+      case ENFILE:
+        return 11;
+      case EACCES:
+      case EPERM:
+        return 12;
+      default:
+        return kDbIoError;
     }
   }
   CheckTaskFile(db);
@@ -451,7 +461,8 @@ int OpenDataFile(Database& db) {
   for (int k = 0; k < count; ++k) {
     Gap g{GetI32(table.data() + k * kGapEntrySize), GetI32(table.data() + k * kGapEntrySize + 4)};
     // every gap inside the data, after the one before it
-    if (g.pos < previous_end || g.len <= 0 || g.pos + g.len > db.end_of_data || g.pos + g.len > size) {
+    if (g.pos < previous_end || g.len <= 0 || g.pos + g.len > db.end_of_data ||
+        g.pos + g.len > size) {
       Report(db, Cp("Fehlerhafte Lückeninformation - ignoriert"_cp));
       db.gaps.clear();
       return kDbOk;
@@ -603,8 +614,7 @@ void ShowOverlapWarning(Database& db) {
                   Cp("Bevor Sie neue Kurse in die Datenbank aufnehmen, müssen Sie"_cp),
                   "daher unbedingt die Funktion \"Kurse/Datenbank neu schreiben\"",
                   Cp("aufrufen! Vorher können Sie überprüfen, ob Sie bei einem Teil"_cp),
-                  Cp("der fehlerhaft gemeldeten Einträge noch Daten retten können."_cp),
-                  "",
+                  Cp("der fehlerhaft gemeldeten Einträge noch Daten retten können."_cp), "",
                   Cp("Hinweis: Wurden nur Überschneidungen mit <Lücken> gemeldet,"_cp),
                   Cp("haben Sie wahrscheinlich keine Daten verloren, müssen aber auch"_cp),
                   "unbedingt die Datenbank neu schreiben lassen!"});
@@ -631,7 +641,8 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
   db.open = db.data.IsOpen();
   db.file_size = db.open ? DbFileSize(db.data) : 0;
   IndexLayout ix;
-  if (db.open && OpenDbFile(db.index, DbPath(db, db.settings.index_name), !db.read_only, false) == 0)
+  if (db.open &&
+      OpenDbFile(db.index, DbPath(db, db.settings.index_name), !db.read_only, false) == 0)
     ix.size = DbFileSize(db.index);
   uint8_t counts[kIndexHeadSize];
   if (!db.open || !db.index.IsOpen() || ReadAt(db.index, 0, counts, sizeof counts) != 0) {

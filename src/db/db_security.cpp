@@ -12,9 +12,12 @@ namespace {
 
 int TypeDataSize(SecurityType t) {
   switch (t) {
-    case kTypeOption: return 18;
-    case kTypeBond: return 11;
-    default: return 6;
+    case kTypeOption:
+      return 18;
+    case kTypeBond:
+      return 11;
+    default:
+      return 6;
   }
 }
 
@@ -92,8 +95,9 @@ void PutHead(ByteWriter& w, const Database& db, const SecurityRecord& r) {
 }  // namespace
 
 int64_t SecurityContentSize(const SecurityRecord& r, const Database& db) {
-  return kSecurityHeadSize + IdentifierBytes(db, r) + kAdjustmentSize * static_cast<int64_t>(r.adjustments.size()) +
-         TypeDataSize(r.type) + 4 + kCloseEntrySize * static_cast<int64_t>(r.close_count) +
+  return kSecurityHeadSize + IdentifierBytes(db, r) +
+         kAdjustmentSize * static_cast<int64_t>(r.adjustments.size()) + TypeDataSize(r.type) + 4 +
+         kCloseEntrySize * static_cast<int64_t>(r.close_count) +
          kExtendedEntrySize * static_cast<int64_t>(r.extended_count);
 }
 

@@ -15,18 +15,26 @@ namespace {
 
 int CodeOfErrno(int e) {
   switch (e) {
-    case 0: return kDbOk;
+    case 0:
+      return kDbOk;
     case ENOSPC:
-    case EDQUOT: return kDbDiskFull;
-    case ENOENT: return 7;
-    case ENOTDIR: return 8;
+    case EDQUOT:
+      return kDbDiskFull;
+    case ENOENT:
+      return 7;
+    case ENOTDIR:
+      return 8;
     case EMFILE:
-    case ENFILE: return 11;
+    case ENFILE:
+      return 11;
     case EACCES:
     case EPERM:
-    case EROFS: return 12;
-    case -1: return 10;  // the file ended first
-    default: return kDbIoError;
+    case EROFS:
+      return 12;
+    case -1:
+      return 10;  // the file ended first
+    default:
+      return kDbIoError;
   }
 }
 
@@ -38,7 +46,9 @@ void CheckWrite(Database& db, int e) {
 }
 
 namespace {
-void Check(Database& db, int e) { CheckWrite(db, e); }
+void Check(Database& db, int e) {
+  CheckWrite(db, e);
+}
 
 std::vector<uint8_t> GapTableBytes(const Database& db) {
   ByteWriter w;
@@ -63,10 +73,10 @@ std::vector<uint8_t> HeaderBytes(const Database& db) {
 int WriteGapState(Database& db) {
   std::vector<uint8_t> table = GapTableBytes(db);
   std::vector<uint8_t> header = HeaderBytes(db);
-  bool header_changed = db.written_end != db.end_of_data ||
-                        db.written_gap_count != static_cast<int>(db.gaps.size());
-  bool header_first = db.written_end == db.end_of_data &&
-                      static_cast<int>(db.gaps.size()) < db.written_gap_count;
+  bool header_changed =
+      db.written_end != db.end_of_data || db.written_gap_count != static_cast<int>(db.gaps.size());
+  bool header_first =
+      db.written_end == db.end_of_data && static_cast<int>(db.gaps.size()) < db.written_gap_count;
   int e = 0;
   if (header_first && header_changed) e = WriteAt(db.data, 0, header.data(), header.size());
   if (!e && !table.empty()) e = WriteAt(db.data, db.end_of_data, table.data(), table.size());
@@ -113,7 +123,6 @@ void MoveBlock(Database& db, BlockPointer& block, const std::vector<uint8_t>& by
   }
 }
 
-
 void DbReport(Database& db, std::string_view text, int help_topic) {
   if (db.env.report) db.env.report(text, help_topic);
 }
@@ -124,18 +133,30 @@ bool DbAsk(Database& db, std::string_view question, bool default_yes, int help_t
 
 std::string DbErrorText(int code, int os_error) {
   switch (code) {
-    case kDbDiskFull: return "Zuwenig Speicher auf Platte";
-    case kDbTooManyGaps: return std::string("Zu viele Lücken in Datenbank"_cp);
-    case kDbCreateFailed: return "Fehler bei Dateierstellung";
-    case kDbInvalid: return std::string("Ungültige Datenbank"_cp);
-    case 7: return "Datei nicht gefunden";
-    case 8: return "Pfad nicht gefunden";
-    case 9: return "Ungueltiges Laufwerk";
-    case 10: return "Lesen ueber Dateiende";
-    case 11: return "Zu viele offene Dateien";
-    case 12: return "Dateizugriff verweigert";
-    case kDbIoError: return "IO-Fehler " + std::to_string(os_error);
-    default: return {};
+    case kDbDiskFull:
+      return "Zuwenig Speicher auf Platte";
+    case kDbTooManyGaps:
+      return std::string("Zu viele Lücken in Datenbank"_cp);
+    case kDbCreateFailed:
+      return "Fehler bei Dateierstellung";
+    case kDbInvalid:
+      return std::string("Ungültige Datenbank"_cp);
+    case 7:
+      return "Datei nicht gefunden";
+    case 8:
+      return "Pfad nicht gefunden";
+    case 9:
+      return "Ungueltiges Laufwerk";
+    case 10:
+      return "Lesen ueber Dateiende";
+    case 11:
+      return "Zu viele offene Dateien";
+    case 12:
+      return "Dateizugriff verweigert";
+    case kDbIoError:
+      return "IO-Fehler " + std::to_string(os_error);
+    default:
+      return {};
   }
 }
 

@@ -62,15 +62,23 @@ constexpr int kMaxGroups = 4642;
 constexpr int kMaxSectors = 255;
 
 // Blocks grow in steps of 100 bytes and always keep at least one byte of padding.
-constexpr int32_t RoundedBlockLength(int32_t content) { return (content / 100) * 100 + 100; }
+constexpr int32_t RoundedBlockLength(int32_t content) {
+  return (content / 100) * 100 + 100;
+}
 
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline int16_t GetI16(const uint8_t* p) { return static_cast<int16_t>(GetU16(p)); }
+inline uint16_t GetU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline int16_t GetI16(const uint8_t* p) {
+  return static_cast<int16_t>(GetU16(p));
+}
 inline uint32_t GetU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-inline int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
+inline int32_t GetI32(const uint8_t* p) {
+  return static_cast<int32_t>(GetU32(p));
+}
 inline float GetF32(const uint8_t* p) {
   uint32_t u = GetU32(p);
   float f;

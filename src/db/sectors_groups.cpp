@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kHelpDb = 220;
 
-
 KeyPress EscKey() {
   return {key::kEsc, 0, false};
 }

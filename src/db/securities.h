@@ -39,7 +39,7 @@ struct AdjustmentEntry {
   uint8_t flags = 0;
 };
 
-struct ShareData {  // shares and currencies
+struct ShareData {           // shares and currencies
   uint16_t currency = 0;     // security number of the currency, 0: DM
   uint16_t correlation = 0;  // security number of the reference, 0: none
   uint16_t reserved = 0;

@@ -20,7 +20,9 @@ namespace zentar {
 
 namespace {
 
-std::string Cp(std::string_view s) { return std::string(s); }
+std::string Cp(std::string_view s) {
+  return std::string(s);
+}
 
 void Report(Database& db, const std::string& text, int topic = 220) {
   if (db.env.report) db.env.report(text, topic);
@@ -168,12 +170,15 @@ bool RemoveSecurity(Database& db, int i) {
   if (db.has_group_block && ReadGroups(db)) {
     bool changed = false;
     for (Group& g : db.groups) {
-      auto gone = [&](const std::pair<uint16_t, uint8_t>& m) { return TableIndexOfNumber(db, m.first) == 0; };
+      auto gone = [&](const std::pair<uint16_t, uint8_t>& m) {
+        return TableIndexOfNumber(db, m.first) == 0;
+      };
       auto end = std::remove_if(g.members.begin(), g.members.end(), gone);
       changed |= end != g.members.end();
       g.members.erase(end, g.members.end());
     }
-    if (changed) WriteGroupBlock(db, !had_groups);
+    if (changed)
+      WriteGroupBlock(db, !had_groups);
     else if (!had_groups) {
       db.groups.clear();
       db.groups_loaded = false;
@@ -234,7 +239,8 @@ void StoreExtendedValues(Database& db, int i, std::size_t close_pos, PackedDate 
   LoadPrices(db, i);
   std::size_t pos;
   if (!FindExtendedEntry(r, date, pos)) {
-    r.extended.insert(r.extended.begin() + static_cast<std::ptrdiff_t>(pos), ExtendedPriceEntry{date});
+    r.extended.insert(r.extended.begin() + static_cast<std::ptrdiff_t>(pos),
+                      ExtendedPriceEntry{date});
     r.modified = true;
   }
   ExtendedPriceEntry& e = r.extended[pos];
@@ -359,8 +365,8 @@ bool WriteNewIndex(const Database& db, const std::string& path, const NewLayout&
   pointer(at.groups);
   DbFile idx;
   std::remove(path.c_str());
-  bool ok = !OpenDbFile(idx, path, true, true) && !WriteAt(idx, 0, w.bytes.data(), w.bytes.size()) &&
-            !SyncDbFile(idx);
+  bool ok = !OpenDbFile(idx, path, true, true) &&
+            !WriteAt(idx, 0, w.bytes.data(), w.bytes.size()) && !SyncDbFile(idx);
   CloseDbFile(idx);
   return ok;
 }
@@ -372,8 +378,9 @@ bool AdoptNewFiles(Database& db, const std::string& data_path, const NewLayout& 
     r.block_pos = at.securities[k].pos;
     r.block_len = at.securities[k].len;
     r.version = kBlockVersion;
-    r.price_offset = static_cast<uint16_t>(SecurityContentSize(r, db) - kCloseEntrySize * r.close_count -
-                                           kExtendedEntrySize * r.extended_count);
+    r.price_offset =
+        static_cast<uint16_t>(SecurityContentSize(r, db) - kCloseEntrySize * r.close_count -
+                              kExtendedEntrySize * r.extended_count);
   }
   for (std::size_t k = 0; k < at.depots.size(); ++k) db.depots[k].block = at.depots[k];
   db.sector_block = at.sectors;
@@ -418,7 +425,8 @@ bool RewriteDatabase(Database& db) {
   }
   SyncDirectory(dir);
   CloseDatabase(db);
-  if (RenameDbFile(new_data, data_path) || RenameDbFile(new_index, DbPath(db, db.settings.index_name)))
+  if (RenameDbFile(new_data, data_path) ||
+      RenameDbFile(new_index, DbPath(db, db.settings.index_name)))
     Report(db, "Plattenfehler");
   SyncDirectory(dir);
   if (!AdoptNewFiles(db, data_path, at)) {

@@ -9,8 +9,13 @@ DateTime SystemClock::Now() {
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;
   localtime_r(&ts.tv_sec, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-          tm.tm_min,         tm.tm_sec,     static_cast<int>(ts.tv_nsec / 10000000)};
+  return {tm.tm_year + 1900,
+          tm.tm_mon + 1,
+          tm.tm_mday,
+          tm.tm_hour,
+          tm.tm_min,
+          tm.tm_sec,
+          static_cast<int>(ts.tv_nsec / 10000000)};
 }
 
 int64_t SystemClock::Centiseconds() {
@@ -38,8 +43,13 @@ DateTime FakeClock::Now() {
   int64_t total_cs = start_.hundredths + elapsed_ms_ / 10;
   time_t t = timegm(&tm) + static_cast<time_t>(total_cs / 100);
   gmtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-          tm.tm_min,         tm.tm_sec,     static_cast<int>(total_cs % 100)};
+  return {tm.tm_year + 1900,
+          tm.tm_mon + 1,
+          tm.tm_mday,
+          tm.tm_hour,
+          tm.tm_min,
+          tm.tm_sec,
+          static_cast<int>(total_cs % 100)};
 }
 
 }  // namespace zentar

@@ -49,10 +49,14 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 uint8_t UpperCp437(uint8_t c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
   switch (c) {
-    case 0x84: return 0x8E;  // ä
-    case 0x94: return 0x99;  // ö
-    case 0x81: return 0x9A;  // ü
-    default: return c;
+    case 0x84:
+      return 0x8E;  // ä
+    case 0x94:
+      return 0x99;  // ö
+    case 0x81:
+      return 0x9A;  // ü
+    default:
+      return c;
   }
 }
 

@@ -157,7 +157,9 @@ std::FILE* OpenPrinter() {
   return nullptr;
 }
 
-void SetPrinterDevices(std::vector<std::string> devices) { PrinterDevices() = std::move(devices); }
+void SetPrinterDevices(std::vector<std::string> devices) {
+  PrinterDevices() = std::move(devices);
+}
 
 bool CommitToDisk(std::FILE* file) {
   if (std::ferror(file) || std::fflush(file) != 0) return false;

@@ -19,24 +19,38 @@ uint8_t ScanCodeOfChar(uint8_t ch) {
   if (uint8_t s = LetterScanCode(ch)) return s;
   if (ch >= 1 && ch <= 26) {
     switch (ch) {
-      case key::kBackspace: return 0x0E;
-      case key::kTab: return 0x0F;
-      case key::kEnter: return 0x1C;
-      default: return kLetterScan[ch - 1];  // Ctrl+letter
+      case key::kBackspace:
+        return 0x0E;
+      case key::kTab:
+        return 0x0F;
+      case key::kEnter:
+        return 0x1C;
+      default:
+        return kLetterScan[ch - 1];  // Ctrl+letter
     }
   }
   if (ch >= '1' && ch <= '9') return static_cast<uint8_t>(ch - '1' + 2);
   switch (ch) {
-    case '0': return 0x0B;
-    case key::kEsc: return 0x01;
-    case ' ': return 0x39;
-    case 127: return 0x0E;
-    case '-': return 0x0C;
-    case '=': return 0x0D;
-    case ',': return 0x33;
-    case '.': return 0x34;
-    case '/': return 0x35;
-    default: return 0;
+    case '0':
+      return 0x0B;
+    case key::kEsc:
+      return 0x01;
+    case ' ':
+      return 0x39;
+    case 127:
+      return 0x0E;
+    case '-':
+      return 0x0C;
+    case '=':
+      return 0x0D;
+    case ',':
+      return 0x33;
+    case '.':
+      return 0x34;
+    case '/':
+      return 0x35;
+    default:
+      return 0;
   }
 }
 

@@ -38,8 +38,8 @@ constexpr uint8_t kIns = 82;
 constexpr uint8_t kDel = 83;
 constexpr uint8_t kShiftF1 = 84;  // Shift+F1..F10 are 84..93
 constexpr uint8_t kShiftF3 = 86;
-constexpr uint8_t kCtrlF1 = 94;   // Ctrl+F1..F10 are 94..103
-constexpr uint8_t kAltF1 = 104;   // Alt+F1..F10 are 104..113
+constexpr uint8_t kCtrlF1 = 94;  // Ctrl+F1..F10 are 94..103
+constexpr uint8_t kAltF1 = 104;  // Alt+F1..F10 are 104..113
 constexpr uint8_t kCtrlLeft = 115;
 constexpr uint8_t kCtrlRight = 116;
 constexpr uint8_t kCtrlEnd = 117;
@@ -105,7 +105,8 @@ class KeySource {
 
 // Thrown by ScriptedKeys when a test's script is used up and the program would wait.
 struct ScriptExhausted : std::runtime_error {
-  ScriptExhausted() : std::runtime_error("scripted keys used up while the program waits for a key") {}
+  ScriptExhausted()
+      : std::runtime_error("scripted keys used up while the program waits for a key") {}
 };
 
 // Input for tests. A scripted event is typed when the program waits for a key; a look without

@@ -21,8 +21,19 @@ constexpr std::array<std::array<uint8_t, 12>, 4> kFunctionCodes = {{
     {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140},
 }};
 
-enum Cursor { kUpKey, kDownKey, kRightKey, kLeftKey, kHomeKey, kEndKey, kInsKey, kDelKey,
-              kPgUpKey, kPgDnKey, kCursorCount };
+enum Cursor {
+  kUpKey,
+  kDownKey,
+  kRightKey,
+  kLeftKey,
+  kHomeKey,
+  kEndKey,
+  kInsKey,
+  kDelKey,
+  kPgUpKey,
+  kPgDnKey,
+  kCursorCount
+};
 
 // Extended codes of the cursor block for no modifier (Shift gives the same), Ctrl and Alt.
 constexpr std::array<std::array<uint8_t, kCursorCount>, 3> kCursorCodes = {{
@@ -31,7 +42,9 @@ constexpr std::array<std::array<uint8_t, kCursorCount>, 3> kCursorCodes = {{
     {152, 160, 157, 155, 151, 159, 162, 163, 153, 161},
 }};
 
-InputEvent ExtKey(uint8_t code) { return InputEvent::Ext(code); }
+InputEvent ExtKey(uint8_t code) {
+  return InputEvent::Ext(code);
+}
 
 uint8_t FunctionCode(int index, int mods) {
   int row = (mods & kCtrl) ? 2 : (mods & kAlt) ? 3 : (mods & kShift) ? 1 : 0;
@@ -43,36 +56,76 @@ uint8_t CursorCode(Cursor c, int mods) {
   return kCursorCodes[row][c];
 }
 
-ParseResult Event(std::size_t consumed, InputEvent e) { return {consumed, true, e}; }
-ParseResult Swallow(std::size_t consumed) { return {consumed, false, {}}; }
+ParseResult Event(std::size_t consumed, InputEvent e) {
+  return {consumed, true, e};
+}
+ParseResult Swallow(std::size_t consumed) {
+  return {consumed, false, {}};
+}
 
 // Final byte of a "CSI 1;m X" or "SS3 X" sequence for the cursor and F1..F4 keys.
 bool LetterKey(char final, int mods, uint8_t& code) {
   switch (final) {
-    case 'A': code = CursorCode(kUpKey, mods); return true;
-    case 'B': code = CursorCode(kDownKey, mods); return true;
-    case 'C': code = CursorCode(kRightKey, mods); return true;
-    case 'D': code = CursorCode(kLeftKey, mods); return true;
-    case 'H': code = CursorCode(kHomeKey, mods); return true;
-    case 'F': code = CursorCode(kEndKey, mods); return true;
-    case 'P': code = FunctionCode(0, mods); return true;
-    case 'Q': code = FunctionCode(1, mods); return true;
-    case 'R': code = FunctionCode(2, mods); return true;
-    case 'S': code = FunctionCode(3, mods); return true;
-    default: return false;
+    case 'A':
+      code = CursorCode(kUpKey, mods);
+      return true;
+    case 'B':
+      code = CursorCode(kDownKey, mods);
+      return true;
+    case 'C':
+      code = CursorCode(kRightKey, mods);
+      return true;
+    case 'D':
+      code = CursorCode(kLeftKey, mods);
+      return true;
+    case 'H':
+      code = CursorCode(kHomeKey, mods);
+      return true;
+    case 'F':
+      code = CursorCode(kEndKey, mods);
+      return true;
+    case 'P':
+      code = FunctionCode(0, mods);
+      return true;
+    case 'Q':
+      code = FunctionCode(1, mods);
+      return true;
+    case 'R':
+      code = FunctionCode(2, mods);
+      return true;
+    case 'S':
+      code = FunctionCode(3, mods);
+      return true;
+    default:
+      return false;
   }
 }
 
 // "CSI n ~" keys.
 bool TildeKey(int n, int mods, uint8_t& code) {
   switch (n) {
-    case 1: case 7: code = CursorCode(kHomeKey, mods); return true;
-    case 2: code = CursorCode(kInsKey, mods); return true;
-    case 3: code = CursorCode(kDelKey, mods); return true;
-    case 4: case 8: code = CursorCode(kEndKey, mods); return true;
-    case 5: code = CursorCode(kPgUpKey, mods); return true;
-    case 6: code = CursorCode(kPgDnKey, mods); return true;
-    default: break;
+    case 1:
+    case 7:
+      code = CursorCode(kHomeKey, mods);
+      return true;
+    case 2:
+      code = CursorCode(kInsKey, mods);
+      return true;
+    case 3:
+      code = CursorCode(kDelKey, mods);
+      return true;
+    case 4:
+    case 8:
+      code = CursorCode(kEndKey, mods);
+      return true;
+    case 5:
+      code = CursorCode(kPgUpKey, mods);
+      return true;
+    case 6:
+      code = CursorCode(kPgDnKey, mods);
+      return true;
+    default:
+      break;
   }
   static constexpr int kFn[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
   for (int i = 0; i < 12; ++i)

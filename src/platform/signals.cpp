@@ -95,7 +95,9 @@ void ForgetTerminalReset() {
   g_reset_len = 0;
 }
 
-int SignalWakeFd() { return g_pipe[0]; }
+int SignalWakeFd() {
+  return g_pipe[0];
+}
 
 void DrainSignalWake() {
   char buf[64];
@@ -104,7 +106,9 @@ void DrainSignalWake() {
     }
 }
 
-int PendingTerminateSignal() { return g_terminate; }
+int PendingTerminateSignal() {
+  return g_terminate;
+}
 
 bool TakeRedrawRequest() {
   if (!g_redraw) return false;

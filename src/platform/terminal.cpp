@@ -31,7 +31,7 @@ constexpr const char* kCrashReset =
     "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l\r\n";
 
 // PC colour numbers (blue is 1, red 4) to terminal colour numbers (red 1, blue 4).
-constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 TerminalDisplay* g_active = nullptr;
@@ -47,7 +47,9 @@ void WriteAll(const char* s) {
 
 }  // namespace
 
-bool HaveTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+bool HaveTerminal() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
 
 struct TerminalDisplay::State {
   SCREEN* screen = nullptr;
@@ -67,7 +69,9 @@ struct TerminalDisplay::State {
 
 TerminalDisplay::TerminalDisplay() : s_(std::make_unique<State>()) {}
 
-TerminalDisplay::~TerminalDisplay() { Stop(); }
+TerminalDisplay::~TerminalDisplay() {
+  Stop();
+}
 
 bool TerminalDisplay::Start() {
   if (s_->started) return true;
@@ -152,8 +156,9 @@ void TerminalDisplay::Present(const VideoMemory& video) {
       attrset(A_NORMAL);
       mvaddstr(0, 0, "Das Terminal ist zu klein.");
       char line[120];
-      snprintf(line, sizeof line, "ZENTAR braucht mindestens %d x %d Zeichen, jetzt sind es %d x %d.",
-               video.cols, video.rows, COLS, LINES);
+      snprintf(line, sizeof line,
+               "ZENTAR braucht mindestens %d x %d Zeichen, jetzt sind es %d x %d.", video.cols,
+               video.rows, COLS, LINES);
       mvaddstr(1, 0, line);
       mvaddstr(2, 0, "Bitte das Fenster vergrößern.");
       curs_set(0);

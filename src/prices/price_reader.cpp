@@ -3,13 +3,12 @@
 #include <string>
 
 #include "calendar/texts.h"
+#include "db/identifiers.h"
 #include "db/layout.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "prices/price_files.h"
-
-#include "db/identifiers.h"
 #include "ui/ui.h"
 
 namespace zentar {

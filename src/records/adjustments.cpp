@@ -21,27 +21,37 @@ constexpr int kAdjustmentMenu = 60;
 constexpr int kKindMenu = 61;
 constexpr int kHelpAdjustments = 220;
 
-bool ForeignForm(const AdjustmentEntry& a) { return (a.flags & kAdjustForeignForm) != 0; }
+bool ForeignForm(const AdjustmentEntry& a) {
+  return (a.flags & kAdjustForeignForm) != 0;
+}
 
 float ForeignAmount(const AdjustmentEntry& a) {
   return GetF32(a.amount.data());
 }
 
-uint16_t StoredRate(const AdjustmentEntry& a) { return GetU16(a.amount.data() + 4); }
+uint16_t StoredRate(const AdjustmentEntry& a) {
+  return GetU16(a.amount.data() + 4);
+}
 
 uint16_t CurrencyOf(const SecurityRecord& r) {
   switch (r.type) {
-    case kTypeBond: return r.bond.currency;
-    case kTypeOption: return 0;  // option warrants count as DM
-    default: return r.share.currency;
+    case kTypeBond:
+      return r.bond.currency;
+    case kTypeOption:
+      return 0;  // option warrants count as DM
+    default:
+      return r.share.currency;
   }
 }
 
 std::string_view KindText(uint8_t flags) {
   switch (flags & 7) {
-    case kAdjustDividend: return "exD";
-    case kAdjustSubscription: return "exB";
-    default: return "?";
+    case kAdjustDividend:
+      return "exD";
+    case kAdjustSubscription:
+      return "exB";
+    default:
+      return "?";
   }
 }
 
@@ -106,7 +116,9 @@ void SetAdjustmentRate(AdjustmentEntry& a, double rate) {
 
 std::string AdjustmentLine(const AdjustmentEntry& a) {
   char buf[64];
-  std::string date = a.date ? DateText(a.date) : std::string(static_cast<std::size_t>(g_text_settings.date_width), ' ');
+  std::string date = a.date
+                         ? DateText(a.date)
+                         : std::string(static_cast<std::size_t>(g_text_settings.date_width), ' ');
   date.resize(10, ' ');
   std::snprintf(buf, sizeof buf, "%s %9.2f   %-3s ", date.c_str(), AdjustmentValue(a),
                 std::string(KindText(a.flags)).c_str());

@@ -30,11 +30,16 @@ std::vector<KeyLegend> ChooserLegend() {
 
 SecurityType TypeOfKey(uint8_t ch) {
   switch (ch) {
-    case 1: return kTypeShare;
-    case 14: return kTypeBond;
-    case 15: return kTypeOption;
-    case 23: return kTypeCurrency;
-    default: return static_cast<SecurityType>(0);
+    case 1:
+      return kTypeShare;
+    case 14:
+      return kTypeBond;
+    case 15:
+      return kTypeOption;
+    case 23:
+      return kTypeCurrency;
+    default:
+      return static_cast<SecurityType>(0);
   }
 }
 
@@ -95,7 +100,8 @@ bool ConvertType(Database& db, int i, SecurityType type) {
       r.bond = BondData{};
       r.adjustments.clear();
       // a factor of 1000 or more cannot grow by 100 in 16 bits: the prices keep it
-      if (r.price_factor && r.price_factor <= 100) r.price_factor = static_cast<uint16_t>(r.price_factor * 100);
+      if (r.price_factor && r.price_factor <= 100)
+        r.price_factor = static_cast<uint16_t>(r.price_factor * 100);
       break;
     case kTypeOption:
       r.option = OptionData{};
@@ -127,7 +133,8 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
   std::vector<bool> flags(all.size(), false);
   if (args.multiple && args.checked)
     for (std::size_t k = 0; k < all.size(); ++k)
-      flags[k] = std::find(args.checked->begin(), args.checked->end(), all[k]) != args.checked->end();
+      flags[k] =
+          std::find(args.checked->begin(), args.checked->end(), all[k]) != args.checked->end();
   KeyPress k;
   for (;;) {
     std::vector<std::string> names;
@@ -149,7 +156,8 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
     }
     FreeMenu(ui, -kChooserMenu);
     if (k.ch == 0 && k.ext == key::kF1) k = KeyLegendMenu(ui, 0, 0, ChooserLegend(), 0);
-    if (entry >= 1 && entry <= static_cast<int>(all.size())) current = all[static_cast<std::size_t>(entry - 1)];
+    if (entry >= 1 && entry <= static_cast<int>(all.size()))
+      current = all[static_cast<std::size_t>(entry - 1)];
     if (k.ch == key::kEsc || (k.ch == 0 && k.ext == 0)) {
       if (k.ch == key::kEsc) break;
       continue;
@@ -179,7 +187,8 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
       if (RefuseReadOnly(db)) continue;
       if (AskYesNo(ui, "Informationsverlust möglich. Trotzdem umwandeln?"_cp, 176, false) &&
           ConvertType(db, current, t)) {
-        MessageBox(ui, std::string("Typ in ") + std::string(SecurityTypeName(t)) + " geändert", false);
+        MessageBox(ui, std::string("Typ in ") + std::string(SecurityTypeName(t)) + " geändert",
+                   false);
         if (ui.clock) ui.clock->SleepMs(750);
         PresentScreen(ui);
         CloseMessageBox(ui);

@@ -29,8 +29,8 @@ struct ChooserArgs {
   const std::vector<int>* list = nullptr;  // null: all securities
   int only_type = 0;                       // 0: every type
   std::string title;
-  ExitKeys extra;                // keys returned to the caller (F5, F9 ...)
-  bool multiple = false;         // several securities are checked
+  ExitKeys extra;                       // keys returned to the caller (F5, F9 ...)
+  bool multiple = false;                // several securities are checked
   std::vector<int>* checked = nullptr;  // multiple choice: the checked table indexes
 };
 // The security chooser. current is the chosen table index (in and out).

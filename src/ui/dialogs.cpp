@@ -50,7 +50,8 @@ void MessageBox(Ui& ui, std::string_view text_in, bool wait, int extra) {
   OpenWindow(s, m.rect, title, &m.save, close_box, help_box);
   int text_row = m.rect.top + (h > 1 ? 2 : 1);
   WriteTextAttr(s, text_col, text_row, text, s.colours.window);
-  GotoCell(s, text_col + static_cast<int>(text.size() - static_cast<std::size_t>(std::max(0, extra))),
+  GotoCell(s,
+           text_col + static_cast<int>(text.size() - static_cast<std::size_t>(std::max(0, extra))),
            text_row);
   m.open = true;
   if (wait) {
@@ -109,9 +110,12 @@ bool AskYesNo(Ui& ui, std::string_view question, int help_topic, bool default_ye
     items[1] = {static_cast<uint8_t>(nein), static_cast<uint8_t>(row), 4, 1, 1, 0, 0, 0};
     int current = default_yes ? 1 : 2;
     KeyPress k = SelectField(ui, items, current, nullptr, ExitKeys{"JjNn", ""}, "", 0);
-    if (k.ch == key::kEnter) answer = current == 1 ? 'J' : 'N';
-    else if (k.ch == 'J' || k.ch == 'j') answer = 'J';
-    else if (k.ch == 'N' || k.ch == 'n') answer = 'N';
+    if (k.ch == key::kEnter)
+      answer = current == 1 ? 'J' : 'N';
+    else if (k.ch == 'J' || k.ch == 'j')
+      answer = 'J';
+    else if (k.ch == 'N' || k.ch == 'n')
+      answer = 'N';
   } else {
     for (;;) {
       KeyPress k = ReadKeyPress(ui);

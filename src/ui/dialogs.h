@@ -40,8 +40,8 @@ bool AskYesNo(Ui& ui, std::string_view question, int help_topic, bool default_ye
 // Settings of the line editor that stay between calls.
 struct LineEditState {
   bool insert_mode = false;
-  int start_offset = 0;       // cursor position at entry; after a normal exit the last one
-  uint8_t field_colour = 0;   // 0: the current text attribute
+  int start_offset = 0;      // cursor position at entry; after a normal exit the last one
+  uint8_t field_colour = 0;  // 0: the current text attribute
   bool skip_leading_blanks = false;
   bool end_skips_trailing_blanks = true;
   bool decimal_comma = true;  // number fields take "," as the decimal point

@@ -167,7 +167,8 @@ std::vector<FileEntry> ListFiles(const std::string& dir, const std::vector<std::
   std::vector<FileEntry> files;
   for (const std::string& mask : masks)
     for (const std::string& name : FindFiles(dir, mask)) {
-      if (std::any_of(files.begin(), files.end(), [&](const FileEntry& f) { return f.name == name; }))
+      if (std::any_of(files.begin(), files.end(),
+                      [&](const FileEntry& f) { return f.name == name; }))
         continue;
       std::size_t dot = name.rfind('.');
       std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);

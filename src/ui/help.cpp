@@ -95,8 +95,10 @@ uint8_t ShowHelp(Ui& ui) {
     uint8_t ch = ReadKey(ui, &mouse_ext, &key_ext);
     KeyPress k{ch, ch ? uint8_t{0} : (mouse_ext ? mouse_ext : key_ext), mouse_ext != 0};
     ClickedRowInside(ui, k, r);
-    if (k.ch == key::kEnter || k.ch == key::kEsc) result = k.ch;
-    else if (k.ch == 0 && k.ext == key::kF1) result = key::kF1;
+    if (k.ch == key::kEnter || k.ch == key::kEsc)
+      result = k.ch;
+    else if (k.ch == 0 && k.ext == key::kF1)
+      result = key::kF1;
   }
   CloseWindow(s, r, save);
   return finish(result);

@@ -30,7 +30,9 @@ int WaitBound(const KeyReader& k) {
   return -1;
 }
 
-bool IsTopRightCorner(uint8_t c) { return c == 0xBB || c == 0xBF; }
+bool IsTopRightCorner(uint8_t c) {
+  return c == 0xBB || c == 0xBF;
+}
 
 // A left click on the top row of the topmost window with a close box: close, find or help box.
 bool ClickOnBoxes(Ui& ui, uint8_t& ch, uint8_t& mouse_ext) {
@@ -197,7 +199,9 @@ KeyPress ReadKeyPress(Ui& ui) {
   return {ch, m ? m : kb, m != 0};
 }
 
-uint8_t ReadChar(Ui& ui) { return ReadKey(ui, nullptr, nullptr); }
+uint8_t ReadChar(Ui& ui) {
+  return ReadKey(ui, nullptr, nullptr);
+}
 
 void FlushKeys(Ui& ui) {
   KeyReader& k = ui.keys;
@@ -220,7 +224,9 @@ bool PushPendingKeys(Ui& ui, std::initializer_list<uint8_t> bytes) {
   return true;
 }
 
-void PushHelpTopic(Ui& ui, int topic) { ui.keys.help_topics.push_back(static_cast<uint16_t>(topic)); }
+void PushHelpTopic(Ui& ui, int topic) {
+  ui.keys.help_topics.push_back(static_cast<uint16_t>(topic));
+}
 
 void PopHelpTopic(Ui& ui) {
   if (!ui.keys.help_topics.empty()) ui.keys.help_topics.pop_back();

@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::string_view kSeparators = " ^!\"$%&/()=?\\}][{+*#'-_.:,;<>";
 
-void WrongKey(Ui& ui) { Beep(ui, 250, 100); }
+void WrongKey(Ui& ui) {
+  Beep(ui, 250, 100);
+}
 
 bool IsNumberText(std::string_view t) {
   int seps = 0;
@@ -51,7 +53,8 @@ struct Field {
 void Paint(Ui& ui, const Field& f, const std::string& text, uint8_t attr) {
   Screen& s = ui.screen;
   for (int i = 0; i < f.width; ++i) {
-    auto ch = static_cast<uint8_t>(i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : ' ');
+    auto ch = static_cast<uint8_t>(
+        i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : ' ');
     if (s.output_table) ch = s.output_table[ch];
     PutChar(s, f.row, f.col + i, ch, attr);
   }
@@ -92,8 +95,8 @@ bool PutAt(std::string& text, int& pos, uint8_t ch, bool insert, const Field& f)
 
 }  // namespace
 
-KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width, std::string_view allowed_in,
-                  const ExitKeys& exit_keys) {
+KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width,
+                  std::string_view allowed_in, const ExitKeys& exit_keys) {
   Screen& s = ui.screen;
   LineEditState& st = ui.edit;
   bool interactive = !ui.keys.non_interactive;
@@ -104,9 +107,12 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width, std::st
 
   Field f{col, row, width, 255};
   for (char c : allowed_in) {
-    if (c == kEditAutoExit) f.auto_exit = true;
-    else if (c == kEditUpper) f.upper = true;
-    else f.allowed += c;
+    if (c == kEditAutoExit)
+      f.auto_exit = true;
+    else if (c == kEditUpper)
+      f.upper = true;
+    else
+      f.allowed += c;
   }
   if (f.allowed == "0123456789" || f.allowed == "0123456789.") {
     f.number = true;
@@ -116,7 +122,8 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width, std::st
     f.width = DigitsOf(width);
   }
   if (length_mode > 0) f.max_len = static_cast<std::size_t>(length_mode);
-  if (length_mode <= 0 && static_cast<int>(text.size()) > f.width) f.width = static_cast<int>(text.size());
+  if (length_mode <= 0 && static_cast<int>(text.size()) > f.width)
+    f.width = static_cast<int>(text.size());
   f.width = std::max(1, std::min(f.width, s.Cols() - f.col + 1));
   f.max_len = std::min(f.max_len, static_cast<std::size_t>(f.width));
   if (text.size() > f.max_len) text.resize(f.max_len);
@@ -163,7 +170,8 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width, std::st
         if (pos == 0) {
           leave = st.backspace_leaves;
         } else {
-          if (pos <= static_cast<int>(text.size())) text.erase(static_cast<std::size_t>(pos - 1), 1);
+          if (pos <= static_cast<int>(text.size()))
+            text.erase(static_cast<std::size_t>(pos - 1), 1);
           --pos;
         }
       } else if (ch == 16) {  // Ctrl+P: the next key as it is
@@ -191,7 +199,8 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width, std::st
           }
         } else {
           if (f.upper) ch = UpperCp437(ch);
-          bool ok = ch != 255 && (f.allowed.empty() || f.allowed.find(static_cast<char>(ch)) != std::string::npos);
+          bool ok = ch != 255 && (f.allowed.empty() ||
+                                  f.allowed.find(static_cast<char>(ch)) != std::string::npos);
           if (!ok) {
             WrongKey(ui);
           } else {
@@ -205,9 +214,15 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width, std::st
       }
     } else {
       switch (k.ext) {
-        case key::kHome: pos = 0; break;
-        case key::kLeft: if (pos > 0) --pos; break;
-        case key::kRight: if (pos < f.width - 1) ++pos; break;
+        case key::kHome:
+          pos = 0;
+          break;
+        case key::kLeft:
+          if (pos > 0) --pos;
+          break;
+        case key::kRight:
+          if (pos < f.width - 1) ++pos;
+          break;
         case key::kEnd: {
           int end = static_cast<int>(text.size());
           if (st.end_skips_trailing_blanks)
@@ -215,22 +230,27 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width, std::st
           pos = std::min(end, f.width - 1);
           break;
         }
-        case key::kIns: st.insert_mode = !st.insert_mode; break;
+        case key::kIns:
+          st.insert_mode = !st.insert_mode;
+          break;
         case key::kDel:
           if (pos < static_cast<int>(text.size()))
             text.erase(static_cast<std::size_t>(pos), 1);
           else if (st.delete_leaves)
             leave = true;
           break;
-        default: break;
+        default:
+          break;
       }
     }
     Paint(ui, f, text, attr);
     if (leave) break;
     if (automatic) {
       // leaves as if the first exit key had been pressed
-      if (!exit_keys.chars.empty()) k = {static_cast<uint8_t>(exit_keys.chars[0]), 0, false};
-      else if (!exit_keys.exts.empty()) k = {0, static_cast<uint8_t>(exit_keys.exts[0]), false};
+      if (!exit_keys.chars.empty())
+        k = {static_cast<uint8_t>(exit_keys.chars[0]), 0, false};
+      else if (!exit_keys.exts.empty())
+        k = {0, static_cast<uint8_t>(exit_keys.exts[0]), false};
       break;
     }
     if (!interactive) break;

@@ -10,19 +10,28 @@ namespace zentar {
 
 namespace {
 
-uint8_t UpperKey(uint8_t c) { return UpperCp437(c); }
+uint8_t UpperKey(uint8_t c) {
+  return UpperCp437(c);
+}
 
-bool Printable(uint8_t c) { return c >= ' ' && c <= '~'; }
+bool Printable(uint8_t c) {
+  return c >= ' ' && c <= '~';
+}
 
 // Characters that open a field of the given kind for editing.
 bool StartsEditing(uint8_t kind, uint8_t c) {
   bool digit = c >= '0' && c <= '9';
   switch (kind) {
-    case kFieldText: return Printable(c) || c >= 0x80;
-    case kFieldDigits: return digit;
-    case kFieldDigitsDot: return digit || c == '.';
-    case kFieldDigitsDotMinus: return digit || c == '.' || c == '-';
-    default: return false;
+    case kFieldText:
+      return Printable(c) || c >= 0x80;
+    case kFieldDigits:
+      return digit;
+    case kFieldDigitsDot:
+      return digit || c == '.';
+    case kFieldDigitsDotMinus:
+      return digit || c == '.' || c == '-';
+    default:
+      return false;
   }
 }
 
@@ -32,11 +41,16 @@ void PaintItem(Ui& ui, const FieldItem& it, bool selected) {
 
 uint8_t Neighbour(const FieldItem& it, uint8_t ext) {
   switch (ext) {
-    case key::kUp: return it.up;
-    case key::kDown: return it.down;
-    case key::kLeft: return it.left;
-    case key::kRight: return it.right;
-    default: return 0;
+    case key::kUp:
+      return it.up;
+    case key::kDown:
+      return it.down;
+    case key::kLeft:
+      return it.left;
+    case key::kRight:
+      return it.right;
+    default:
+      return 0;
   }
 }
 
@@ -66,7 +80,8 @@ KeyPress SelectField(Ui& ui, const std::vector<FieldItem>& items, int& current,
   int widest = 0;
   for (const FieldItem& it : items) PaintItem(ui, it, false);
   if (descriptions)
-    for (const std::string& d : *descriptions) widest = std::max(widest, static_cast<int>(d.size()));
+    for (const std::string& d : *descriptions)
+      widest = std::max(widest, static_cast<int>(d.size()));
   current = std::clamp(current, 1, std::max(count, 1));
   ui.keys.hotkey_bar = {items.data(), count, std::string(hotkeys)};
 
@@ -134,15 +149,17 @@ namespace {
 
 struct ListLayout {
   int count = 0;
-  int visible = 0;       // entries on one page
-  int first_row = 0;     // screen row of the first visible entry
-  int text_col = 0;      // screen column where entry texts start
-  int inner_left = 0;    // first and last column of a line
+  int visible = 0;     // entries on one page
+  int first_row = 0;   // screen row of the first visible entry
+  int text_col = 0;    // screen column where entry texts start
+  int inner_left = 0;  // first and last column of a line
   int inner_width = 0;
   bool framed = true;
 };
 
-MenuRecord& CurrentRecord(Ui& ui) { return ui.menus.records[ui.menus.current]; }
+MenuRecord& CurrentRecord(Ui& ui) {
+  return ui.menus.records[ui.menus.current];
+}
 
 // Places the window of the current record. False when it cannot be shown.
 bool PlaceMenu(Ui& ui, const std::vector<std::string>& entries, const ListMenuArgs& a,
@@ -171,8 +188,8 @@ bool PlaceMenu(Ui& ui, const std::vector<std::string>& entries, const ListMenuAr
     int widest = 0;
     for (const std::string& e : entries) widest = std::max(widest, static_cast<int>(e.size()));
     int inner = widest + 2 * a.hmargin;
-    int title_min = a.title.empty() ? 0 : static_cast<int>(a.title.size()) + 2 +
-                                              (s.pointer_mode ? 3 : 0);
+    int title_min =
+        a.title.empty() ? 0 : static_cast<int>(a.title.size()) + 2 + (s.pointer_mode ? 3 : 0);
     rec.title_offset = 0;
     if (inner < title_min) {
       rec.title_offset = (title_min - inner) / 2;
@@ -217,14 +234,15 @@ void DrawPage(Ui& ui, const std::vector<std::string>& entries, const ListMenuArg
     for (std::size_t c = 0; c < spans; ++c) {
       std::size_t i = static_cast<std::size_t>(e - 1) * spans + c;
       if (i < a.colour_attrs.size())
-        SetAttrs(s, row, col + a.colour_spans[c].offset, a.colour_spans[c].width, a.colour_attrs[i]);
+        SetAttrs(s, row, col + a.colour_spans[c].offset, a.colour_spans[c].width,
+                 a.colour_attrs[i]);
     }
   }
   if (lay.framed) {
     uint8_t fa = s.colours.frame;
     bool single = s.frame_style == kFrameSingle;
-    PutChar(s, rec.rect.top, rec.rect.right,
-            rec.first_visible > 1 ? 0x18 : (single ? 0xBF : 0xBB), fa);
+    PutChar(s, rec.rect.top, rec.rect.right, rec.first_visible > 1 ? 0x18 : (single ? 0xBF : 0xBB),
+            fa);
     PutChar(s, rec.rect.bottom, rec.rect.right,
             rec.last_visible < lay.count ? 0x19 : (single ? 0xD9 : 0xBC), fa);
   }
@@ -379,16 +397,24 @@ KeyPress ListMenu(Ui& ui, const std::vector<std::string>& entries, int& current,
     if (!exit && k.ch == 0) {
       switch (k.ext) {
         case key::kHome:
-        case key::kCtrlPgUp: current = 1; break;
+        case key::kCtrlPgUp:
+          current = 1;
+          break;
         case key::kEnd:
-        case key::kShiftF3: current = lay.count; break;
+        case key::kShiftF3:
+          current = lay.count;
+          break;
         case key::kUp:
-          if (current > 1) --current;
-          else if (all_visible) current = lay.count;
+          if (current > 1)
+            --current;
+          else if (all_visible)
+            current = lay.count;
           break;
         case key::kDown:
-          if (current < lay.count) ++current;
-          else if (all_visible) current = 1;
+          if (current < lay.count)
+            ++current;
+          else if (all_visible)
+            current = 1;
           break;
         case key::kPgUp:
           current = std::max(1, current - (all_visible ? lay.count / 2 : lay.visible));
@@ -398,17 +424,22 @@ KeyPress ListMenu(Ui& ui, const std::vector<std::string>& entries, int& current,
           break;
         case key::kLeft:
           if (columns > 1) {
-            if (column > 0) --column;
-            else if (current > 1) column = columns - 1, --current;
+            if (column > 0)
+              --column;
+            else if (current > 1)
+              column = columns - 1, --current;
           }
           break;
         case key::kRight:
           if (columns > 1) {
-            if (column < columns - 1) ++column;
-            else if (current < lay.count) column = 0, ++current;
+            if (column < columns - 1)
+              ++column;
+            else if (current < lay.count)
+              column = 0, ++current;
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
     if (current != previous || column != previous_column)
@@ -509,7 +540,8 @@ KeyPress CheckList(Ui& ui, const std::vector<std::string>& entries, int mode,
       if (!e.empty() && static_cast<uint8_t>(e[0]) == 255)
         t.push_back("     " + e.substr(1));
       else
-        t.push_back(std::string("[") + (flags[static_cast<std::size_t>(i)] ? 'X' : ' ') + "]  " + e);
+        t.push_back(std::string("[") + (flags[static_cast<std::size_t>(i)] ? 'X' : ' ') + "]  " +
+                    e);
     }
     return t;
   };
@@ -539,7 +571,8 @@ KeyPress CheckList(Ui& ui, const std::vector<std::string>& entries, int mode,
       if (!moved_up && current < n) ++current;
       continue;
     }
-    if (k.ch == key::kEnter && mode == 0 && std::none_of(flags.begin(), flags.end(), [](bool f) { return f; })) {
+    if (k.ch == key::kEnter && mode == 0 &&
+        std::none_of(flags.begin(), flags.end(), [](bool f) { return f; })) {
       Beep(ui, 250, 100);
       continue;
     }
@@ -589,7 +622,8 @@ void LegendBox(Ui& ui, int col, int row, int count, std::string_view extra_text)
   OpenWindow(s, r, "", &ui.legend_box);
   s.frame_style = saved_style;
   ui.legend_rect = r;
-  int first = r.top + 1 + std::max(0, (r.bottom - r.top - 1 - gap * static_cast<int>(lines.size())) / 2);
+  int first =
+      r.top + 1 + std::max(0, (r.bottom - r.top - 1 - gap * static_cast<int>(lines.size())) / 2);
   for (std::size_t i = 0; i < lines.size(); ++i)
     WriteTextAttr(s, col + 2, first + gap * static_cast<int>(i), lines[i].substr(0, 19),
                   s.colours.window);
@@ -626,7 +660,9 @@ const std::vector<FieldItem>& MenuBarItems() {
   return items;
 }
 
-std::string_view MenuBarHotkeys() { return {kBarHotkeys, sizeof kBarHotkeys}; }
+std::string_view MenuBarHotkeys() {
+  return {kBarHotkeys, sizeof kBarHotkeys};
+}
 
 void MarkMenuBar(Ui& ui, bool register_bar, int selected) {
   Screen& s = ui.screen;
@@ -634,9 +670,10 @@ void MarkMenuBar(Ui& ui, bool register_bar, int selected) {
   for (int i = 1; i <= kMenuBarEntries; ++i) {
     int col = items[static_cast<std::size_t>(i - 1)].col - 1;
     if (register_bar) {
-      uint8_t attr = i == selected
-                         ? s.colours.marked_hotkey
-                         : static_cast<uint8_t>((s.colours.window & 0xF0) | (s.colours.hotkey & 0x0F));
+      uint8_t attr =
+          i == selected
+              ? s.colours.marked_hotkey
+              : static_cast<uint8_t>((s.colours.window & 0xF0) | (s.colours.hotkey & 0x0F));
       SetAttrs(s, 1, col, 1, attr);
     } else if (CellAttr(s, col, 1) != s.colours.marked_hotkey) {
       SetAttrs(s, 1, col, 1, s.colours.window);
@@ -650,9 +687,9 @@ void MarkMenuBar(Ui& ui, bool register_bar, int selected) {
 
 std::string_view ColourName(int colour) {
   static constexpr std::string_view kNames[16] = {
-      "Schwarz"_cp, "Blau"_cp,     "Grün"_cp,     "Cyan"_cp,     "Rot"_cp,      "Lila"_cp,
+      "Schwarz"_cp, "Blau"_cp,     "Grün"_cp,       "Cyan"_cp,     "Rot"_cp,      "Lila"_cp,
       "Braun"_cp,   "Hellgrau"_cp, "Dunkelgrau"_cp, "Hellblau"_cp, "Hellgrün"_cp, "Hellcyan"_cp,
-      "Hellrot"_cp, "Hellila"_cp,  "Gelb"_cp,     "Weiß"_cp};
+      "Hellrot"_cp, "Hellila"_cp,  "Gelb"_cp,       "Weiß"_cp};
   return kNames[colour & 0x0F];
 }
 

@@ -161,7 +161,8 @@ void OpenWindow(Screen& s, Rect r, std::string_view title, SavedArea* save, bool
       int last = first_right_box - 1;
       if (first_right_box == r.right) last = r.right - 1;
       if (start + len - 1 > last) len = std::max(0, last - start + 1);
-      WriteTextAttr(s, start, r.top, std::string_view(shown).substr(0, static_cast<std::size_t>(len)), fa);
+      WriteTextAttr(s, start, r.top,
+                    std::string_view(shown).substr(0, static_cast<std::size_t>(len)), fa);
     }
     for (int row = r.top + 1; row < r.bottom; ++row) {
       PutChar(s, row, r.left, FrameChar(s, 3), fa);
@@ -180,7 +181,8 @@ void OpenWindow(Screen& s, Rect r, std::string_view title, SavedArea* save, bool
 }
 
 void CloseWindow(Screen& s, Rect r, SavedArea& save) {
-  if (s.pointer_mode && !s.close_box_stack.empty() && CellChar(s, r.left + 3, r.top) == s.close_box_char)
+  if (s.pointer_mode && !s.close_box_stack.empty() &&
+      CellChar(s, r.left + 3, r.top) == s.close_box_char)
     s.close_box_stack.pop_back();
   if (save.Empty()) return;
   const Rect& a = save.rect;
@@ -191,9 +193,13 @@ void CloseWindow(Screen& s, Rect r, SavedArea& save) {
   save.cells.clear();
 }
 
-void SetWindow(Screen& s, Rect r) { s.window = Clip(s, r); }
+void SetWindow(Screen& s, Rect r) {
+  s.window = Clip(s, r);
+}
 
-void FullScreenWindow(Screen& s) { s.window = {1, 1, s.Cols(), s.Rows()}; }
+void FullScreenWindow(Screen& s) {
+  s.window = {1, 1, s.Cols(), s.Rows()};
+}
 
 void PushScreenState(Screen& s) {
   s.state_stack.push_back({s.video.cursor_shape, s.window, s.video.cursor_col, s.video.cursor_row});
@@ -209,8 +215,12 @@ void PopScreenState(Screen& s) {
   s.state_stack.pop_back();
 }
 
-uint16_t GetCursorShape(const Screen& s) { return s.video.cursor_shape; }
-void SetCursorShape(Screen& s, uint16_t shape) { s.video.cursor_shape = shape; }
+uint16_t GetCursorShape(const Screen& s) {
+  return s.video.cursor_shape;
+}
+void SetCursorShape(Screen& s, uint16_t shape) {
+  s.video.cursor_shape = shape;
+}
 
 void GotoCell(Screen& s, int col, int row) {
   s.video.cursor_col = col;
@@ -219,9 +229,15 @@ void GotoCell(Screen& s, int col, int row) {
 
 void SetCursorKind(Screen& s, int kind) {
   switch (kind) {
-    case 0: s.video.cursor_shape = kCursorHidden; break;
-    case 1: s.video.cursor_shape = s.monochrome ? 0x000D : 0x0007; break;
-    default: s.video.cursor_shape = s.monochrome ? 0x0C0D : 0x0607; break;
+    case 0:
+      s.video.cursor_shape = kCursorHidden;
+      break;
+    case 1:
+      s.video.cursor_shape = s.monochrome ? 0x000D : 0x0007;
+      break;
+    default:
+      s.video.cursor_shape = s.monochrome ? 0x0C0D : 0x0607;
+      break;
   }
 }
 

@@ -31,7 +31,6 @@ struct Ui {
 };
 
 // A ready Ui on the given display, input and clock: 25 x 80 screen, one menu record.
-void InitUi(Ui& ui, Display* display, KeySource* input, Clock* clock, int rows = 25,
-            int cols = 80);
+void InitUi(Ui& ui, Display* display, KeySource* input, Clock* clock, int rows = 25, int cols = 80);
 
 }  // namespace zentar

@@ -12,7 +12,7 @@ namespace {
 
 struct BarFixture : testing::UiFixture {
   App app;
-  std::vector<int> calls;  // entries whose handler ran
+  std::vector<int> calls;        // entries whose handler ran
   std::vector<uint8_t> returns;  // what the next handler calls return
 
   BarFixture() {
@@ -71,7 +71,7 @@ TEST(MenuBar, EscAsksAndNeinKeepsTheSameEntry) {
   f.keys.Add(InputEvent::Char(27));
   f.keys.Add(InputEvent::Ext(key::kRight));  // the question's buttons: to Nein
   f.keys.Add(InputEvent::Char(13));
-  f.keys.Add(InputEvent::Char(27));          // ask again, Ja is the default
+  f.keys.Add(InputEvent::Char(27));  // ask again, Ja is the default
   f.keys.Add(InputEvent::Char(13));
   RunMenuBar(f.app);
   EXPECT_EQ(f.app.bar.entry, 3);
@@ -81,8 +81,8 @@ TEST(MenuBar, EscAsksAndNeinKeepsTheSameEntry) {
 TEST(MenuBar, HandlerArrowsOpenTheNeighbourAndRightOnQuitWrapsToKurse) {
   BarFixture f;
   for (int e = 1; e <= 6; ++e) f.Handle(e);
-  f.returns = {key::kRight, key::kLeft};  // Einstellung -> Quit; Kurse -> Quit
-  f.keys.Add(InputEvent::Alt('E'));        // Einstellung opens at once
+  f.returns = {key::kRight, key::kLeft};     // Einstellung -> Quit; Kurse -> Quit
+  f.keys.Add(InputEvent::Alt('E'));          // Einstellung opens at once
   f.keys.Add(InputEvent::Ext(key::kRight));  // waiting on Quit: Right -> Kurse opens
   // Kurse returns Left: Quit again, waiting; Esc asks; Nein goes back to the bar
   f.keys.Add(InputEvent::Char(27));
@@ -130,11 +130,11 @@ TEST(MenuBar, CtrlPFromAHandlerIsDiscardedButAltQIsAHotkey) {
 TEST(MenuBar, EntriesWithoutAHandlerWaitForAKey) {
   BarFixture f;
   f.keys.Add(InputEvent::Char(13));          // Kurse: nothing to open, waits
-  f.keys.AddText("xyz");                      // ignored while waiting
+  f.keys.AddText("xyz");                     // ignored while waiting
   f.keys.Add(InputEvent::Ext(key::kRight));  // Depot, waiting as well
   f.keys.Add(InputEvent::Alt('Q'));          // Quit's position, waiting
   f.keys.Add(InputEvent::Char(27));
-  f.keys.Add(InputEvent::Char(13));          // Ja
+  f.keys.Add(InputEvent::Char(13));  // Ja
   RunMenuBar(f.app);
   EXPECT_EQ(f.app.bar.entry, 7);
   EXPECT_EQ(f.keys.Remaining(), 0u);
@@ -143,7 +143,7 @@ TEST(MenuBar, EntriesWithoutAHandlerWaitForAKey) {
 TEST(MenuBar, ChartWithoutSecuritiesSaysSoAndDepotWithoutDepotsWaits) {
   BarFixture f;
   for (int e = 1; e <= 6; ++e) f.Handle(e);
-  f.returns = {key::kRight};  // Kurse returns Right: Depot's place
+  f.returns = {key::kRight};         // Kurse returns Right: Depot's place
   f.keys.Add(InputEvent::Alt('C'));  // Chart: "Noch keine Werte vorhanden", then like Esc
   f.keys.Add(InputEvent::Char(13));  // confirms the message
   f.keys.Add(InputEvent::Alt('K'));

@@ -14,11 +14,12 @@ TEST(DayNumber, KnownDays) {
     int day, month, year;
     DayNumber number;
   } cases[] = {
-      {1, 1, 2000, 51544}, {17, 11, 1858, 0}, {1, 1, 1960, 36934},
+      {1, 1, 2000, 51544}, {17, 11, 1858, 0},    {1, 1, 1960, 36934},
       {2, 1, 2000, 51545}, {29, 2, 2000, 51603}, {1, 3, 1900, 15079},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DayNumberFromDate(c.day, c.month, c.year), c.number) << c.day << "." << c.month << "." << c.year;
+    EXPECT_EQ(DayNumberFromDate(c.day, c.month, c.year), c.number)
+        << c.day << "." << c.month << "." << c.year;
   }
   EXPECT_EQ(WeekdayOf(51544), 5);  // a Saturday
   EXPECT_EQ(DayNumberFromDate(15, 10, 1582) - DayNumberFromDate(4, 10, 1582), 1);
@@ -30,7 +31,8 @@ TEST(DayNumber, ConversionsAreInverseFrom1583To2077) {
   int weekday = WeekdayOf(first);
   for (DayNumber d = first; d <= last; ++d) {
     CalendarDate c = DateFromDayNumber(d);
-    ASSERT_EQ(DayNumberFromDate(c.day, c.month, c.year), d) << c.day << "." << c.month << "." << c.year;
+    ASSERT_EQ(DayNumberFromDate(c.day, c.month, c.year), d)
+        << c.day << "." << c.month << "." << c.year;
     ASSERT_EQ(WeekdayOf(d), weekday);
     weekday = (weekday + 1) % 7;
   }
@@ -93,15 +95,15 @@ TEST_F(TradingCalendar, Holidays) {
     int day, month, year;
     bool trading;
   } cases[] = {
-      {17, 6, 1990, false}, {17, 6, 1991, true},   // until 1990
-      {3, 10, 1990, false}, {3, 10, 1989, true},   // from 1990 (a Tuesday)
-      {21, 4, 2000, false}, {24, 4, 2000, false},  // Good Friday, Easter Monday
-      {1, 6, 2000, false}, {12, 6, 2000, false}, {22, 6, 2000, false},
-      {20, 4, 2000, true}, {25, 4, 2000, true},
-      {22, 11, 2000, false},  // Wednesday before 23 November
-      {15, 11, 2000, true},
-      {24, 12, 2003, false}, {31, 12, 2003, false}, {26, 12, 2003, false},  // on weekdays
-      {1, 5, 2001, false}, {2, 5, 2001, true},
+      {17, 6, 1990, false},  {17, 6, 1991, true},   // until 1990
+      {3, 10, 1990, false},  {3, 10, 1989, true},   // from 1990 (a Tuesday)
+      {21, 4, 2000, false},  {24, 4, 2000, false},  // Good Friday, Easter Monday
+      {1, 6, 2000, false},   {12, 6, 2000, false},
+      {22, 6, 2000, false},  {20, 4, 2000, true},
+      {25, 4, 2000, true},   {22, 11, 2000, false},  // Wednesday before 23 November
+      {15, 11, 2000, true},  {24, 12, 2003, false},
+      {31, 12, 2003, false}, {26, 12, 2003, false},  // on weekdays
+      {1, 5, 2001, false},   {2, 5, 2001, true},
       {18, 11, 1992, false},  // 25.12.1992 was a Friday (w = 4): 18 November
       {6, 1, 2026, true},
   };

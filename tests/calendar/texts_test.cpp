@@ -30,16 +30,26 @@ TEST_F(Texts, ParsingDates) {
     int order;
     PackedDate expect;
   } cases[] = {
-      {"1.1.60", 1, PackDate(1, 1, 1960)},     {"31.12.49", 1, PackDate(31, 12, 2049)},
-      {"29.2.00", 1, PackDate(29, 2, 2000)},   {"29.2.1900", 1, 0},
-      {"29.2.01", 1, 0},                       {"28.2.01", 1, PackDate(28, 2, 2001)},
-      {"94-03-15", 1, PackDate(15, 3, 1994)},  {"15-03-94", 1, PackDate(15, 3, 1994)},
-      {"150394", 1, PackDate(15, 3, 1994)},    {"03/15/94", 2, PackDate(15, 3, 1994)},
-      {"94.3.15", 3, PackDate(15, 3, 1994)},   {"31.4.94", 1, 0},
-      {"1.13.94", 1, 0},                       {"0.1.94", 1, 0},
-      {"a.b.c", 1, 0},                         {"", 1, 0},
-      {"12.03.1994", 1, PackDate(12, 3, 1994)}, {"1.1.2077", 1, PackDate(1, 1, 2077)},
-      {"1.1.2078", 1, 0},                      {" 2. 3.94", 1, PackDate(2, 3, 1994)},
+      {"1.1.60", 1, PackDate(1, 1, 1960)},
+      {"31.12.49", 1, PackDate(31, 12, 2049)},
+      {"29.2.00", 1, PackDate(29, 2, 2000)},
+      {"29.2.1900", 1, 0},
+      {"29.2.01", 1, 0},
+      {"28.2.01", 1, PackDate(28, 2, 2001)},
+      {"94-03-15", 1, PackDate(15, 3, 1994)},
+      {"15-03-94", 1, PackDate(15, 3, 1994)},
+      {"150394", 1, PackDate(15, 3, 1994)},
+      {"03/15/94", 2, PackDate(15, 3, 1994)},
+      {"94.3.15", 3, PackDate(15, 3, 1994)},
+      {"31.4.94", 1, 0},
+      {"1.13.94", 1, 0},
+      {"0.1.94", 1, 0},
+      {"a.b.c", 1, 0},
+      {"", 1, 0},
+      {"12.03.1994", 1, PackDate(12, 3, 1994)},
+      {"1.1.2077", 1, PackDate(1, 1, 2077)},
+      {"1.1.2078", 1, 0},
+      {" 2. 3.94", 1, PackDate(2, 3, 1994)},
   };
   for (const Case& c : cases) {
     g_text_settings.date_order = c.order;
@@ -51,9 +61,12 @@ TEST_F(Texts, SmallUtilities) {
   std::string t = "  Bayer Vz  ";
   TrimText(t);
   EXPECT_EQ(t, "Bayer Vz");
-  t = "m\x81nchener r\x84" "ck";
+  t = "m\x81nchener r\x84"
+      "ck";
   UpperText(t);
-  EXPECT_EQ(t, "M\x9ANCHENER R\x8E" "CK");
+  EXPECT_EQ(t,
+            "M\x9ANCHENER R\x8E"
+            "CK");
   for (auto [in, out] : std::initializer_list<std::pair<const char*, const char*>>{
            {"\"abc\"", "abc"}, {"'abc'", "abc"}, {"\"abc'", "\"abc'"}, {"\"", "\""}, {"x", "x"}}) {
     std::string s = in;

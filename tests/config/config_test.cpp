@@ -144,9 +144,9 @@ TEST_F(ConfigFile, Layouts) {
   EXPECT_TRUE(l3.used);
   EXPECT_EQ(l3.name, "Zweiter");  // names keep their case
   EXPECT_EQ(l3.line, 5);
-  EXPECT_EQ(l3.params[7], 2);   // parameter 8
-  EXPECT_EQ(l3.params[8], 7);   // parameter 9 is skipped without a mark: DATZL's value stays
-  EXPECT_EQ(l3.params[9], 9);   // the ninth number is parameter 10
+  EXPECT_EQ(l3.params[7], 2);  // parameter 8
+  EXPECT_EQ(l3.params[8], 7);  // parameter 9 is skipped without a mark: DATZL's value stays
+  EXPECT_EQ(l3.params[9], 9);  // the ninth number is parameter 10
   const PriceFileLayout& l4 = c.layouts[4];
   EXPECT_EQ(l4.params[1], 2);
   EXPECT_EQ(l4.params[2], 0);  // KURS... the reading of the line ended at "x"
@@ -154,9 +154,10 @@ TEST_F(ConfigFile, Layouts) {
 }
 
 TEST_F(ConfigFile, WrittenFileReadsBackToTheSameBytes) {
-  Write("ZENTAR.CFG", "* meine Einstellungen\r\nDATEN=KURSE.DAT\r\nZINS=6.25\r\n"
-                      "KRSCFG=2\r\nName\r\n@@@ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 "
-                      "22 23 24 25 26 27 28 1000 A % B C D\r\n");
+  Write("ZENTAR.CFG",
+        "* meine Einstellungen\r\nDATEN=KURSE.DAT\r\nZINS=6.25\r\n"
+        "KRSCFG=2\r\nName\r\n@@@ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 "
+        "22 23 24 25 26 27 28 1000 A % B C D\r\n");
   ReadCfg();
   ASSERT_TRUE(reports.empty());
   ASSERT_TRUE(WriteConfig(c, f.ui));

@@ -31,7 +31,8 @@ void StoreDays(Database& db, const std::string& name, int first, int count, doub
   for (int i = 1; i <= db.Count(); ++i) {
     if (db.Record(i).name != name) continue;
     for (int d = 0; d < count; ++d)
-      StoreClose(db, i, PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + first + d), price + d);
+      StoreClose(db, i, PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + first + d),
+                 price + d);
     WriteBackPrices(db, i);
   }
 }
@@ -85,7 +86,8 @@ TEST_F(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
   CloseDatabase(db);
 
   for (long k = 1; k <= total; ++k) {
-    for (const char* f : {"ZENTAR.DAT", "ZENTAR.IDX", "ZENTASK.001", "D$$$$$$$.DA$", "I$$$$$$$.ID$"})
+    for (const char* f :
+         {"ZENTAR.DAT", "ZENTAR.IDX", "ZENTASK.001", "D$$$$$$$.DA$", "I$$$$$$$.ID$"})
       std::filesystem::remove(f);
     Setup(db);
     g_fault_plan = {};

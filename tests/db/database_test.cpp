@@ -15,7 +15,9 @@ namespace {
 
 using testing::DbTest;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 TEST_F(DbTest, NewDatabaseBytes) {
   ASSERT_TRUE(LoadDatabase(db, false));
@@ -83,7 +85,7 @@ TEST_F(DbTest, SecuritiesSurviveAReload) {
 }
 
 TEST(BlockLength, StepsOf100WithAtLeastOneByteOfPadding) {
-  const std::pair<int, int> cases[] = {{0, 100}, {1, 100}, {99, 100}, {100, 200},
+  const std::pair<int, int> cases[] = {{0, 100},   {1, 100},   {99, 100},     {100, 200},
                                        {199, 200}, {200, 300}, {65434, 65500}};
   for (auto [content, block] : cases) EXPECT_EQ(RoundedBlockLength(content), block) << content;
 }
@@ -92,7 +94,8 @@ TEST_F(DbTest, ContentOf199BytesStaysAnd200Moves) {
   ASSERT_TRUE(LoadDatabase(db, false));
   // 14 head + (1 + 3) name + 6 type data + 4 counts = 28; 42 closes make 196 bytes
   int i = InsertSecurity(db, "ABC", kTypeShare);
-  for (int k = 0; k < 42; ++k) StoreClose(db, i, static_cast<PackedDate>(PackDate(1, 1, 1990) + k), 10);
+  for (int k = 0; k < 42; ++k)
+    StoreClose(db, i, static_cast<PackedDate>(PackDate(1, 1, 1990) + k), 10);
   WriteBackPrices(db, i);
   ASSERT_EQ(db.Record(i).block_len, 200);
   SecurityRecord& r = db.Record(i);
@@ -101,7 +104,7 @@ TEST_F(DbTest, ContentOf199BytesStaysAnd200Moves) {
   int64_t pos = r.block_pos;
   WriteSecurity(db, i, false, true);
   EXPECT_EQ(r.block_len, 200);
-  EXPECT_EQ(r.block_pos, pos);  // rewritten in place
+  EXPECT_EQ(r.block_pos, pos);                                                 // rewritten in place
   r.identifiers.back() = db.identifiers.Add(static_cast<uint16_t>(i), "XYZ");  // 200 bytes
   ASSERT_EQ(SecurityContentSize(r, db), 200);
   WriteSecurity(db, i, false, true);
@@ -117,7 +120,8 @@ TEST_F(DbTest, BlockGrowthMovesInStepsOf100) {
   // content: 14 head + 2 name + 6 type data + 4 counts = 26; closes of 4 bytes each
   SecurityRecord& r = db.Record(i);
   EXPECT_EQ(r.block_len, 100);
-  for (int k = 0; k < 43; ++k) StoreClose(db, i, static_cast<PackedDate>(PackDate(1, 1, 1990) + k), 10);
+  for (int k = 0; k < 43; ++k)
+    StoreClose(db, i, static_cast<PackedDate>(PackDate(1, 1, 1990) + k), 10);
   WriteBackPrices(db, i);  // 26 + 172 = 198 bytes: 200-byte block
   int64_t pos = r.block_pos;
   EXPECT_EQ(r.block_len, 200);
@@ -169,7 +173,8 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
   EXPECT_FALSE(WriteSectorBlock(second));
   EXPECT_FALSE(RemoveSecurity(second, 1));
   int refused = 0;
-  for (const std::string& r : reports) refused += r == "Änderungen im Read-Only-Modus nicht möglich"_cp;
+  for (const std::string& r : reports)
+    refused += r == "Änderungen im Read-Only-Modus nicht möglich"_cp;
   EXPECT_EQ(refused, 4);
   CloseDatabase(second);
 

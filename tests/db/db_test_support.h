@@ -28,7 +28,9 @@ class DbTest : public InTempDir {
       questions.emplace_back(q);
       return answer;
     };
-    d.env.warning = [this](const std::vector<std::string>& lines) { warnings += static_cast<int>(lines.size()); };
+    d.env.warning = [this](const std::vector<std::string>& lines) {
+      warnings += static_cast<int>(lines.size());
+    };
   }
   // Closes and loads the database again from its files.
   bool Reload() {

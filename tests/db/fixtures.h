@@ -24,7 +24,8 @@ struct FixtureFiles {
 
   std::pair<int64_t, uint16_t> Append(std::vector<uint8_t> content) {
     int64_t pos = static_cast<int64_t>(data.size());
-    content.resize(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(content.size()))), 0);
+    content.resize(
+        static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(content.size()))), 0);
     data.insert(data.end(), content.begin(), content.end());
     return {pos, static_cast<uint16_t>(content.size())};
   }

@@ -30,7 +30,7 @@ TEST_F(DbTest, ShortageReleasesSeriesButNotTheWorkingSecurity) {
   EXPECT_FALSE(db.Record(2).series_loaded);
   EXPECT_FALSE(db.Record(2).modified);
   EXPECT_TRUE(db.Record(3).series_loaded);  // the working security keeps its series
-  EXPECT_FALSE(ReleaseMemory(shortage));  // nothing left
+  EXPECT_FALSE(ReleaseMemory(shortage));    // nothing left
   ASSERT_TRUE(Reload());
   ASSERT_TRUE(LoadPrices(db, 2));
   EXPECT_EQ(db.Record(2).closes.size(), 2u);  // the change reached the file

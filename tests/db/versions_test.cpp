@@ -40,7 +40,8 @@ TEST_F(Versions, EveryVersionLoadsAndIsWrittenBackAsVersion5) {
   f.securities.push_back(f.Append(SecurityBlock(1, {"A1"}, 8, 0, {}, closes)));
   f.securities.push_back(f.Append(SecurityBlock(2, {"A2"}, 9, 0, {3, 0}, closes)));
   f.securities.push_back(f.Append(SecurityBlock(3, {"A3"}, 10, 0, {3, 0, 9, 0x80, 0, 0}, closes)));
-  f.securities.push_back(f.Append(SecurityBlock(4, {"A4", "123456"}, 11, 0, {0, 0, 9, 0, 7, 0}, closes)));
+  f.securities.push_back(
+      f.Append(SecurityBlock(4, {"A4", "123456"}, 11, 0, {0, 0, 9, 0, 7, 0}, closes)));
   f.securities.push_back(f.Append(SecurityBlock(5, {"A5"}, 12, 0, {0, 0, 0, 0, 0, 0}, closes)));
   ByteWriter option;  // option warrants are the same in every version
   option.U16(12);
@@ -114,7 +115,7 @@ TEST_F(Versions, BrokenFilesLoadWithTheirMessages) {
   EXPECT_TRUE(inconsistent);
   EXPECT_EQ(db.Record(3).name, "GUT*");
   EXPECT_EQ(db.Record(5).block_len, 0);  // its next write gets a new block
-  EXPECT_FALSE(db.has_group_block);  // the load failed: nothing was written
+  EXPECT_FALSE(db.has_group_block);      // the load failed: nothing was written
 }
 
 TEST_F(Versions, OlderIndexGainsAGroupBlock) {
@@ -137,9 +138,9 @@ TEST_F(Versions, GapTablesThatCannotBeTrustedAreIgnored) {
     std::vector<std::pair<int64_t, int64_t>> gaps;
     const char* message;
   } cases[] = {
-      {{{5, 10}}, "Fehlerhafte Lückeninformation - ignoriert"},         // inside the header
+      {{{5, 10}}, "Fehlerhafte Lückeninformation - ignoriert"},               // inside the header
       {{{100, 20}, {110, 20}}, "Fehlerhafte Lückeninformation - ignoriert"},  // overlapping
-      {{{100, 1000000}}, "Fehlerhafte Lückeninformation - ignoriert"},  // past the end
+      {{{100, 1000000}}, "Fehlerhafte Lückeninformation - ignoriert"},        // past the end
   };
   for (const Case& c : cases) {
     FixtureFiles f;

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g.pos < previous || g.len <= 0) std::abort();
     previous = g.pos + g.len;
     for (const zentar::SecurityRecord& r : db.securities)
-      if (r.block_len && r.block_pos < g.pos + g.len && g.pos < r.block_pos + r.block_len) std::abort();
+      if (r.block_len && r.block_pos < g.pos + g.len && g.pos < r.block_pos + r.block_len)
+        std::abort();
   }
   for (const zentar::SecurityRecord& r : db.securities)
     if (r.block_len && r.block_pos + r.block_len > db.end_of_data) std::abort();

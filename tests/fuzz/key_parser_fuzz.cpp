@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!bytes.empty()) {
     zentar::ParseResult r = parser.Parse(bytes, false);
     if (r.consumed == 0 || r.consumed > bytes.size()) std::abort();
-    if (r.has_event && r.event.kind == zentar::InputKind::kMouse && (r.event.x < 0 || r.event.y < 0))
+    if (r.has_event && r.event.kind == zentar::InputKind::kMouse &&
+        (r.event.x < 0 || r.event.y < 0))
       std::abort();
     bytes.remove_prefix(r.consumed);
   }

@@ -1,8 +1,6 @@
 // DOS names on Linux: masks with 8.3 rules, names found without regard to case.
 #include "platform/dos_files.h"
 
-#include "temp_dir.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "temp_dir.h"
 
 namespace zentar {
 namespace {
@@ -20,11 +20,20 @@ TEST(DosFiles, MasksFollowEightDotThreeRules) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.KRS", "dax.krs", true},    {"*.KRS", "dax.krs.bak", false}, {"*.KRS", "KRS", false},
-      {"*.*", "README", true},       {"*.*", "a.b", true},            {"*", "README", true},
-      {"*", "a.txt", false},         {"K?RS.*", "KURS.TXT", true},    {"KURS?.*", "KURS.TXT", true},
-      {"KURS?.*", "KURSAB.TXT", false}, {"A*.VT", "ARD.vt", true},   {"A*.VT", "ARD.VTX", false},
-      {"ZENTAR.CFG", "zentar.cfg", true}, {"?.x", ".x", false},
+      {"*.KRS", "dax.krs", true},
+      {"*.KRS", "dax.krs.bak", false},
+      {"*.KRS", "KRS", false},
+      {"*.*", "README", true},
+      {"*.*", "a.b", true},
+      {"*", "README", true},
+      {"*", "a.txt", false},
+      {"K?RS.*", "KURS.TXT", true},
+      {"KURS?.*", "KURS.TXT", true},
+      {"KURS?.*", "KURSAB.TXT", false},
+      {"A*.VT", "ARD.vt", true},
+      {"A*.VT", "ARD.VTX", false},
+      {"ZENTAR.CFG", "zentar.cfg", true},
+      {"?.x", ".x", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchDosMask(c.mask, c.name), c.match) << c.mask << " " << c.name;

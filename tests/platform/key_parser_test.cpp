@@ -17,21 +17,25 @@ struct KeyCase {
 
 TEST(KeyParser, SequencesGiveTheirPcKeys) {
   const KeyCase cases[] = {
-      {"a", 'a', 0, 0x1E},         {"K", 'K', 0, 0x25},         {"\r", 13, 0, 0x1C},
-      {"\x7f", 8, 0, 0x0E},        {"\t", 9, 0, 0x0F},          {"\x10", 16, 0, 0x19},  // Ctrl+P
-      {"\x11", 17, 0, 0x10},       {"\x1bq", 0, 0x10, 0x10},    // Alt+Q
-      {"\x1bK", 0, 0x25, 0x25},    {"\x1b[A", 0, 72, 72},       {"\x1b[B", 0, 80, 80},
-      {"\x1b[C", 0, 77, 77},       {"\x1b[D", 0, 75, 75},       {"\x1bOA", 0, 72, 72},
-      {"\x1b[H", 0, 71, 71},       {"\x1b[F", 0, 79, 79},       {"\x1b[1~", 0, 71, 71},
-      {"\x1b[4~", 0, 79, 79},      {"\x1b[2~", 0, 82, 82},      {"\x1b[3~", 0, 83, 83},
-      {"\x1b[5~", 0, 73, 73},      {"\x1b[6~", 0, 81, 81},      {"\x1bOP", 0, 59, 59},
-      {"\x1bOS", 0, 62, 62},       {"\x1b[15~", 0, 63, 63},     {"\x1b[21~", 0, 68, 68},
-      {"\x1b[[A", 0, 59, 59},      {"\x1b[Z", 0, 15, 15},       // Shift+Tab
-      {"\x1b[1;2R", 0, 86, 86},    // Shift+F3
-      {"\x1b[1;5P", 0, 94, 94},    // Ctrl+F1
-      {"\x1b[5;5~", 0, 132, 132},  // Ctrl+PgUp
-      {"\x1b[1;5D", 0, 115, 115},  {"\x1b[1;3A", 0, 152, 152},
-      {"\xc3\xa4", 0x84, 0, 0},    // ä typed on a UTF-8 terminal
+      {"a", 'a', 0, 0x1E},        {"K", 'K', 0, 0x25},
+      {"\r", 13, 0, 0x1C},        {"\x7f", 8, 0, 0x0E},
+      {"\t", 9, 0, 0x0F},         {"\x10", 16, 0, 0x19},     // Ctrl+P
+      {"\x11", 17, 0, 0x10},      {"\x1bq", 0, 0x10, 0x10},  // Alt+Q
+      {"\x1bK", 0, 0x25, 0x25},   {"\x1b[A", 0, 72, 72},
+      {"\x1b[B", 0, 80, 80},      {"\x1b[C", 0, 77, 77},
+      {"\x1b[D", 0, 75, 75},      {"\x1bOA", 0, 72, 72},
+      {"\x1b[H", 0, 71, 71},      {"\x1b[F", 0, 79, 79},
+      {"\x1b[1~", 0, 71, 71},     {"\x1b[4~", 0, 79, 79},
+      {"\x1b[2~", 0, 82, 82},     {"\x1b[3~", 0, 83, 83},
+      {"\x1b[5~", 0, 73, 73},     {"\x1b[6~", 0, 81, 81},
+      {"\x1bOP", 0, 59, 59},      {"\x1bOS", 0, 62, 62},
+      {"\x1b[15~", 0, 63, 63},    {"\x1b[21~", 0, 68, 68},
+      {"\x1b[[A", 0, 59, 59},     {"\x1b[Z", 0, 15, 15},  // Shift+Tab
+      {"\x1b[1;2R", 0, 86, 86},                           // Shift+F3
+      {"\x1b[1;5P", 0, 94, 94},                           // Ctrl+F1
+      {"\x1b[5;5~", 0, 132, 132},                         // Ctrl+PgUp
+      {"\x1b[1;5D", 0, 115, 115}, {"\x1b[1;3A", 0, 152, 152},
+      {"\xc3\xa4", 0x84, 0, 0},  // ä typed on a UTF-8 terminal
       {"\xc3\x9f", 0xE1, 0, 0},
   };
   for (const KeyCase& c : cases) {
@@ -86,7 +90,8 @@ TEST(KeyParser, MouseReportsGivePixelsAndButtons) {
   EXPECT_FALSE(up.event.press);
   EXPECT_EQ(up.event.buttons, kMouseRight);
 
-  ParseResult x10 = p.Parse(std::string("\x1b[M") + char(32 + 0) + char(32 + 1) + char(32 + 1), false);
+  ParseResult x10 =
+      p.Parse(std::string("\x1b[M") + char(32 + 0) + char(32 + 1) + char(32 + 1), false);
   EXPECT_EQ(x10.event.x, 0);
   EXPECT_EQ(x10.event.y, 0);
   ParseResult wheel = p.Parse("\x1b[<65;1;1M", false);

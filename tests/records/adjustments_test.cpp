@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "db/updates.h"
 #include "db/db_test_support.h"
+#include "db/updates.h"
 #include "test_support.h"
 
 namespace zentar {
@@ -98,9 +98,9 @@ TEST_F(AdjustmentEditor, DivdumDatesTheFirstOfJanuaryAndDeletingAsks) {
   f.keys.AddText("2\r");             // the amount: the date was set without asking
   f.keys.Add(InputEvent::Char(27));  // Esc on the kind
   f.keys.Add(InputEvent::Ext(key::kF8));
-  f.keys.AddText("n");               // not deleted
+  f.keys.AddText("n");  // not deleted
   f.keys.Add(InputEvent::Ext(key::kF8));
-  f.keys.AddText("j");               // deleted: the last one closes the window
+  f.keys.AddText("j");  // deleted: the last one closes the window
   EditAdjustments(db, f.ui, 1);
   EXPECT_TRUE(r.adjustments.empty());
   EXPECT_EQ(f.keys.Remaining(), 0u);

@@ -18,11 +18,11 @@ class Selection : public testing::DbTest {
     InitTradingCalendar();
     FixToday({2026, 12, 14, 12, 0, 0, 0});
     ASSERT_TRUE(LoadDatabase(db, false));
-    InsertSecurity(db, "ALT", kTypeShare);     // last close 31 days ago
-    InsertSecurity(db, "BUND", kTypeBond);     // matured yesterday
-    InsertSecurity(db, "CALL", kTypeOption);   // expired yesterday, recent prices
+    InsertSecurity(db, "ALT", kTypeShare);        // last close 31 days ago
+    InsertSecurity(db, "BUND", kTypeBond);        // matured yesterday
+    InsertSecurity(db, "CALL", kTypeOption);      // expired yesterday, recent prices
     InsertSecurity(db, "DOLLAR", kTypeCurrency);  // no prices
-    InsertSecurity(db, "NEU", kTypeShare);     // a close of today
+    InsertSecurity(db, "NEU", kTypeShare);        // a close of today
     Close(1, Today - 31, 10);
     Close(2, Today, 99);
     Close(3, Today, 2);
@@ -74,8 +74,8 @@ TEST_F(Selection, ConvertingABondToAShareDividesTheFactor) {
 TEST_F(Selection, ChooserPicksConvertsAndRemoves) {
   int current = 1;
   f.keys.Add(InputEvent::Ext(key::kDown));
-  f.keys.Add(InputEvent::Ctrl('W'));  // DOLLAR... BUND is at the cursor: to a currency?
-  f.keys.AddText("n");                // no
+  f.keys.Add(InputEvent::Ctrl('W'));      // DOLLAR... BUND is at the cursor: to a currency?
+  f.keys.AddText("n");                    // no
   f.keys.Add(InputEvent::Ext(key::kF8));  // remove BUND after the question (answered yes)
   f.keys.Add(InputEvent::Char(13));
   KeyPress k = ChooseSecurity(db, f.ui, current, {});

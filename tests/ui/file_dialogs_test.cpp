@@ -85,7 +85,7 @@ TEST_F(OutputPrompt, ExistingFileIsOverwrittenOrAppendedTo) {
   OutputFile out;
   std::string name, ext = ".TXT";
   f.keys.AddText("\r");  // prefix + extension as offered
-  f.keys.AddText("xa");   // x is ignored; A appends
+  f.keys.AddText("xa");  // x is ignored; A appends
   ASSERT_TRUE(OutputFilePrompt(f.ui, out, "KURSE", name, ext, true, true));
   EXPECT_EQ(name, "KURSE.TXT");
   EXPECT_EQ(ext, ".TXT");

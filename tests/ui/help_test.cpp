@@ -21,13 +21,14 @@ class Help : public testing::InTempDir {
 };
 
 TEST_F(Help, ShowsTheTopicInAHelpWindow) {
-  Write("ZENTAR.HLP", "vorab\r\n~1 Hauptmenue (nicht gezeigt)\r\nErste Zeile\r\nZweite\r\n~2\r\nB\r\n");
+  Write("ZENTAR.HLP",
+        "vorab\r\n~1 Hauptmenue (nicht gezeigt)\r\nErste Zeile\r\nZweite\r\n~2\r\nB\r\n");
   PushHelpTopic(f.ui, 1);
   auto before = f.ui.screen.video.cells;
   f.keys.Add(InputEvent::Ext(key::kF1));
   f.keys.Add(InputEvent::Char(27));  // closes the help window
   f.keys.Add(InputEvent::Char('x'));
-  EXPECT_EQ(ReadChar(f.ui), 'x');    // F1 was swallowed
+  EXPECT_EQ(ReadChar(f.ui), 'x');  // F1 was swallowed
   EXPECT_TRUE(f.WasShown(" Hilfe "));
   EXPECT_TRUE(f.WasShown("Erste Zeile"));
   EXPECT_FALSE(f.WasShown("nicht gezeigt"));
@@ -96,7 +97,7 @@ TEST_F(Help, TopicMustFitTheScreen) {
   EXPECT_EQ(f.display.bells, 1);
   ASSERT_GE(f.display.history.size(), 2u);
   const VideoMemory& v = f.display.history[f.display.history.size() - 2];  // help on screen
-  EXPECT_EQ(v.cells[v.Index(34, 1)] & 0xFF, 0xC9);  // top frame on row 1
+  EXPECT_EQ(v.cells[v.Index(34, 1)] & 0xFF, 0xC9);                         // top frame on row 1
 }
 
 TEST_F(Help, EmptyTopicShowsAWindowOfHeightTwo) {
@@ -108,9 +109,9 @@ TEST_F(Help, EmptyTopicShowsAWindowOfHeightTwo) {
   ReadChar(f.ui);
   ASSERT_GE(f.display.history.size(), 2u);
   const VideoMemory& v = f.display.history[f.display.history.size() - 2];
-  int top = 12;  // rows / 2 - 0
-  EXPECT_EQ(v.cells[v.Index(38, top)] & 0xFF, 0xC9);       // ╔ at left - 2
-  EXPECT_EQ(v.cells[v.Index(38, top + 1)] & 0xFF, 0xC8);   // ╚ right below
+  int top = 12;                                           // rows / 2 - 0
+  EXPECT_EQ(v.cells[v.Index(38, top)] & 0xFF, 0xC9);      // ╔ at left - 2
+  EXPECT_EQ(v.cells[v.Index(38, top + 1)] & 0xFF, 0xC8);  // ╚ right below
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(ReadKey, NonInteractiveReadReturns255WithoutWaiting) {
   f.ui.keys.non_interactive = true;
   EXPECT_EQ(ReadChar(f.ui), 255);  // nothing typed: no wait, no exhausted script
   f.keys.AddTypedAhead(InputEvent::Char(27));
-  EXPECT_EQ(ReadChar(f.ui), 27);   // an Esc typed during a long run is seen
+  EXPECT_EQ(ReadChar(f.ui), 27);  // an Esc typed during a long run is seen
 }
 
 TEST(ReadKey, FlushDiscardsTypedAheadKeysOnly) {
@@ -176,13 +176,13 @@ TEST(Mouse, ClicksOutsideTheWindowHitTheHotkeyBar) {
     int col, row;
     uint8_t ch, ext;
   } cases[] = {
-      {4, 1, 0, 0x25},           // the hotkey letter left of the item
-      {8, 1, 0, 0x25},           // last cell of the item
-      {9, 1, 0, 0},              // beside it: nothing
-      {16, 1, key::kEsc, 0},     // kind 255
-      {20, 20, 0, key::kDown},   // bottom row of the window
-      {30, 10, 0, key::kUp},     // top row inside
-      {13, 10, key::kEsc, 0},    // close box position
+      {4, 1, 0, 0x25},          // the hotkey letter left of the item
+      {8, 1, 0, 0x25},          // last cell of the item
+      {9, 1, 0, 0},             // beside it: nothing
+      {16, 1, key::kEsc, 0},    // kind 255
+      {20, 20, 0, key::kDown},  // bottom row of the window
+      {30, 10, 0, key::kUp},    // top row inside
+      {13, 10, key::kEsc, 0},   // close box position
   };
   for (const Case& c : cases) {
     f.keys.Add(InputEvent::MouseAt(c.col, c.row, kMouseLeft, true));

@@ -11,8 +11,8 @@ using testing::UiFixture;
 
 const ExitKeys kEnterEsc{"\r\x1b", ""};
 
-KeyPress EditAt(UiFixture& f, std::string& text, int length_mode, int width, std::string_view allowed,
-                const ExitKeys& exits = kEnterEsc) {
+KeyPress EditAt(UiFixture& f, std::string& text, int length_mode, int width,
+                std::string_view allowed, const ExitKeys& exits = kEnterEsc) {
   GotoCell(f.ui.screen, 10, 5);
   return LineEdit(f.ui, text, length_mode, width, allowed, exits);
 }
@@ -35,7 +35,7 @@ TEST(LineEdit, NumberFieldIsAsWideAsTheMaximumAndRefusesMore) {
   EXPECT_EQ(f.display.bells, 2);
 
   f.ui.edit.start_offset = 0;  // the last edit left the cursor on the 3rd place
-  text = "abc";  // not a number: cleared
+  text = "abc";                // not a number: cleared
   f.keys.AddText("12,5\r");
   EditAt(f, text, 0, 9999, "0123456789.");
   EXPECT_EQ(text, "12,5");
@@ -83,16 +83,18 @@ TEST(LineEdit, EditingKeys) {
   };
   using E = InputEvent;
   const Case cases[] = {
-      {"abc", {E::Char('x')}, "xbc"},                                    // overwrite
-      {"abc", {E::Ext(key::kIns), E::Char('x')}, "xabc"},                // insert
-      {"abc", {E::Ext(key::kEnd), E::Char('d')}, "abcd"},                // append
+      {"abc", {E::Char('x')}, "xbc"},                                          // overwrite
+      {"abc", {E::Ext(key::kIns), E::Char('x')}, "xabc"},                      // insert
+      {"abc", {E::Ext(key::kEnd), E::Char('d')}, "abcd"},                      // append
       {"a", {E::Ext(key::kRight), E::Ext(key::kRight), E::Char('z')}, "a z"},  // blanks fill
-      {"abc", {E::Ext(key::kRight), E::Char(8)}, "bc"},                  // backspace
-      {"abc def", {E::Ctrl('T')}, " def"},                               // word
-      {"abc def", {E::Ext(key::kEnd), E::Ext(key::kLeft), E::Ext(key::kLeft), E::Ext(key::kLeft),
-                   E::Ext(key::kLeft), E::Ctrl('T')}, "abcdef"},          // blanks
-      {"a.b", {E::Ext(key::kRight), E::Ctrl('T')}, "ab"},                // one separator
-      {"", {E::Ctrl('P'), E::Char(7)}, "\a"},                           // literal
+      {"abc", {E::Ext(key::kRight), E::Char(8)}, "bc"},                        // backspace
+      {"abc def", {E::Ctrl('T')}, " def"},                                     // word
+      {"abc def",
+       {E::Ext(key::kEnd), E::Ext(key::kLeft), E::Ext(key::kLeft), E::Ext(key::kLeft),
+        E::Ext(key::kLeft), E::Ctrl('T')},
+       "abcdef"},                                          // blanks
+      {"a.b", {E::Ext(key::kRight), E::Ctrl('T')}, "ab"},  // one separator
+      {"", {E::Ctrl('P'), E::Char(7)}, "\a"},              // literal
       {"abc", {E::Ext(key::kDel), E::Ext(key::kDel)}, "c"},
   };
   for (const Case& c : cases) {

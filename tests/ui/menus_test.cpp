@@ -40,7 +40,7 @@ TEST(SelectField, ArrowsFollowTheNeighbours) {
 TEST(SelectField, TypingStartsEditingOnlyWhereTheKindAllowsIt) {
   UiFixture f;
   auto items = Grid();
-  int current = 2;  // digits only
+  int current = 2;                    // digits only
   f.keys.Add(InputEvent::Char('x'));  // ignored
   f.keys.Add(InputEvent::Char('7'));
   KeyPress k = SelectField(f.ui, items, current, nullptr, {}, "", 0);
@@ -75,7 +75,7 @@ TEST(SelectField, ExitKeysAreKeptApartFromTypedCharacters) {
   UiFixture f;
   auto items = Grid();
   int current = 1;
-  f.keys.Add(InputEvent::Char('A'));          // the same code as F7, but typed
+  f.keys.Add(InputEvent::Char('A'));  // the same code as F7, but typed
   f.keys.Add(InputEvent::Ext(key::kF7));
   KeyPress k = SelectField(f.ui, items, current, nullptr, ExitKeys::Exts({key::kF7}), "", 0);
   EXPECT_EQ(k.ch, 0);
@@ -119,8 +119,8 @@ TEST(ListMenu, LongListScrollsShowsArrowsAndDoesNotWrap) {
   const VideoMemory& shown = f.display.last;
   auto at = [&](int col, int row) { return shown.cells[shown.Index(col, row)] & 0xFF; };
   int right = 10 + 11 + 2 * 1 + 2 - 1;  // entry width, margins, frame
-  EXPECT_EQ(at(right, 2), 0x18);  // entries hidden above
-  EXPECT_EQ(at(right, 25), 0xBC);  // nothing below
+  EXPECT_EQ(at(right, 2), 0x18);        // entries hidden above
+  EXPECT_EQ(at(right, 25), 0xBC);       // nothing below
   EXPECT_EQ(at(12, 24), 'E');
   EXPECT_EQ(at(22, 24), '0');  // "Eintrag 140"
   // the window is gone again
@@ -148,8 +148,9 @@ TEST(ListMenu, TypeAheadFindsTheNextMatchAfterTheCurrentEntry) {
     const char* typed;
     int expect;
   } cases[] = {
-      {1, "BA", 2}, {2, "BA", 3}, {3, "ba", 5}, {5, "BA", 2}, {1, "X", 1}, {1, "BM", 4},
-      {1, "BX", 2},  // "BX" matches nothing: the search retries with "X" alone and stays
+      {1, "BA", 2}, {2, "BA", 3}, {3, "ba", 5}, {5, "BA", 2},
+      {1, "X", 1},  {1, "BM", 4}, {1, "BX", 2},  // "BX" matches nothing: the search retries with
+                                                 // "X" alone and stays
   };
   for (const Case& c : cases) {
     int current = c.start;
@@ -228,8 +229,8 @@ TEST(CheckList, MarksTogglesAndExclusions) {
   std::vector<bool> flags = {true, false, false};
   int chosen = 1;
   ListMenuArgs a;
-  f.keys.Add(InputEvent::Char(' '));  // unmark Aktien, move to Optionen
-  f.keys.Add(InputEvent::Char('x'));  // mark Optionen (excludes Anleihen), move on
+  f.keys.Add(InputEvent::Char(' '));       // unmark Aktien, move to Optionen
+  f.keys.Add(InputEvent::Char('x'));       // mark Optionen (excludes Anleihen), move on
   f.keys.Add(InputEvent::Ext(key::kIns));  // mark Anleihen: unmarks Optionen
   f.keys.Add(InputEvent::Char(13));
   CheckList(f.ui, entries, 1, flags, chosen, a, {{2, 3}});

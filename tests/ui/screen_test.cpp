@@ -12,21 +12,24 @@ namespace {
 
 using testing::UiFixture;
 
-std::vector<uint16_t> Cells(const Screen& s) { return s.video.cells; }
+std::vector<uint16_t> Cells(const Screen& s) {
+  return s.video.cells;
+}
 
 TEST(Screen, WindowWithShadowIsRestoredExactlyOnClose) {
   UiFixture f;
   Screen& s = f.ui.screen;
   s.shadow = true;
-  for (int r = 1; r <= 25; ++r) WriteTextAttr(s, 1, r, std::string(80, static_cast<char>('A' + r % 26)), 0x17);
+  for (int r = 1; r <= 25; ++r)
+    WriteTextAttr(s, 1, r, std::string(80, static_cast<char>('A' + r % 26)), 0x17);
   auto before = Cells(s);
   SavedArea save;
   Rect r{10, 5, 30, 10};
   OpenWindow(s, r, "Test", &save);
-  EXPECT_EQ(CellChar(s, 10, 5), 0xC9);  // ╔
-  EXPECT_EQ(CellChar(s, 30, 10), 0xBC);  // ╝
+  EXPECT_EQ(CellChar(s, 10, 5), 0xC9);             // ╔
+  EXPECT_EQ(CellChar(s, 30, 10), 0xBC);            // ╝
   EXPECT_EQ(f.Row(5, 10, 21).find(" Test "), 7u);  // centred in the top edge
-  EXPECT_EQ(CellAttr(s, 31, 6), 0x08);   // shadow column keeps the character
+  EXPECT_EQ(CellAttr(s, 31, 6), 0x08);             // shadow column keeps the character
   EXPECT_EQ(CellChar(s, 31, 6), 'A' + 6 % 26);
   EXPECT_EQ(CellAttr(s, 11, 11), 0x08);  // shadow row
   EXPECT_EQ(CellAttr(s, 31, 5), 0x17);   // the corner above the shadow stays
