@@ -105,6 +105,10 @@ void DbReport(Database& db, std::string_view text, int help_topic = 220);
 bool DbAsk(Database& db, std::string_view question, bool default_yes, int help_topic = 176);
 
 std::string DbErrorText(int code, int os_error = 0);
+// The database error code of an operating-system error (-1: the file ended first).
+int DbCodeOfError(int os_error);
+// The data file's 10-byte header.
+std::vector<uint8_t> DataHeaderBytes(int64_t end_of_data, int gaps);
 // Reports the code's text; with stop, a code other than 0 ends the program (exit code 5).
 void ReportDbError(Database& db, int code, bool stop, int os_error = 0);
 // True (and the message shown) when the database cannot be changed.

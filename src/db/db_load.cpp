@@ -397,12 +397,8 @@ int OpenDataFile(Database& db) {
         (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "D$$$$$$$.DA$";
     std::remove(temp.c_str());
     if (OpenDbFile(db.data, temp, true, true)) return kDbCreateFailed;
-    ByteWriter w;
-    w.U16(1);
-    w.U16(0);
-    w.U32(kDataHeaderSize);
-    w.U16(0);
-    if (WriteAt(db.data, 0, w.bytes.data(), w.bytes.size()) || SyncDbFile(db.data) ||
+    std::vector<uint8_t> head = DataHeaderBytes(kDataHeaderSize, 0);
+    if (WriteAt(db.data, 0, head.data(), head.size()) || SyncDbFile(db.data) ||
         RenameDbFile(temp, path)) {
       CloseDbFile(db.data);
       std::remove(temp.c_str());
@@ -411,20 +407,7 @@ int OpenDataFile(Database& db) {
     db.data.path = path;
     e = 0;
   }
-  if (e) {
-    switch (e) {
-      case ENOTDIR:
-        return 8;
-      case EMFILE:
-      case ENFILE:
-        return 11;
-      case EACCES:
-      case EPERM:
-        return 12;
-      default:
-        return kDbIoError;
-    }
-  }
+  if (e) return DbCodeOfError(e);
   CheckTaskFile(db);
   if (db.read_only && !db.data.read_only) OpenDbFile(db.data, path, false, false);
 

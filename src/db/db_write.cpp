@@ -11,9 +11,9 @@
 
 namespace zentar {
 
-namespace {
+namespace {}  // namespace
 
-int CodeOfErrno(int e) {
+int DbCodeOfError(int e) {
   switch (e) {
     case 0:
       return kDbOk;
@@ -38,11 +38,11 @@ int CodeOfErrno(int e) {
   }
 }
 
-}  // namespace
+namespace {}  // namespace
 
 // A write error: the change cannot be recorded, so the program ends.
 void CheckWrite(Database& db, int e) {
-  if (e) ReportDbError(db, CodeOfErrno(e), true, e);
+  if (e) ReportDbError(db, DbCodeOfError(e), true, e);
 }
 
 namespace {
@@ -60,12 +60,7 @@ std::vector<uint8_t> GapTableBytes(const Database& db) {
 }
 
 std::vector<uint8_t> HeaderBytes(const Database& db) {
-  ByteWriter w;
-  w.U16(1);
-  w.U16(0);
-  w.U32(static_cast<uint32_t>(db.end_of_data));
-  w.U16(static_cast<uint16_t>(db.gaps.size()));
-  return w.bytes;
+  return DataHeaderBytes(db.end_of_data, static_cast<int>(db.gaps.size()));
 }
 
 // Writes the header and the gap table in the order that keeps the file loadable at every
@@ -131,6 +126,15 @@ bool DbAsk(Database& db, std::string_view question, bool default_yes, int help_t
   return db.env.ask && db.env.ask(question, help_topic, default_yes);
 }
 
+std::vector<uint8_t> DataHeaderBytes(int64_t end_of_data, int gaps) {
+  ByteWriter w;
+  w.U16(1);
+  w.U16(0);
+  w.U32(static_cast<uint32_t>(end_of_data));
+  w.U16(static_cast<uint16_t>(gaps));
+  return w.bytes;
+}
+
 std::string DbErrorText(int code, int os_error) {
   switch (code) {
     case kDbDiskFull:
@@ -193,13 +197,13 @@ int AllocateBlock(Database& db, int64_t len, int64_t& pos) {
     g.len -= len;
     if (g.len == 0) db.gaps.erase(db.gaps.begin() + static_cast<std::ptrdiff_t>(k));
     int e = WriteGapState(db);
-    return e ? CodeOfErrno(e) : kDbOk;
+    return e ? DbCodeOfError(e) : kDbOk;
   }
   if (FreeDiskSpace(db) <= len + 8192) return kDbDiskFull;
   pos = db.end_of_data;
   db.end_of_data += len;
   int e = WriteGapState(db);
-  return e ? CodeOfErrno(e) : kDbOk;
+  return e ? DbCodeOfError(e) : kDbOk;
 }
 
 int FreeBlock(Database& db, int64_t pos, int64_t len) {
@@ -232,7 +236,7 @@ int FreeBlock(Database& db, int64_t pos, int64_t len) {
     }
   }
   int e = WriteGapState(db);
-  return e ? CodeOfErrno(e) : kDbOk;
+  return e ? DbCodeOfError(e) : kDbOk;
 }
 
 void WriteIndex(Database& db, int /*from*/) {

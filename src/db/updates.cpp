@@ -312,15 +312,6 @@ struct NewLayout {
   BlockPointer sectors, groups;
 };
 
-std::vector<uint8_t> HeaderBytes(int64_t end) {
-  ByteWriter h;
-  h.U16(1);
-  h.U16(0);
-  h.U32(static_cast<uint32_t>(end));
-  h.U16(0);
-  return h.bytes;
-}
-
 // Writes every block one after the other into the new file; false on the first error.
 bool WriteNewDataFile(Database& db, DbFile& out, NewLayout& at) {
   bool failed = false;
@@ -330,7 +321,7 @@ bool WriteNewDataFile(Database& db, DbFile& out, NewLayout& at) {
     at.end += static_cast<int64_t>(bytes.size());
     return p;
   };
-  std::vector<uint8_t> head = HeaderBytes(kDataHeaderSize);
+  std::vector<uint8_t> head = DataHeaderBytes(kDataHeaderSize, 0);
   if (WriteAt(out, 0, head.data(), head.size())) failed = true;
   for (int i = 1; i <= db.Count() && !failed; ++i) {
     SecurityRecord& r = db.Record(i);
@@ -346,7 +337,7 @@ bool WriteNewDataFile(Database& db, DbFile& out, NewLayout& at) {
   at.sectors = put(SectorBlockBytes(db));
   ReadGroups(db);
   at.groups = put(GroupBlockBytes(db));
-  head = HeaderBytes(at.end);
+  head = DataHeaderBytes(at.end, 0);
   return !failed && !WriteAt(out, 0, head.data(), head.size()) && !SyncDbFile(out);
 }
 

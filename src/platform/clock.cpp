@@ -4,18 +4,19 @@
 
 namespace zentar {
 
+namespace {
+DateTime DateTimeOf(const struct tm& tm, int hundredths) {
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+          tm.tm_min,         tm.tm_sec,     hundredths};
+}
+}  // namespace
+
 DateTime SystemClock::Now() {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;
   localtime_r(&ts.tv_sec, &tm);
-  return {tm.tm_year + 1900,
-          tm.tm_mon + 1,
-          tm.tm_mday,
-          tm.tm_hour,
-          tm.tm_min,
-          tm.tm_sec,
-          static_cast<int>(ts.tv_nsec / 10000000)};
+  return DateTimeOf(tm, static_cast<int>(ts.tv_nsec / 10000000));
 }
 
 int64_t SystemClock::Centiseconds() {
@@ -43,13 +44,7 @@ DateTime FakeClock::Now() {
   int64_t total_cs = start_.hundredths + elapsed_ms_ / 10;
   time_t t = timegm(&tm) + static_cast<time_t>(total_cs / 100);
   gmtime_r(&t, &tm);
-  return {tm.tm_year + 1900,
-          tm.tm_mon + 1,
-          tm.tm_mday,
-          tm.tm_hour,
-          tm.tm_min,
-          tm.tm_sec,
-          static_cast<int>(total_cs % 100)};
+  return DateTimeOf(tm, static_cast<int>(total_cs % 100));
 }
 
 }  // namespace zentar
