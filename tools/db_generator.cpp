@@ -205,7 +205,7 @@ bool GenerateDatabase(const std::string& dir, int securities, int closes, uint32
       double previous = walk.x;
       for (int d = 0; d < closes; ++d) {
         double x = d == 0 ? walk.x : walk.Step(rng);
-        int pos = StoreClose(db, i, days[static_cast<std::size_t>(d)], x);
+        int pos = StoreClose(db, i, days[static_cast<std::size_t>(d)], x).pos;
         if (pos < 0 && messages.empty())
           messages.push_back(std::string(name) + ": close " + std::to_string(x) + " refused");
         if (failed()) break;

@@ -4,6 +4,7 @@
 // Usage: zentar-demo DIR FILE.csv...
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,15 +56,31 @@ bool Import(Database& db, const std::string& path) {
   if (!i) return false;
   std::string line;
   std::getline(in, line);  // the header
+  std::vector<std::vector<std::string>> rows;
+  double highest = 0;
   while (std::getline(in, line)) {
     std::vector<std::string> f;
     std::stringstream ss(line);
     for (std::string cell; std::getline(ss, cell, ',');) f.push_back(cell);
     if (f.size() < 5 || f[0].size() != 10) continue;
+    for (std::size_t k = 1; k <= 4; ++k) highest = std::max(highest, Field(f, k));
+    rows.push_back(std::move(f));
+  }
+  // The finest factor under which every price of the series fits (the rule for a first
+  // price alone would store the indices without their decimals).
+  SecurityRecord& r = db.Record(i);
+  for (uint16_t factor : {10000, 1000, 100, 10, 1}) {
+    if (highest * factor <= 65535) {
+      r.price_factor = factor;
+      r.modified = r.head_changed = true;
+      break;
+    }
+  }
+  for (const std::vector<std::string>& f : rows) {
     int year = std::atoi(f[0].substr(0, 4).c_str()), month = std::atoi(f[0].substr(5, 2).c_str()),
         day = std::atoi(f[0].substr(8, 2).c_str());
     PackedDate date = PackDate(day, month, year);
-    int pos = StoreClose(db, i, date, Field(f, 4));
+    int pos = StoreClose(db, i, date, Field(f, 4)).pos;
     double open = Field(f, 1), high = Field(f, 2), low = Field(f, 3), volume = Field(f, 5);
     if (pos >= 0 && (open || high || low || volume))
       StoreExtendedValues(db, i, static_cast<std::size_t>(pos), date, open, high, low, volume);

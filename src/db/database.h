@@ -132,6 +132,10 @@ bool WriteDepot(Database& db, int j, bool holdings_only, bool release);
 bool WriteSectorBlock(Database& db);
 bool WriteGroupBlock(Database& db, bool release);
 void WriteIndex(Database& db, int from);
+// Writes one 6-byte block pointer into the index file at the offset and commits it.
+void WritePointer(Database& db, int64_t at, const BlockPointer& p);
+// Where the sector block's pointer stands in the index (the group block's follows it).
+int64_t SectorPointerOffset(const Database& db);
 
 bool LoadPrices(Database& db, int i);
 void UnloadPrices(Database& db, int i);

@@ -40,6 +40,10 @@ void CloseDbFile(DbFile& f) {
 }
 
 int ReadAt(const DbFile& f, int64_t pos, void* buf, std::size_t n, std::size_t* got) {
+  if (pos == g_fault_plan.fail_read_at) {
+    if (got) *got = 0;
+    return EIO;
+  }
   std::size_t done = 0;
   while (done < n) {
     ssize_t r =
@@ -87,6 +91,19 @@ int SyncDbFile(DbFile& f) {
 int RenameDbFile(const std::string& from, const std::string& to) {
   if (int e = CountChange()) return e;
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
 }
 
 int64_t DbFileSize(const DbFile& f) {

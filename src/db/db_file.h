@@ -13,6 +13,7 @@ struct FaultPlan {
   long crash_at = -1;  // the change with this number (1-based) does not happen: SimulatedCrash
   long fail_at = -1;   // the change with this number fails with EIO
   long changes = 0;    // changes made so far
+  int64_t fail_read_at = -1;  // a read that starts at this position fails with EIO
 };
 extern FaultPlan g_fault_plan;
 
@@ -37,6 +38,10 @@ int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n);
 int TruncateDbFile(DbFile& f, int64_t size);
 int SyncDbFile(DbFile& f);
 int64_t DbFileSize(const DbFile& f);
+// The directory part of a path with its slash ("" for a bare name).
+std::string DirectoryOf(const std::string& path);
+// Commits a directory's entries (after a rename or a new file).
+void SyncDirectory(const std::string& dir);
 // Renames a file (a change the fault plan counts); 0 or errno.
 int RenameDbFile(const std::string& from, const std::string& to);
 

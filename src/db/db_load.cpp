@@ -191,26 +191,98 @@ void ParseSecurity(Database& db, int i, ByteReader& rd, SecurityRecord& r, bool&
   r.price_offset = static_cast<uint16_t>(rd.pos);
 }
 
+// Bytes a security block needs up to and with its price counts, as far as the buffer tells;
+// more than got when the buffer ends first. identifiers_done says whether the identifiers fit.
+std::size_t HeadBytesNeeded(const uint8_t* b, std::size_t got, bool& identifiers_done) {
+  identifiers_done = false;
+  if (got < kSecurityHeadSize) return kSecurityHeadSize;
+  std::size_t pos = kSecurityHeadSize;
+  for (int k = 0; k < b[2]; ++k) {
+    if (pos >= got) return pos + 1;
+    if (b[pos] == 0) break;  // an empty identifier ends the record
+    pos += 1u + b[pos];
+  }
+  identifiers_done = true;
+  unsigned adjustments = GetU16(b + 12);
+  if (adjustments <= 255) pos += kAdjustmentSize * adjustments;
+  int version = b[0] & 0x3F;
+  if (b[3] & 0x80)
+    pos += 18;
+  else if (b[3] & 0x40)
+    pos += 11;
+  else
+    pos += version >= 3 ? 6 : version == 2 ? 2 : 0;
+  return pos + (version == kBlockVersion ? 4 : 2);
+}
+
+// The leading part of a security's block: normally its first 8192 bytes, more when its
+// identifiers and master data run further. false after an IO error (reported).
+bool ReadLeadingPart(Database& db, int i, BlockPointer ptr, std::vector<uint8_t>& buf) {
+  std::size_t want = std::min<std::size_t>(ptr.len, kLeadingPart);
+  buf.assign(want, 0);
+  std::size_t got = 0;
+  if (int e = ReadAt(db.data, ptr.pos, buf.data(), want, &got); e > 0) {
+    LoadIoError(db, e, "Lesen von #" + std::to_string(i));
+    return false;
+  }
+  buf.resize(got);
+  bool identifiers_done;
+  std::size_t need = HeadBytesNeeded(buf.data(), buf.size(), identifiers_done);
+  while (need > buf.size() && buf.size() == want && want < ptr.len) {
+    std::size_t more = std::min<std::size_t>(ptr.len, std::max(need, want + kLeadingPart));
+    std::string context = identifiers_done ? "Lesen der Daten #" : "Lesen der Bezeichner #";
+    buf.resize(more);
+    if (int e = ReadAt(db.data, ptr.pos + static_cast<int64_t>(want), buf.data() + want,
+                       more - want, &got);
+        e > 0) {
+      LoadIoError(db, e, context + std::to_string(i));
+      return false;
+    }
+    buf.resize(want + got);
+    want = more;
+    need = HeadBytesNeeded(buf.data(), buf.size(), identifiers_done);
+  }
+  return true;
+}
+
 // Returns true when the record must be written back (its identifiers were changed).
 bool ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
   SecurityRecord& r = db.Record(i);
   r = SecurityRecord{};
   r.block_pos = ptr.pos;
   r.block_len = ptr.len;
+  r.index_pos = ptr.pos;
+  r.index_len = ptr.len;
   r.name = kNoName;
-  std::size_t want = std::min<std::size_t>(ptr.len, kLeadingPart);
-  std::vector<uint8_t> buf(want);
-  std::size_t got = 0;
-  int e = ptr.pos >= 0 ? ReadAt(db.data, ptr.pos, buf.data(), want, &got) : EINVAL;
   bool write_back = false;
-  if (e > 0 || (want > 0 && got == 0)) {
-    LoadIoError(db, e > 0 ? e : -1, "Lesen von #" + std::to_string(i));
-  } else {
-    ByteReader rd{buf.data(), got};
+  std::vector<uint8_t> buf;
+  bool readable = ptr.pos >= 0 && ReadLeadingPart(db, i, ptr, buf);
+  auto keep_pointer = [&] {  // the block stays as it is; the record works as an empty one
+    r.block_pos = db.file_size;
+    r.block_len = 0;
+    r.close_count = r.extended_count = 0;
+    r.kept_pointer = true;
+  };
+  if (ptr.pos >= 0 && !readable) {
+    // an unreadable block: the placeholder takes the slot and the next security follows
+    bool duplicate;
+    r.identifiers.push_back(EnterIdentifier(db, static_cast<uint16_t>(i), kNoName, duplicate));
+    keep_pointer();
+    return false;
+  }
+  if (!buf.empty() || ptr.len == 0) {  // nothing at all to read lies beyond the file's end
+    ByteReader rd{buf.data(), buf.size()};
     ParseSecurity(db, i, rd, r, write_back);
     if (rd.overrun) {
       Report(db, Cp("Versuch, über Blockende hinauszulesen!"_cp));
       db.load_failed = true;
+    } else if (r.price_offset + kCloseEntrySize * static_cast<int64_t>(r.close_count) +
+                   kExtendedEntrySize * static_cast<int64_t>(r.extended_count) >
+               r.block_len) {
+      // price counts that run past the block: the series stays on disk untouched
+      Report(db, Cp("Versuch, über Blockende hinauszulesen!"_cp));
+      db.load_failed = true;
+      r.series_unreadable = true;
     }
   }
   if (r.identifiers.empty()) {
@@ -221,9 +293,8 @@ bool ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
   if (!db.settings.kordef.empty() && r.name == db.settings.kordef) db.reference = i;
   BlockPointer block{r.block_pos, r.block_len};
   if (!CheckRegion(db, list, block, i, "Aktie " + r.name)) {
-    r.block_pos = block.pos;
-    r.block_len = 0;
-    r.close_count = r.extended_count = 0;
+    keep_pointer();
+    r.series_unreadable = false;
   }
   if (r.price_factor == 0 && r.close_count) Report(db, "Kursfaktor ist 0 bei " + r.name);
   return write_back;
@@ -242,7 +313,7 @@ void BuildNumberMap(Database& db) {
         Report(db, std::to_string(r.number) + "  " + r.name + " (" + std::to_string(i) +
                        ") = " + db.Record(j).name + " (" + std::to_string(j) + ")");
       r.number = ++db.highest_number;
-      r.modified = true;
+      r.head_changed = true;  // stored with the record's next write
       db.number_map.push_back(0);
     }
     db.number_map[r.number] = static_cast<uint16_t>(i);
@@ -361,18 +432,29 @@ void CheckTaskFile(Database& db) {
 }
 
 void CreateNewDatabase(Database& db, bool& ok) {
+  // The empty index is made under a temporary name and renamed into place: an index file
+  // that exists always holds at least its counts.
   std::string path = DbPath(db, db.settings.index_name);
-  int e = OpenDbFile(db.index, path, true, false);
-  if (e == ENOENT) e = OpenDbFile(db.index, path, true, true);
+  std::string temp = DirectoryOf(path) + "I$$$$$$$.NEU";
+  std::remove(temp.c_str());
+  db.sector_block = {};
+  db.group_block = {};
+  db.has_group_block = false;
+  int e = OpenDbFile(db.index, temp, true, true);
+  if (e == 0) {
+    db.index.path = temp;
+    WriteIndex(db, 1);
+    e = RenameDbFile(temp, path);
+    if (e == 0) SyncDirectory(DirectoryOf(path));
+    db.index.path = path;
+  }
   if (e) {
+    CloseDbFile(db.index);
+    std::remove(temp.c_str());
     LoadIoError(db, e, db.settings.index_name + " konnte nicht erstellt werden");
     ok = false;
     return;
   }
-  db.sector_block = {};
-  db.group_block = {};
-  db.has_group_block = false;
-  WriteIndex(db, 1);
   WriteSectorBlock(db);
   WriteGroupBlock(db, false);
   db.groups_loaded = true;
@@ -624,14 +706,25 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
   db.open = db.data.IsOpen();
   db.file_size = db.open ? DbFileSize(db.data) : 0;
   IndexLayout ix;
-  if (db.open &&
-      OpenDbFile(db.index, DbPath(db, db.settings.index_name), !db.read_only, false) == 0)
+  std::string index_path = DbPath(db, db.settings.index_name);
+  int index_error = ENOENT;
+  if (db.open && (index_error = OpenDbFile(db.index, index_path, !db.read_only, false)) == 0)
     ix.size = DbFileSize(db.index);
   uint8_t counts[kIndexHeadSize];
-  if (!db.open || !db.index.IsOpen() || ReadAt(db.index, 0, counts, sizeof counts) != 0) {
+  if (!db.index.IsOpen()) {
+    if (db.open && index_error != ENOENT) {  // there, but not to be opened: left alone
+      LoadIoError(db, index_error, db.settings.index_name);
+      return done(false);
+    }
     bool ok = true;
     if (db.open && !db.read_only) CreateNewDatabase(db, ok);
     return done(ok && db.open);
+  }
+  if (int e = ReadAt(db.index, 0, counts, sizeof counts); e != 0) {
+    // an index that exists but cannot even hold its counts: nothing is replaced or written
+    LoadIoError(db, e, "Anfang der Index-Datei ist nicht ok");
+    CloseDbFile(db.index);
+    return done(false);
   }
   ReadCounts(db, counts, ix);
   RegionList list;

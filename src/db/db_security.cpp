@@ -112,19 +112,18 @@ std::vector<uint8_t> SecurityBlockBytes(const Database& db, const SecurityRecord
 bool LoadPrices(Database& db, int i) {
   SecurityRecord& r = db.Record(i);
   if (r.series_loaded) return true;
-  r.closes.assign(r.close_count, {});
-  r.extended.assign(r.extended_count, {});
+  if (r.series_unreadable) return false;
   std::size_t n = kCloseEntrySize * static_cast<std::size_t>(r.close_count) +
                   kExtendedEntrySize * static_cast<std::size_t>(r.extended_count);
   std::vector<uint8_t> buf(n);
-  if (n && ReadAt(db.data, r.block_pos + r.price_offset, buf.data(), n) != 0) {
-    // unreadable series: the record keeps its counts and has no prices in memory
-    r.closes.clear();
-    r.extended.clear();
-    r.close_count = r.extended_count = 0;
-    r.series_loaded = true;
+  if (n && (r.price_offset + n > r.block_len ||
+            ReadAt(db.data, r.block_pos + r.price_offset, buf.data(), n) != 0)) {
+    // the series stays where it is, counts and all; nothing is written over it
+    r.series_unreadable = true;
     return false;
   }
+  r.closes.assign(r.close_count, {});
+  r.extended.assign(r.extended_count, {});
   ByteReader rd{buf.data(), buf.size()};
   for (PriceEntry& p : r.closes) {
     p.date = rd.U16();
@@ -157,7 +156,7 @@ void UnloadPrices(Database& db, int i) {
 bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
   if (RefuseReadOnly(db)) return false;
   SecurityRecord& r = db.Record(i);
-  if (!LoadPrices(db, i)) return false;
+  if (!LoadPrices(db, i)) return false;  // a series that could not be read is never replaced
   r.close_count = static_cast<uint16_t>(r.closes.size());
   r.extended_count = static_cast<uint16_t>(r.extended.size());
   int64_t content = SecurityContentSize(r, db);
@@ -174,14 +173,11 @@ bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
     MoveBlock(db, block, bytes, [&] {
       r.block_pos = block.pos;
       r.block_len = block.len;
-      ByteWriter w;
-      w.U32(static_cast<uint32_t>(block.pos));
-      w.U16(block.len);
-      CheckWrite(db, WriteAt(db.index, kIndexHeadSize + kPointerSize * static_cast<int64_t>(i - 1),
-                             w.bytes.data(), w.bytes.size()));
-      CheckWrite(db, SyncDbFile(db.index));
+      r.kept_pointer = false;
+      WritePointer(db, kIndexHeadSize + kPointerSize * static_cast<int64_t>(i - 1), block);
     });
-  } else if (prices_only && r.version == kBlockVersion && r.price_offset == head_size + 4) {
+  } else if (prices_only && !r.head_changed && r.version == kBlockVersion &&
+             r.price_offset == head_size + 4) {
     std::size_t from = head_size;
     CheckWrite(db, WriteAt(db.data, r.block_pos + static_cast<int64_t>(from), bytes.data() + from,
                            bytes.size() - from));
@@ -193,6 +189,8 @@ bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
   r.price_offset = static_cast<uint16_t>(head_size + 4);
   r.version = kBlockVersion;
   r.modified = false;
+  r.head_changed = false;
+  r.kept_pointer = false;
   if (release) UnloadPrices(db, i);
   return true;
 }
@@ -249,7 +247,10 @@ bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
   int64_t len = static_cast<int64_t>(w.bytes.size());
   if (len > kMaxBlockLength) return false;
   if (len != d.block.len) {
-    MoveBlock(db, d.block, w.bytes, [&] { WriteIndex(db, 1); });
+    MoveBlock(db, d.block, w.bytes, [&] {
+      WritePointer(db, kIndexHeadSize + kPointerSize * static_cast<int64_t>(db.Count() + j - 1),
+                   d.block);
+    });
   } else {
     std::size_t from = holdings_only ? offset - 2u : 0;
     CheckWrite(db, WriteAt(db.data, d.block.pos + static_cast<int64_t>(from), w.bytes.data() + from,

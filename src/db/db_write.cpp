@@ -239,12 +239,29 @@ int FreeBlock(Database& db, int64_t pos, int64_t len) {
   return e ? DbCodeOfError(e) : kDbOk;
 }
 
+void WritePointer(Database& db, int64_t at, const BlockPointer& p) {
+  ByteWriter w;
+  PutPointer(w, p);
+  Check(db, WriteAt(db.index, at, w.bytes.data(), w.bytes.size()));
+  Check(db, SyncDbFile(db.index));
+}
+
+int64_t SectorPointerOffset(const Database& db) {
+  return kIndexHeadSize + kPointerSize * static_cast<int64_t>(db.Count() + db.depots.size());
+}
+
+BlockPointer IndexPointerOf(const SecurityRecord& r) {
+  // a block the load could not use keeps its pointer until the record gets a new block
+  return r.kept_pointer ? BlockPointer{r.index_pos, r.index_len}
+                        : BlockPointer{r.block_pos, r.block_len};
+}
+
 void WriteIndex(Database& db, int /*from*/) {
   ByteWriter w;
   w.U16(static_cast<uint16_t>(db.securities.size()));
   w.U16(static_cast<uint16_t>(db.depots.size()));
   w.U16(static_cast<uint16_t>(db.sectors.size()));
-  for (const SecurityRecord& r : db.securities) PutPointer(w, {r.block_pos, r.block_len});
+  for (const SecurityRecord& r : db.securities) PutPointer(w, IndexPointerOf(r));
   for (const DepotRecord& d : db.depots) PutPointer(w, d.block);
   PutPointer(w, db.sector_block);
   PutPointer(w, db.group_block);
@@ -284,12 +301,18 @@ bool WriteSectorBlock(Database& db) {
       db.env.report("Error 15", kHelpLoadError);
       return false;
     }
-    MoveBlock(db, db.sector_block, w.bytes, [&] { WriteIndex(db, 1); });
+    MoveBlock(db, db.sector_block, w.bytes, [&] {
+      WritePointer(db, SectorPointerOffset(db), db.sector_block);
+    });
   } else {
     Check(db, WriteAt(db.data, db.sector_block.pos, w.bytes.data(), w.bytes.size()));
     Check(db, SyncDbFile(db.data));
-    WriteIndex(db, 1);  // the count of sectors
   }
+  // the count of sectors, once the names it counts are in place
+  ByteWriter count;
+  count.U16(static_cast<uint16_t>(db.sectors.size()));
+  Check(db, WriteAt(db.index, 4, count.bytes.data(), count.bytes.size()));
+  Check(db, SyncDbFile(db.index));
   return true;
 }
 
@@ -308,7 +331,9 @@ bool WriteGroupBlock(Database& db, bool release) {
       return false;
     }
     db.has_group_block = true;
-    MoveBlock(db, db.group_block, w.bytes, [&] { WriteIndex(db, 1); });
+    MoveBlock(db, db.group_block, w.bytes, [&] {
+      WritePointer(db, SectorPointerOffset(db) + kPointerSize, db.group_block);
+    });
   } else {
     Check(db, WriteAt(db.data, db.group_block.pos, w.bytes.data(), w.bytes.size()));
     Check(db, SyncDbFile(db.data));

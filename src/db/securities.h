@@ -68,6 +68,16 @@ struct SecurityRecord {
   std::vector<uint32_t> identifiers;  // positions in the identifier pool; the first is the name
   bool series_loaded = false;
   bool modified = false;
+  // The head of the block (factor, number ...) changed: the next write is a whole one.
+  bool head_changed = false;
+  // The series could not be read (its counts run past the block): it stays on disk as it is
+  // and the record is never written back.
+  bool series_unreadable = false;
+  // A block the load could not use: the index keeps pointing where it did (the rest of the
+  // program sees an empty block) until the record gets a block of its own.
+  bool kept_pointer = false;
+  int64_t index_pos = 0;
+  uint16_t index_len = 0;
   uint8_t wpkn = 0;    // 1-based position of the WPKN identifier, 0: none
   uint8_t sector = 0;  // 1-based position in the sector list, 0: none
   uint16_t price_factor = 0;

@@ -20,25 +20,8 @@ namespace zentar {
 
 namespace {
 
-std::string Cp(std::string_view s) {
-  return std::string(s);
-}
-
 void Report(Database& db, const std::string& text, int topic = 220) {
   if (db.env.report) db.env.report(text, topic);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-void SyncDirectory(const std::string& dir) {
-  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
 }
 
 }  // namespace
@@ -187,56 +170,67 @@ bool RemoveSecurity(Database& db, int i) {
   return true;
 }
 
-int StoreClose(Database& db, int i, PackedDate date, double x) {
+StoreOutcome StoreClose(Database& db, int i, PackedDate date, double x, ClosePolicy policy) {
   SecurityRecord& r = db.Record(i);
-  LoadPrices(db, i);
+  if (!LoadPrices(db, i)) return {StoreStatus::kUnreadable};
   double value = r.type == kTypeBond ? x / 100.0 : x;
-  if (!(value > 0) || !std::isfinite(value)) return -1;
-  if (r.price_factor == 0) {
-    r.price_factor = ChoosePriceFactor(r.type, value);
-    r.modified = true;
-    WriteSecurity(db, i, false, false);
-  } else if (r.type == kTypeBond && value < 2 && r.price_factor < 10000) {
-    bool all_small = true;
-    for (const PriceEntry& p : r.closes) all_small &= p.close < 2 * r.price_factor;
-    for (const ExtendedPriceEntry& e : r.extended) all_small &= e.high < 2 * r.price_factor;
-    if (all_small) {
-      unsigned m = 10000u / r.price_factor;
-      for (PriceEntry& p : r.closes) p.close = static_cast<uint16_t>(p.close * m);
-      for (ExtendedPriceEntry& e : r.extended) {
-        e.open = static_cast<uint16_t>(e.open * m);
-        e.high = static_cast<uint16_t>(e.high * m);
-        e.low = static_cast<uint16_t>(e.low * m);
-      }
-      r.price_factor = 10000;
-      r.modified = true;
-    }
+  if (!(value > 0) || !std::isfinite(value)) return {StoreStatus::kNotPositive};
+  uint16_t factor = r.price_factor ? r.price_factor : ChoosePriceFactor(r.type, value);
+  bool rescale = false;
+  if (r.price_factor && r.type == kTypeBond && value < 2 && factor < 10000) {
+    rescale = true;
+    for (const PriceEntry& p : r.closes) rescale &= p.close < 2 * factor;
+    for (const ExtendedPriceEntry& e : r.extended) rescale &= e.high < 2 * factor;
+    if (rescale) factor = 10000;
   }
-  long scaled = std::lround(value * r.price_factor);
-  if (scaled < 1 || scaled > 65535) return -1;
+  // checked before rounding: a huge price must not wrap into a small one
+  double exact = value * factor;
+  if (exact >= 65535.5) return {StoreStatus::kTooLarge};
+  long scaled = std::lround(exact);
+  if (scaled < 1) return {StoreStatus::kNotPositive};
   auto at = std::lower_bound(r.closes.begin(), r.closes.end(), date,
                              [](const PriceEntry& p, PackedDate d) { return p.date < d; });
-  if (at != r.closes.end() && at->date == date) {
+  bool same_date = at != r.closes.end() && at->date == date;
+  if (!same_date && r.closes.size() >= kMaxCloses) return {StoreStatus::kTableFull};
+  if (same_date && r.price_factor == factor && at->close != scaled &&
+      policy == ClosePolicy::kKeep)
+    return {StoreStatus::kConflict, static_cast<int>(at - r.closes.begin())};
+  if (r.price_factor == 0) {
+    r.price_factor = factor;
+    r.modified = true;
+    WriteSecurity(db, i, false, false);
+  } else if (rescale) {
+    unsigned m = 10000u / r.price_factor;
+    for (PriceEntry& p : r.closes) p.close = static_cast<uint16_t>(p.close * m);
+    for (ExtendedPriceEntry& e : r.extended) {
+      e.open = static_cast<uint16_t>(e.open * m);
+      e.high = static_cast<uint16_t>(e.high * m);
+      e.low = static_cast<uint16_t>(e.low * m);
+    }
+    r.price_factor = 10000;
+    r.modified = true;
+    r.head_changed = true;  // the factor lives in the head
+  }
+  StoreStatus status = StoreStatus::kStored;
+  if (same_date) {
     if (at->close != scaled) {
       at->close = static_cast<uint16_t>(scaled);
       r.modified = true;
+    } else {
+      status = StoreStatus::kUnchanged;
     }
   } else {
-    if (r.closes.size() >= kMaxCloses) {
-      Report(db, Cp("Zu viele Kurseinträge bei "_cp) + r.name);
-      return -1;
-    }
     at = r.closes.insert(at, PriceEntry{date, static_cast<uint16_t>(scaled)});
     r.modified = true;
   }
   r.close_count = static_cast<uint16_t>(r.closes.size());
-  return static_cast<int>(at - r.closes.begin());
+  return {status, static_cast<int>(at - r.closes.begin())};
 }
 
 void StoreExtendedValues(Database& db, int i, std::size_t close_pos, PackedDate date, double open,
                          double high, double low, double volume) {
   SecurityRecord& r = db.Record(i);
-  LoadPrices(db, i);
+  if (!LoadPrices(db, i)) return;
   std::size_t pos;
   if (!FindExtendedEntry(r, date, pos)) {
     r.extended.insert(r.extended.begin() + static_cast<std::ptrdiff_t>(pos),
@@ -325,6 +319,13 @@ bool WriteNewDataFile(Database& db, DbFile& out, NewLayout& at) {
   if (WriteAt(out, 0, head.data(), head.size())) failed = true;
   for (int i = 1; i <= db.Count() && !failed; ++i) {
     SecurityRecord& r = db.Record(i);
+    if (r.series_unreadable) {  // moved as it is, damaged counts and all
+      std::vector<uint8_t> raw(r.block_len);
+      std::size_t got = 0;
+      ReadAt(db.data, r.block_pos, raw.data(), raw.size(), &got);
+      at.securities.push_back(put(raw));
+      continue;
+    }
     bool was_loaded = r.series_loaded;
     LoadPrices(db, i);
     at.securities.push_back(put(SecurityBlockBytes(db, r)));
@@ -368,6 +369,8 @@ bool AdoptNewFiles(Database& db, const std::string& data_path, const NewLayout& 
     SecurityRecord& r = db.securities[k];
     r.block_pos = at.securities[k].pos;
     r.block_len = at.securities[k].len;
+    r.kept_pointer = false;
+    if (r.series_unreadable) continue;
     r.version = kBlockVersion;
     r.price_offset =
         static_cast<uint16_t>(SecurityContentSize(r, db) - kCloseEntrySize * r.close_count -

@@ -27,10 +27,29 @@ bool ConfirmRemoveSecurity(Database& db, int i);
 // Table indexes stored anywhere move with an insertion (delta 1) or removal (delta -1) at k.
 void ShiftTableIndexes(Database& db, int k, int delta);
 
+// What storing a close did.
+enum class StoreStatus {
+  kStored,      // inserted or replaced
+  kUnchanged,   // the same close was there already
+  kConflict,    // another close of that date is stored and was kept (ClosePolicy::kKeep)
+  kTooLarge,    // round(x * factor) does not fit 16 bits
+  kNotPositive, // zero, negative or not a number, or below one unit after the factor
+  kTableFull,   // the series holds the most closes a security can have
+  kUnreadable,  // the stored series could not be read; nothing may be written over it
+};
+struct StoreOutcome {
+  StoreStatus status = StoreStatus::kNotPositive;
+  int pos = -1;  // 0-based position of the date's close where one is stored
+  bool Stored() const { return status == StoreStatus::kStored || status == StoreStatus::kUnchanged; }
+};
+enum class ClosePolicy { kReplace, kKeep };
+
 // Stores the close x (display units; a bond's in percent) of a date: the price factor is
 // chosen first when the security has none (and the record written at once), the bond rule
-// may rescale. Returns the position of the close (0-based), or -1 when refused.
-int StoreClose(Database& db, int i, PackedDate date, double x);
+// may rescale (the head is then written with the next write of the record). A close that
+// would not fit changes nothing, not even the factor.
+StoreOutcome StoreClose(Database& db, int i, PackedDate date, double x,
+                        ClosePolicy policy = ClosePolicy::kReplace);
 // Stores open, high, low (display units) and volume of a date whose close is at close_pos.
 void StoreExtendedValues(Database& db, int i, std::size_t close_pos, PackedDate date, double open,
                          double high, double low, double volume);

@@ -64,42 +64,40 @@ PackedDate DateOfPlainLine(const std::string& line, std::string& rest) {
 bool StoreLine(Database& db, int i, const ParsedPriceLine& p, bool extended,
                const PriceFileFormat& f, const PriceReadHooks& hooks) {
   SecurityRecord& r = db.Record(i);
-  double value = r.type == kTypeBond ? p.close / 100.0 : p.close;
-  if (!(value > 0) || !std::isfinite(value)) return false;
-  uint16_t factor = r.price_factor ? r.price_factor : ChoosePriceFactor(r.type, value);
-  if (r.type == kTypeBond && value < 2 && factor < 10000) {
-    bool all_small = true;  // the bond rule of storing will take factor 10000
-    for (const PriceEntry& e : r.closes) all_small &= e.close < 2 * factor;
-    if (all_small) factor = 10000;
+  bool interactive = hooks.ask && !db.env.batch;  // a batch run overwrites
+  ClosePolicy policy = f.overwrite == 0 || (f.overwrite == 1 && !interactive)
+                           ? ClosePolicy::kReplace
+                           : ClosePolicy::kKeep;
+  StoreOutcome out = StoreClose(db, i, p.date, p.close, policy);
+  if (out.status == StoreStatus::kConflict && f.overwrite == 1 && interactive &&
+      hooks.ask(Text("Kurs vom "_cp) + DateText(p.date) + " bei " + r.name +
+                Text(" überschreiben?"_cp)))
+    out = StoreClose(db, i, p.date, p.close, ClosePolicy::kReplace);
+  switch (out.status) {
+    case StoreStatus::kStored:
+    case StoreStatus::kUnchanged:
+      break;
+    case StoreStatus::kConflict:
+    case StoreStatus::kTableFull:  // the series is full: dropped without a message
+      return true;
+    case StoreStatus::kTooLarge:
+      Report(hooks, Text("Kursschwankungen zu hoch am "_cp) + DateText(p.date));
+      return false;
+    case StoreStatus::kUnreadable:
+      Report(hooks, Text("Kurse nicht lesbar bei "_cp) + r.name);
+      return false;
+    case StoreStatus::kNotPositive:
+      return false;
   }
-  long scaled = std::lround(value * factor);
-  if (scaled > 65535) {
-    Report(hooks, Text("Kursschwankungen zu hoch am "_cp) + DateText(p.date));
-    return false;
-  }
-  if (scaled < 1) return false;
-
-  auto at = std::lower_bound(r.closes.begin(), r.closes.end(), p.date,
-                             [](const PriceEntry& e, PackedDate d) { return e.date < d; });
-  if (at != r.closes.end() && at->date == p.date) {
-    if (r.price_factor == factor && at->close != scaled) {
-      bool interactive = hooks.ask && !db.env.batch;  // a batch run overwrites
-      bool replace = f.overwrite == 0 || (f.overwrite == 1 && !interactive);
-      if (f.overwrite == 1 && interactive)
-        replace = hooks.ask(Text("Kurs vom "_cp) + DateText(p.date) + " bei " + r.name +
-                            Text(" überschreiben?"_cp));
-      if (!replace) return true;
-    }
-  } else if (r.closes.size() >= static_cast<std::size_t>(kMaxCloses)) {
-    return true;  // the series is full: dropped without a message
-  }
-  int pos = StoreClose(db, i, p.date, p.close);
-  if (pos < 0) return false;
-  // A line without any of them would only add an empty entry.
-  if (extended && (p.open != 0 || p.high != 0 || p.low != 0 || p.volume != 0))
-    StoreExtendedValues(db, i, static_cast<std::size_t>(pos), p.date, p.open, p.high, p.low,
+  if (extended)
+    StoreExtendedValues(db, i, static_cast<std::size_t>(out.pos), p.date, p.open, p.high, p.low,
                         p.volume);
   return true;
+}
+
+// True when a line format carries open, high, low or volume.
+bool HasExtendedFields(const std::string& letters) {
+  return letters.find_first_of("OHLV") != std::string::npos;
 }
 
 // Reads lines until the end of the file, line_count lines (-1: all) or an abort.
@@ -136,7 +134,8 @@ int ReadLines(Database& db, int i, const PriceFileFormat& f, std::FILE* file, in
       ReportFormatError(hooks, p.error, line);
       continue;
     }
-    if (StoreLine(db, i, p, mode != 0, f, hooks)) ++prices;
+    if (StoreLine(db, i, p, mode != 0 && HasExtendedFields(f.security_fields), f, hooks))
+      ++prices;
   }
   return prices;
 }

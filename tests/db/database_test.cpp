@@ -57,8 +57,8 @@ TEST_F(DbTest, SecuritiesSurviveAReload) {
   int i = 4;
   ASSERT_EQ(db.Record(i).name, "SIEMENS");
   PackedDate d1 = PackDate(3, 1, 1994), d2 = PackDate(4, 1, 1994);
-  EXPECT_EQ(StoreClose(db, i, d2, 512.5), 0);
-  EXPECT_EQ(StoreClose(db, i, d1, 500), 0);
+  EXPECT_EQ(StoreClose(db, i, d2, 512.5).pos, 0);
+  EXPECT_EQ(StoreClose(db, i, d1, 500).pos, 0);
   StoreExtendedValues(db, i, 1, d2, 505, 515, 501, 12345);
   WriteBackPrices(db, i);
   db.Record(3).option.put = true;

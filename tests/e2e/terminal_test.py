@@ -64,8 +64,15 @@ class Terminal:
         loaded = lambda s: "DPMI-Ver. 1.12" in s and "bitte warten" not in s
         s = self.wait_for(lambda s: "Neu erstellen?" in s or loaded(s))
         if "Neu erstellen?" in s:
-            self.keys("j")
-            self.wait_for(lambda s: "Neu erstellen?" not in s and loaded(s))
+            # a key typed before the program reads keys may be lost under load: ask again
+            for attempt in range(3):
+                self.keys("j")
+                try:
+                    self.wait_for(lambda s: "Neu erstellen?" not in s and loaded(s), 5.0)
+                    break
+                except AssertionError:
+                    if attempt == 2:
+                        raise
         self.keys("Enter")
         return self.wait_for(lambda s: "Einstellung" in s and "Hotkey" in s)
 

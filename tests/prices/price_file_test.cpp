@@ -252,6 +252,8 @@ TEST_F(PriceFileTest, BadLinesAreReportedAndSkipped) {
       {0, 0, "kein Datum 5", "Formatfehler (D): kein Datum 5"},
       {0, 0, "5 12.03.94", "Formatfehler (D): 5 12.03.94"},
       {0, 0, "12.03.94 700", "Kursschwankungen zu hoch am 12.03.94"},
+      {0, 0, "12.03.94 1E20", "Kursschwankungen zu hoch am 12.03.94"},
+      {0, 0, "12.03.94 99999999999", "Kursschwankungen zu hoch am 12.03.94"},
       {1, 1, "12.03.94,7 1/0", "Formatfehler (C): 12.03.94,7 1/0"},
       {0, 0, std::string("\x01\xff\x00\x1a\x80zz", 7),
        "Formatfehler (D): " + std::string("\x01\xff\x00\x1a\x80zz", 7)},
@@ -289,9 +291,12 @@ TEST_F(PriceFileTest, VolumeFactorAndExtendedValues) {
   int i = Add("V");
   format.security_fields = "DOHLCV";
   format.volume_factor = 1000;
-  ReadFile("V.KRS", "V\n12.03.94 10 12 9 11 1200\n");
+  // a line of the layout whose extended fields are all 0 still gets its (empty) entry
+  ReadFile("V.KRS", "V\n12.03.94 10 12 9 11 1200\n13.03.94 0 0 0 11 0\n");
   LoadPrices(db, i);
-  ASSERT_EQ(db.Record(i).extended.size(), 1u);
+  ASSERT_EQ(db.Record(i).extended.size(), 2u);
+  EXPECT_EQ(db.Record(i).extended[1].date, PackDate(13, 3, 1994));
+  EXPECT_EQ(db.Record(i).extended[1].high, 0);
   const ExtendedPriceEntry& e = db.Record(i).extended[0];
   EXPECT_EQ(e.date, PackDate(12, 3, 1994));
   EXPECT_EQ(e.open, 1000);
