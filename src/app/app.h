@@ -20,6 +20,7 @@ namespace zentar {
 // Exit codes of the program.
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;  // missing help file, wrong command line, no terminal
+constexpr int kExitNotAvailable = 1;  // a verb whose job this version cannot do
 
 // A run-time error: the program ends with a report and a line in ZENTAR.ERR.
 struct RuntimeError {
@@ -66,7 +67,6 @@ struct App {
   Database db;
   ReadingLog log;
   MemoryShortage shortage;
-  bool owns_task_file = false;
   std::string help_file = "ZENTAR.HLP";
   uint16_t start_cursor_shape = 0x0607;
   MenuBarState bar;

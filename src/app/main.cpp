@@ -47,7 +47,7 @@ int Run(App& app) {
     if (app.restore_terminal) app.restore_terminal();
     PrintUsage();
     app.exit_handler_done = true;
-    if (app.owns_task_file) std::remove(DbPath(app.db, "ZENTASK.001").c_str());
+    ReleaseTaskFile(app.db);
     return kExitUsage;
   } catch (const ProgramExit& e) {
     return e.code;
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     }
     delete[] probe;
   }
+  IgnoreWriteLimitSignals();
   if (!CheckHelpFile()) {
     ReportMissingHelpFile();
     return kExitUsage;
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
     InitUi(app.ui, &headless, &no_keys, &clock);  // a batch run from a scheduler
+    app.ui.mirror = stderr;
   } else {
     if (!terminal.Start()) {
       std::fputs("ZENTAR kann dieses Terminal nicht benutzen (TERM prüfen).\n", stderr);

@@ -176,7 +176,12 @@ void RunMenuBar(App& app) {
       } else if (MenuHandler h = app.handlers[b.entry]) {
         b.handler_key = h(app);
       } else if (app.batch_mode) {
-        b.handler_key = 0;  // the job of this entry does not exist yet: the pass just ends
+        // the job of this verb is not in this version: said, and never reported as done
+        ReportMessage(ui, app.log,
+                      std::string(app.args.empty() ? "" : app.args[0]) +
+                          std::string(": Diese Funktion ist noch nicht verfügbar"_cp),
+                      false, 0);
+        throw ProgramExit{kExitNotAvailable};
       } else {
         int w = WaitOnEntry(app);
         PopHelpTopic(ui);

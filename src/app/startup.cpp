@@ -113,7 +113,7 @@ void RunExitHandler(App& app) {
   if (app.exit_handler_done) return;
   app.exit_handler_done = true;
   Ui& ui = app.ui;
-  if (app.owns_task_file) std::remove(DbPath(app.db, "ZENTASK.001").c_str());
+  ReleaseTaskFile(app.db);
   if (app.db.open) CloseDatabase(app.db);
   CloseLog(app.log);
   if (ui.keys.protocol) {

@@ -176,7 +176,6 @@ void TitleScreen(App& app) {
   ui.message.long_running = false;
   ui.message.abort_requested = false;
   FillCells(s, mid + 11, 22, 38, MakeCell(' ', s.colours.window));
-  app.owns_task_file = app.db.owns_task_file;
   app.shortage.db = &app.db;
   app.shortage.out_of_memory = [&app] { OutOfMemory(app); };
   InstallMemoryShortageHandler(&app.shortage);

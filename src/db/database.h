@@ -60,6 +60,11 @@ constexpr int kDbNotCreated = 6;
 constexpr int kDbIoError = 14;
 
 constexpr int kHelpLoadError = 293;
+constexpr int kHelpOtherCopy = 294;
+
+constexpr const char* kTaskFileName = "ZENTASK.001";
+// Said when another copy holds the database's lock.
+constexpr const char* kOtherCopyText = "Ein anderes ZENTAR arbeitet bereits mit dieser Datenbank";
 
 struct Database {
   DbSettings settings;
@@ -69,6 +74,7 @@ struct Database {
   bool read_only = false;
   bool task_file_checked = false;
   bool owns_task_file = false;
+  bool other_copy = false;  // another copy holds the lock: read-only for this run
   int64_t end_of_data = kDataHeaderSize;
   std::vector<Gap> gaps;
   int64_t written_end = -1;  // header values written last in this run
@@ -117,6 +123,8 @@ bool RefuseReadOnly(Database& db);
 int OpenDataFile(Database& db);
 bool LoadDatabase(Database& db, bool stop_on_failure);
 void CloseDatabase(Database& db);
+// At the end of a run: deletes the task file when this copy made or took it over.
+void ReleaseTaskFile(Database& db);
 
 int AllocateBlock(Database& db, int64_t len, int64_t& pos);
 int FreeBlock(Database& db, int64_t pos, int64_t len);

@@ -38,6 +38,10 @@ int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n);
 int TruncateDbFile(DbFile& f, int64_t size);
 int SyncDbFile(DbFile& f);
 int64_t DbFileSize(const DbFile& f);
+// An advisory write lock on the whole file, held until the file is closed (an open file
+// description lock: a second opening refuses it even inside the same process). 0, EAGAIN
+// when another opening holds it, or another errno value.
+int LockDbFile(DbFile& f);
 // The directory part of a path with its slash ("" for a bare name).
 std::string DirectoryOf(const std::string& path);
 // Commits a directory's entries (after a rename or a new file).

@@ -22,8 +22,8 @@ std::string Cp(std::string_view s) {
   return std::string(s);
 }
 
-void Report(Database& db, const std::string& text) {
-  if (db.env.report) db.env.report(text, kHelpLoad);
+void Report(Database& db, const std::string& text, int topic = kHelpLoad) {
+  if (db.env.report) db.env.report(text, topic);
 }
 
 // An IO error while loading: reported with its context; the load has failed.
@@ -408,10 +408,13 @@ void SortSectors(Database& db) {
   }
 }
 
+// The task file marks the copy that writes. Another live copy is known by the data file's
+// lock (it never gets here); a task file found by the copy holding the lock was left behind
+// by a run that did not end normally.
 void CheckTaskFile(Database& db) {
   if (db.task_file_checked || db.read_only || db.settings.mtask >= 2) return;
   db.task_file_checked = true;
-  std::string path = DbPath(db, "ZENTASK.001");
+  std::string path = DbPath(db, kTaskFileName);
   if (!FileExists(path)) {
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
       std::fclose(f);
@@ -490,6 +493,12 @@ int OpenDataFile(Database& db) {
     e = 0;
   }
   if (e) return DbCodeOfError(e);
+  if (!db.read_only && LockDbFile(db.data) != 0) {
+    // another copy writes this database: this one only reads, whatever MTASK says
+    db.read_only = true;
+    db.other_copy = true;
+    Report(db, kOtherCopyText, kHelpOtherCopy);
+  }
   CheckTaskFile(db);
   if (db.read_only && !db.data.read_only) OpenDbFile(db.data, path, false, false);
 
@@ -700,6 +709,8 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
   FinishPendingRewrite(db);
   int code = OpenDataFile(db);
   if (code) {
+    if (code == kDbNotCreated && db.env.batch)  // nobody asked: a batch run makes none
+      Report(db, db.settings.data_name + " nicht gefunden - ein Stapellauf legt keine an");
     ReportDbError(db, code, false);
     if (stop_on_failure) throw ProgramExit{10};
   }
@@ -743,6 +754,12 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
   WriteLoadRepairs(db, list, ix, write_back, group_pointer);
   if (db.overlap) ShowOverlapWarning(db);
   return done(!db.load_failed);
+}
+
+void ReleaseTaskFile(Database& db) {
+  if (!db.owns_task_file) return;
+  std::remove(DbPath(db, kTaskFileName).c_str());
+  db.owns_task_file = false;
 }
 
 void CloseDatabase(Database& db) {

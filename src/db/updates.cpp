@@ -364,7 +364,7 @@ bool WriteNewIndex(const Database& db, const std::string& path, const NewLayout&
 }
 
 // After the swap the records point into the new files, which hold no gaps.
-bool AdoptNewFiles(Database& db, const std::string& data_path, const NewLayout& at) {
+bool AdoptNewFiles(Database& db, DbFile& data, const NewLayout& at) {
   for (std::size_t k = 0; k < at.securities.size(); ++k) {
     SecurityRecord& r = db.securities[k];
     r.block_pos = at.securities[k].pos;
@@ -380,9 +380,9 @@ bool AdoptNewFiles(Database& db, const std::string& data_path, const NewLayout& 
   db.sector_block = at.sectors;
   db.group_block = at.groups;
   db.has_group_block = true;
-  if (OpenDbFile(db.data, data_path, true, false) ||
-      OpenDbFile(db.index, DbPath(db, db.settings.index_name), true, false))
-    return false;
+  db.data = data;  // still open, locked, and now under the database's name
+  data = DbFile{};
+  if (OpenDbFile(db.index, DbPath(db, db.settings.index_name), true, false)) return false;
   db.open = true;
   db.end_of_data = at.end;
   db.gaps.clear();
@@ -406,12 +406,14 @@ bool RewriteDatabase(Database& db) {
     Report(db, "Plattenfehler");
     return false;
   }
+  // the new file is this copy's from its first byte: no other copy can take it over
+  LockDbFile(out);
   NewLayout at;
   bool ok = WriteNewDataFile(db, out, at);
-  CloseDbFile(out);
   // the new index is complete on disk before the new data file takes over
   ok = ok && WriteNewIndex(db, new_index, at);
   if (!ok) {
+    CloseDbFile(out);
     std::remove(new_data.c_str());
     std::remove(new_index.c_str());
     Report(db, "Plattenfehler (kein Platz mehr?)");
@@ -423,7 +425,8 @@ bool RewriteDatabase(Database& db) {
       RenameDbFile(new_index, DbPath(db, db.settings.index_name)))
     Report(db, "Plattenfehler");
   SyncDirectory(dir);
-  if (!AdoptNewFiles(db, data_path, at)) {
+  out.path = data_path;
+  if (!AdoptNewFiles(db, out, at)) {
     Report(db, "Plattenfehler");
     return false;
   }

@@ -193,6 +193,7 @@ void ReportMessage(Ui& ui, ReadingLog& log, std::string_view text, bool wait, in
     MessageBox(ui, text, wait, help_topic > 0 ? -help_topic : 0);
     return;
   }
+  MirrorMessage(ui, text);
   bool opened_here = !log.file;
   if (opened_here && !OpenLog(ui, log)) {
     ErrorBox(ui, "Kann nicht in Logfile schreiben"_cp);

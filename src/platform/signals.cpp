@@ -90,6 +90,11 @@ void InstallSignalHandlers(const std::string& reset, const termios* saved) {
   }
 }
 
+void IgnoreWriteLimitSignals() {
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+}
+
 void ForgetTerminalReset() {
   g_have_mode = 0;
   g_reset_len = 0;

@@ -11,6 +11,9 @@ namespace zentar {
 // Installs the handlers. reset is written to the terminal by a crash signal; saved (may be
 // null) is the terminal mode to put back then. Safe to call again with new values.
 void InstallSignalHandlers(const std::string& reset, const termios* saved);
+// Signals that would end the program behind its back (a file-size limit, a closed pipe) are
+// ignored: the write that met the limit fails and the program ends through its own path.
+void IgnoreWriteLimitSignals();
 // Takes the terminal-mode copy away again (the terminal is restored already).
 void ForgetTerminalReset();
 

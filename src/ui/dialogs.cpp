@@ -10,7 +10,18 @@
 
 namespace zentar {
 
+void MirrorMessage(Ui& ui, std::string_view text) {
+  if (!ui.mirror || text.empty()) return;
+  std::string line;
+  for (char c : text)
+    if (c != '\r' && c != '\n') line += c;
+  std::fprintf(ui.mirror, "ZENTAR: %s\n", Cp437ToUtf8(line).c_str());
+  std::fflush(ui.mirror);
+}
+
 void MessageBox(Ui& ui, std::string_view text_in, bool wait, int extra) {
+  MirrorMessage(ui, text_in);
+  if (wait && ui.mirror) return;  // nobody there to press a key: the run goes on
   Screen& s = ui.screen;
   MessageState& m = ui.message;
   if (m.open) CloseMessageBox(ui);  // one box at a time

@@ -29,6 +29,8 @@ struct MessageState {
 // Shows text in a centred box. With wait it is an error ("Fehler"): it beeps, waits for Enter
 // or Esc and closes; extra < 0 is then a help topic. Without wait the box stays open until
 // CloseMessageBox; extra columns are left free after the text for a field.
+// Writes a message to the mirror of a run without a terminal (nothing when there is none).
+void MirrorMessage(Ui& ui, std::string_view text);
 void MessageBox(Ui& ui, std::string_view text, bool wait, int extra = 0);
 void CloseMessageBox(Ui& ui);
 // An error message that waits.

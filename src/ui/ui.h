@@ -3,6 +3,8 @@
 // tests make their own.
 #pragma once
 
+#include <cstdio>
+
 #include <string>
 
 #include "platform/clock.h"
@@ -28,6 +30,9 @@ struct Ui {
   Display* display = nullptr;
   KeySource* input = nullptr;
   Clock* clock = nullptr;
+  // A run without a terminal (a batch job from a scheduler): every message shown in a box is
+  // also written here, so that nobody is left without the reason for an exit code.
+  std::FILE* mirror = nullptr;
 };
 
 // A ready Ui on the given display, input and clock: 25 x 80 screen, one menu record.

@@ -115,7 +115,7 @@ TEST_F(AppTest, TitleScreenWaitsInteractivelyButNotInABatchRun) {
   EXPECT_EQ(f.keys.Remaining(), 0u);
   EXPECT_TRUE(f.WasShown("Datenbank wird geladen - bitte warten!"));
   EXPECT_EQ(app.db.Count(), 1);
-  EXPECT_TRUE(app.owns_task_file);
+  EXPECT_TRUE(app.db.owns_task_file);
   CloseDatabase(app.db);
   std::filesystem::remove("ZENTASK.001");
 

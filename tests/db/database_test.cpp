@@ -159,12 +159,45 @@ TEST_F(DbTest, GapsMergeAndTheFileShrinks) {
   EXPECT_EQ(db.Count(), 0);
 }
 
+TEST_F(DbTest, OnlyOneCopyWritesAndAStaleTaskFileIsAskedAbout) {
+  for (int mtask : {0, 2}) {
+    SCOPED_TRACE(mtask);
+    Setup(db);
+    db.settings.mtask = mtask;
+    ASSERT_TRUE(LoadDatabase(db, false));
+    for (int copy = 2; copy <= 3; ++copy) {  // later copies read only and ask nothing
+      Database other;
+      Setup(other);
+      other.settings.mtask = mtask;
+      questions.clear();
+      reports.clear();
+      answer = true;
+      ASSERT_TRUE(LoadDatabase(other, false));
+      EXPECT_TRUE(other.read_only);
+      EXPECT_TRUE(questions.empty());
+      EXPECT_EQ(reports, std::vector<std::string>{kOtherCopyText});
+      EXPECT_EQ(InsertSecurity(other, "B", kTypeShare), 0);
+      ReleaseTaskFile(other);
+      CloseDatabase(other);
+      EXPECT_EQ(std::filesystem::exists("ZENTASK.001"), mtask == 0);
+    }
+    CloseDatabase(db);  // the first copy dies: its task file stays behind
+    questions.clear();
+    Setup(db);
+    db.settings.mtask = mtask;
+    ASSERT_TRUE(LoadDatabase(db, false));
+    EXPECT_FALSE(db.read_only);
+    EXPECT_EQ(questions.size(), mtask == 0 ? 1u : 0u);
+    ReleaseTaskFile(db);
+    CloseDatabase(db);
+  }
+}
+
 TEST_F(DbTest, SecondCopyIsReadOnly) {
   ASSERT_TRUE(LoadDatabase(db, false));
   InsertSecurity(db, "A", kTypeShare);
   Database second;
   Setup(second);
-  answer = false;  // do not overwrite the task file
   ASSERT_TRUE(LoadDatabase(second, false));
   EXPECT_TRUE(second.read_only);
   EXPECT_FALSE(second.owns_task_file);
@@ -178,6 +211,7 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
   EXPECT_EQ(refused, 4);
   CloseDatabase(second);
 
+  CloseDatabase(db);  // gone without a word: a batch run finding its task file only reads
   Database batch;
   Setup(batch);
   batch.env.batch = true;

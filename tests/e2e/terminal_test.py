@@ -3,6 +3,7 @@
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,10 +23,14 @@ def tmux(*args, check=True):
 class Terminal:
     """One tmux session running a shell in a temporary directory."""
 
-    def __init__(self, cols=80, rows=25):
-        self.dir = tempfile.mkdtemp(prefix="zentar-e2e-")
+    count = 0
+
+    def __init__(self, cols=80, rows=25, shared_dir=None):
+        self.own_dir = shared_dir is None
+        self.dir = shared_dir or tempfile.mkdtemp(prefix="zentar-e2e-")
         shutil.copy(HELP_FILE, os.path.join(self.dir, "ZENTAR.HLP"))
-        self.name = "t%d" % int(time.time() * 1000 % 1000000)
+        Terminal.count += 1
+        self.name = "t%d-%d" % (os.getpid(), Terminal.count)
         env = "env -i PATH=/usr/bin:/bin HOME=%s LANG=C.UTF-8 TERM=xterm-256color" % self.dir
         tmux("new-session", "-d", "-s", self.name, "-x", str(cols), "-y", str(rows),
              "-c", self.dir, env + " PS1='$ ' bash --norc --noprofile")
@@ -33,7 +38,13 @@ class Terminal:
 
     def close(self):
         tmux("kill-session", "-t", self.name, check=False)
-        shutil.rmtree(self.dir, ignore_errors=True)
+        if self.own_dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def program_pid(self):
+        shell = tmux("display-message", "-p", "-t", self.name, "#{pane_pid}").strip()
+        return int(subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True,
+                                  check=True).stdout.split()[0])
 
     def screen(self):
         return tmux("capture-pane", "-p", "-t", self.name)
@@ -195,6 +206,57 @@ class DesktopTest(unittest.TestCase):
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
         self.assertFalse(os.path.exists(os.path.join(t.dir, "ZENTASK.001")))
+
+    def test_three_copies_in_one_directory(self):
+        for mtask in (0, 2):
+            with self.subTest(mtask=mtask):
+                self.three_copies(mtask)
+
+    def three_copies(self, mtask):
+        first = Terminal()
+        others = []
+        task_file = os.path.join(first.dir, "ZENTASK.001")
+        try:
+            with open(os.path.join(first.dir, "ZENTAR.CFG"), "w") as f:
+                f.write("MTASK=%d\r\n" % mtask)
+            first.start()
+            self.assertEqual(os.path.exists(task_file), mtask == 0)
+            for _ in range(2):  # the later copies only read, without a question
+                other = Terminal(shared_dir=first.dir)
+                others.append(other)
+                other.launch()
+                s = other.wait_for(lambda s: "Ein anderes ZENTAR arbeitet bereits" in s)
+                self.assertNotIn("Taskdatei", s)
+                other.keys("Enter")
+                other.wait_for(lambda s: "Read-Only-Modus" in s)
+                other.keys("Enter")
+                other.through_title()
+            for other in others:
+                other.keys("M-q")
+                self.assertEqual(other.exit_code(), 0)
+            self.assertEqual(os.path.exists(task_file), mtask == 0)
+            os.kill(first.program_pid(), signal.SIGKILL)  # the first copy dies
+            first.wait_for(lambda s: "EXIT=137" in s)
+            fourth = Terminal(shared_dir=first.dir)
+            others.append(fourth)
+            fourth.launch()
+            if mtask == 0:  # its task file was left behind: the question, then read-write
+                fourth.wait_for(lambda s: "Taskdatei gefunden" in s)
+                fourth.keys("Enter")
+                fourth.wait_for(lambda s: "Taskdatei überschreiben?" in s)
+                fourth.keys("j")
+            s = fourth.wait_for(lambda s: "DPMI-Ver. 1.12" in s and "bitte warten" not in s)
+            self.assertNotIn("Read-Only", s)
+            self.assertNotIn("Taskdatei", s)
+            fourth.keys("Enter")
+            fourth.wait_for(lambda s: BAR in s)
+            fourth.keys("M-q")
+            self.assertEqual(fourth.exit_code(), 0)
+            self.assertFalse(os.path.exists(task_file))
+        finally:
+            for other in others:
+                other.close()
+            first.close()
 
     def test_batch_run_without_a_terminal(self):
         t = self.t

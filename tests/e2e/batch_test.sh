@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Batch runs without a terminal, as a scheduler starts them: every exit code other than 0 comes
+# with its reason on stderr (and in the reading log), and no run leaves its task file behind.
+set -uo pipefail
+zentar=$(realpath "$1") demo=$(realpath "$2") help=$(realpath "$3") prices=$(realpath "$4")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# run DIR EXPECTED-EXIT EXPECTED-STDERR-TEXT ARGS...
+run() {
+  local dir=$1 want=$2 text=$3
+  shift 3
+  (cd "$dir" && setsid "$zentar" "$@" </dev/null >"$dir/out" 2>"$dir/err")
+  local got=$?
+  [ "$got" -eq "$want" ] || fail "$* in $(basename "$dir"): exit $got, wanted $want"
+  grep -qF "$text" "$dir/err" || fail "$* in $(basename "$dir"): stderr lacks '$text': $(cat "$dir/err")"
+  [ ! -e "$dir/ZENTASK.001" ] || fail "$* in $(basename "$dir"): task file left behind"
+}
+
+fresh() {
+  local dir="$root/$1"
+  mkdir -p "$dir"
+  cp "$help" "$dir/ZENTAR.HLP"
+  [ "${2:-}" = demo ] && "$demo" "$dir" "$prices"/*.csv >/dev/null
+  echo "$dir"
+}
+
+# No database: a batch run makes none and says so.
+d=$(fresh empty)
+run "$d" 10 "ZENTAR.DAT nicht gefunden" KRS-LESEN
+[ ! -e "$d/ZENTAR.DAT" ] || fail "a batch run created a database"
+
+# Jobs this version cannot do fail loudly, on stderr and in the log.
+d=$(fresh verbs demo)
+for verb in KRS-LESEN VT-LESEN "KRS-SCHREIBEN -1"; do
+  # shellcheck disable=SC2086
+  run "$d" 1 "noch nicht verfügbar" $verb
+done
+grep -q "KRS-LESEN: Diese Funktion ist noch nicht verf" "$d/ZENTAR.LOG" || fail "log lacks the verb"
+
+# A netmail log without its LASTREAD file.
+d=$(fresh lastread demo)
+mkdir "$d/mail"
+sed -i 's|^LOG=.*|LOG=mail\\*.MSG|; s|^ADDRSS=.*|ADDRSS=2:2476/10|' "$d/ZENTAR.CFG"
+run "$d" 1 "LASTREAD-Datei nicht gefunden" KRS-LESEN
+
+# A file-size limit met while the load writes (an older index without the group pointer
+# gets an empty group block): message, exit 5, task file removed. stderr goes through a pipe,
+# which the limit does not cover.
+d=$(fresh limit demo)
+size=$(stat -c %s "$d/ZENTAR.IDX")
+truncate -s $((size - 6)) "$d/ZENTAR.IDX"
+(cd "$d" && ulimit -f 0 && exec setsid "$zentar" KRS-LESEN </dev/null 2>&1 >/dev/null) | cat >"$d/err"
+got=${PIPESTATUS[0]}
+[ "$got" -eq 5 ] || fail "file-size limit: exit $got, wanted 5: $(cat "$d/err")"
+grep -q "IO-Fehler 27" "$d/err" || fail "file-size limit: no message: $(cat "$d/err")"
+[ ! -e "$d/ZENTASK.001" ] || fail "file-size limit: task file left behind"
+
+[ "$failures" -eq 0 ] && echo "batch runs OK"
+exit "$failures"
