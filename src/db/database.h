@@ -101,6 +101,8 @@ struct Database {
   bool load_failed = false;
   bool overlap = false;
   bool rewriting = false;  // the whole database is being rewritten
+  // Debug builds check every invariant after each write of a block or the index (tests).
+  bool check_invariants = false;
 
   int Count() const { return static_cast<int>(securities.size()); }
   SecurityRecord& Record(int i) { return securities[static_cast<std::size_t>(i - 1)]; }
@@ -155,6 +157,13 @@ void CheckWrite(Database& db, int os_error);
 // Writes bytes as a new block, points the index at it (point_index), then frees the old one.
 void MoveBlock(Database& db, BlockPointer& block, const std::vector<uint8_t>& bytes,
                const std::function<void()>& point_index);
+
+// What is wrong with the files and tables between two operations: blocks inside the data and
+// apart from each other and the gaps, gaps sorted and disjoint, header and index file as the
+// tables say, numbers mapped. Empty when all is sound.
+std::vector<std::string> CheckDatabaseInvariants(const Database& db);
+// In debug builds with check_invariants set: throws std::logic_error naming what is wrong.
+void DebugCheckInvariants(const Database& db);
 
 // The table index of a security number (0: none).
 int TableIndexOfNumber(const Database& db, uint16_t number);

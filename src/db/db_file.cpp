@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace zentar {
 
@@ -13,15 +15,66 @@ FaultPlan g_fault_plan;
 
 namespace {
 
+// What a change not yet synced replaced: the bytes from pos on and the file's size before.
+struct UnsyncedChange {
+  std::string path;
+  int64_t pos;
+  std::string old_bytes;
+  int64_t old_size;
+};
+std::vector<UnsyncedChange> g_unsynced;
+
+int64_t SizeOf(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? st.st_size : 0;
+}
+
+// Notes what the change of [pos, end) in the file will replace.
+void NoteUnsynced(const DbFile& f, int64_t pos, int64_t end) {
+  if (!g_fault_plan.drop_unsynced) return;
+  UnsyncedChange c{f.path, pos, {}, SizeOf(f.fd)};
+  int64_t keep = std::min(end, c.old_size) - pos;
+  if (keep > 0) {
+    c.old_bytes.resize(static_cast<std::size_t>(keep));
+    ssize_t got = pread(f.fd, c.old_bytes.data(), c.old_bytes.size(), pos);
+    c.old_bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  g_unsynced.push_back(std::move(c));
+}
+
+// The power cut: the changes since each file's last sync are gone.
+void DropUnsynced() {
+  for (auto it = g_unsynced.rbegin(); it != g_unsynced.rend(); ++it) {
+    int fd = open(it->path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (!it->old_bytes.empty() &&
+        pwrite(fd, it->old_bytes.data(), it->old_bytes.size(), it->pos) < 0) {
+      // the test that set the plan sees the difference in the files
+    }
+    if (ftruncate(fd, it->old_size) != 0) {
+      // as above
+    }
+    close(fd);
+  }
+  g_unsynced.clear();
+}
+
 // Counts a change; returns an errno value when the plan says it fails.
 int CountChange() {
   ++g_fault_plan.changes;
-  if (g_fault_plan.changes == g_fault_plan.crash_at) throw SimulatedCrash();
+  if (g_fault_plan.changes == g_fault_plan.crash_at) {
+    DropUnsynced();
+    throw SimulatedCrash();
+  }
   if (g_fault_plan.changes == g_fault_plan.fail_at) return EIO;
   return 0;
 }
 
 }  // namespace
+
+void ForgetUnsyncedChanges() {
+  g_unsynced.clear();
+}
 
 int OpenDbFile(DbFile& f, const std::string& path, bool writable, bool create) {
   CloseDbFile(f);
@@ -63,6 +116,7 @@ int ReadAt(const DbFile& f, int64_t pos, void* buf, std::size_t n, std::size_t* 
 int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n) {
   if (f.read_only) return EBADF;
   if (int e = CountChange()) return e;
+  NoteUnsynced(f, pos, pos + static_cast<int64_t>(n));
   std::size_t done = 0;
   while (done < n) {
     ssize_t r = pwrite(f.fd, static_cast<const char*>(buf) + done, n - done,
@@ -79,12 +133,14 @@ int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n) {
 int TruncateDbFile(DbFile& f, int64_t size) {
   if (f.read_only) return EBADF;
   if (int e = CountChange()) return e;
+  NoteUnsynced(f, size, SizeOf(f.fd));
   return ftruncate(f.fd, size) == 0 ? 0 : errno;
 }
 
 int SyncDbFile(DbFile& f) {
   if (f.read_only) return 0;
   if (int e = CountChange()) return e;
+  std::erase_if(g_unsynced, [&](const UnsyncedChange& c) { return c.path == f.path; });
   return fsync(f.fd) == 0 ? 0 : errno;
 }
 

@@ -14,8 +14,13 @@ struct FaultPlan {
   long fail_at = -1;   // the change with this number fails with EIO
   long changes = 0;    // changes made so far
   int64_t fail_read_at = -1;  // a read that starts at this position fails with EIO
+  // At the stop, every write and truncation not yet committed with a sync is undone, as a
+  // power cut would lose it.
+  bool drop_unsynced = false;
 };
 extern FaultPlan g_fault_plan;
+// Forgets the changes noted for drop_unsynced (a test starting afresh).
+void ForgetUnsyncedChanges();
 
 // Thrown instead of the change the fault plan stops at; the files stay as they were.
 struct SimulatedCrash : std::runtime_error {

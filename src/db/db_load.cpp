@@ -661,7 +661,7 @@ void WriteLoadRepairs(Database& db, const RegionList& list, const IndexLayout& i
   if (db.read_only) db.settings.brsort = false;
   if (ix.b > 0) {
     if (db.settings.brsort && !db.overlap) SortSectors(db);
-  } else if (writable) {
+  } else {
     // an existing empty sector block is used again when it is really free of others
     uint8_t b6[kPointerSize];
     if (ReadAt(db.index, ix.sector_at, b6, sizeof b6) == 0) {
@@ -670,7 +670,7 @@ void WriteLoadRepairs(Database& db, const RegionList& list, const IndexLayout& i
       for (const Region& r : list.regions) alone &= !Overlaps(r, p.pos, p.len);
       if (alone) db.sector_block = p;
     }
-    WriteSectorBlock(db);
+    if (writable) WriteSectorBlock(db);
   }
   if (!db.has_group_block && (writable || (!db.read_only && group_pointer))) {
     WriteGroupBlock(db, false);

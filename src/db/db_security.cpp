@@ -192,6 +192,7 @@ bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
   r.head_changed = false;
   r.kept_pointer = false;
   if (release) UnloadPrices(db, i);
+  DebugCheckInvariants(db);
   return true;
 }
 

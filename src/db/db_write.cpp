@@ -268,6 +268,7 @@ void WriteIndex(Database& db, int /*from*/) {
   Check(db, WriteAt(db.index, 0, w.bytes.data(), w.bytes.size()));
   Check(db, TruncateDbFile(db.index, static_cast<int64_t>(w.bytes.size())));
   Check(db, SyncDbFile(db.index));
+  DebugCheckInvariants(db);
 }
 
 std::vector<uint8_t> SectorBlockBytes(const Database& db) {

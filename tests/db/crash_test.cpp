@@ -74,9 +74,14 @@ void RunSequence(Database& db, std::vector<State>& states) {
   done();
 }
 
-class CrashTest : public testing::DbTest {};
+// Each stop once with the files as the program left them, once as after a power cut, which
+// loses every write not committed with a sync.
+class CrashTest : public testing::DbTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
+INSTANTIATE_TEST_SUITE_P(Stops, CrashTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PowerCut" : "Kill"; });
+
+TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
   std::vector<State> states;
   ASSERT_TRUE(LoadDatabase(db, false));
   RunSequence(db, states);
@@ -91,7 +96,9 @@ TEST_F(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
       std::filesystem::remove(f);
     Setup(db);
     g_fault_plan = {};
+    ForgetUnsyncedChanges();
     g_fault_plan.crash_at = k;
+    g_fault_plan.drop_unsynced = GetParam();
     std::vector<State> reached;
     bool crashed = false;
     try {
@@ -109,6 +116,8 @@ TEST_F(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
       EXPECT_NE(r.rfind("Inkonsistenz", 0), 0u) << "stop before change " << k << ": " << r;
       EXPECT_EQ(r.find("ignoriert"), std::string::npos) << "stop before change " << k << ": " << r;
     }
+    std::vector<std::string> problems = CheckDatabaseInvariants(db);
+    EXPECT_TRUE(problems.empty()) << "stop before change " << k << ": " << problems[0];
     State now = Snapshot(db);
     std::size_t m = reached.size();  // operations completed before the stop
     bool matches = (m == 0 && now.empty()) || (m > 0 && now == states[m - 1]) ||
@@ -119,7 +128,24 @@ TEST_F(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
   EXPECT_FALSE(final_state.empty());
 }
 
-TEST_F(CrashTest, WriteErrorEndsTheProgramWithCode5) {
+using DbTestWriteError = testing::DbTest;
+
+TEST_F(DbTestWriteError, PowerCutLosesExactlyTheWritesSinceTheLastSync) {
+  DbFile f;
+  ASSERT_EQ(OpenDbFile(f, "F", true, true), 0);
+  g_fault_plan.drop_unsynced = true;
+  WriteAt(f, 0, "synced", 6);
+  SyncDbFile(f);
+  WriteAt(f, 0, "SY", 2);
+  WriteAt(f, 6, "-and-more", 9);
+  TruncateDbFile(f, 4);
+  g_fault_plan.crash_at = g_fault_plan.changes + 1;
+  EXPECT_THROW(WriteAt(f, 0, "x", 1), SimulatedCrash);
+  CloseDbFile(f);
+  EXPECT_EQ(Read("F"), "synced");
+}
+
+TEST_F(DbTestWriteError, WriteErrorEndsTheProgramWithCode5) {
   ASSERT_TRUE(LoadDatabase(db, false));
   int i = InsertSecurity(db, "A", kTypeShare);
   StoreClose(db, i, PackDate(3, 1, 1994), 10);

@@ -14,15 +14,18 @@ class DbTest : public InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     g_fault_plan = {};
+    ForgetUnsyncedChanges();
     Setup(db);
   }
   void TearDown() override {
     CloseDatabase(db);
     g_fault_plan = {};
+    ForgetUnsyncedChanges();
     InTempDir::TearDown();
   }
   void Setup(Database& d) {
     d = Database{};
+    d.check_invariants = true;
     d.env.report = [this](std::string_view text, int) { reports.emplace_back(text); };
     d.env.ask = [this](std::string_view q, int, bool) {
       questions.emplace_back(q);

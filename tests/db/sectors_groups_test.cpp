@@ -93,8 +93,8 @@ TEST_F(CatalogueTest, SectorLimitsChangeNothing) {
   // an empty name given up at the prompt
   reports.clear();
   db.sectors.resize(2);
-  SetSector(db, 1, 0);
   WriteSectorBlock(db);
+  SetSector(db, 1, 0);
   f.keys.AddText("   \r");
   EXPECT_EQ(AddSector(db, f.ui, "", 0), 0);
   f.keys.AddText("X");

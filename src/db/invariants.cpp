@@ -1,0 +1,133 @@
+// The rules the database files and the tables in memory keep between any two operations.
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+
+namespace zentar {
+
+namespace {
+
+struct Extent {
+  int64_t pos, len;
+  std::string what;
+};
+
+std::string Where(int64_t pos, int64_t len) {
+  return std::to_string(pos) + "+" + std::to_string(len);
+}
+
+void CheckIndexFile(const Database& db, std::vector<std::string>& problems) {
+  if (!db.index.IsOpen()) return;
+  int64_t size = DbFileSize(db.index);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(std::max<int64_t>(size, 0)));
+  if (ReadAt(db.index, 0, bytes.data(), bytes.size()) != 0) {
+    problems.push_back("index file unreadable");
+    return;
+  }
+  ByteReader rd{bytes.data(), bytes.size()};
+  int n = rd.U16(), d = rd.U16(), b = rd.U16();
+  if (n != db.Count() || d != static_cast<int>(db.depots.size()) ||
+      b != static_cast<int>(db.sectors.size())) {
+    problems.push_back("index counts " + std::to_string(n) + "/" + std::to_string(d) + "/" +
+                       std::to_string(b) + " differ from the tables");
+    return;
+  }
+  auto pointer = [&](const BlockPointer& want, const std::string& what) {
+    int64_t pos = static_cast<int32_t>(rd.U32());
+    uint16_t len = rd.U16();
+    if (rd.overrun)
+      problems.push_back("index ends before the pointer of " + what);
+    else if (pos != want.pos || len != want.len)
+      problems.push_back("index points " + what + " at " + Where(pos, len) + ", memory at " +
+                         Where(want.pos, want.len));
+  };
+  for (int i = 1; i <= n; ++i) {
+    const SecurityRecord& r = db.securities[static_cast<std::size_t>(i - 1)];
+    pointer(r.kept_pointer ? BlockPointer{r.index_pos, r.index_len}
+                           : BlockPointer{r.block_pos, r.block_len},
+            "security #" + std::to_string(i));
+  }
+  for (int j = 1; j <= d; ++j)
+    pointer(db.depots[static_cast<std::size_t>(j - 1)].block, "depot #" + std::to_string(j));
+  pointer(db.sector_block, "the sector block");
+  if (db.has_group_block) pointer(db.group_block, "the group block");
+}
+
+}  // namespace
+
+std::vector<std::string> CheckDatabaseInvariants(const Database& db) {
+  std::vector<std::string> problems;
+  if (!db.open || !db.data.IsOpen()) return problems;
+  int64_t file_size = DbFileSize(db.data);
+  uint8_t head[kDataHeaderSize];
+  if (ReadAt(db.data, 0, head, sizeof head) != 0) {
+    problems.push_back("data file shorter than its header");
+    return problems;
+  }
+  // (a load that corrected the header's values writes them with its next change)
+  bool header_current = db.written_end == db.end_of_data &&
+                        db.written_gap_count == static_cast<int>(db.gaps.size());
+  if (header_current &&
+      (GetI32(head + 4) != db.end_of_data || GetU16(head + 8) != db.gaps.size()))
+    problems.push_back("header says end " + std::to_string(GetI32(head + 4)) + " with " +
+                       std::to_string(GetU16(head + 8)) + " gaps, memory " +
+                       std::to_string(db.end_of_data) + " with " +
+                       std::to_string(db.gaps.size()));
+  if (db.end_of_data + kGapEntrySize * static_cast<int64_t>(db.gaps.size()) > file_size)
+    problems.push_back("gap table runs past the end of the file");
+
+  std::vector<Extent> used;
+  for (int i = 1; i <= db.Count(); ++i) {
+    const SecurityRecord& r = db.securities[static_cast<std::size_t>(i - 1)];
+    if (!r.kept_pointer && r.block_len > 0)
+      used.push_back({r.block_pos, r.block_len, "security " + r.name});
+  }
+  for (std::size_t j = 0; j < db.depots.size(); ++j)
+    if (db.depots[j].block.len > 0)
+      used.push_back({db.depots[j].block.pos, db.depots[j].block.len,
+                      "depot #" + std::to_string(j + 1)});
+  if (db.sector_block.len > 0) used.push_back({db.sector_block.pos, db.sector_block.len, "sectors"});
+  if (db.has_group_block) used.push_back({db.group_block.pos, db.group_block.len, "groups"});
+  int64_t previous_end = kDataHeaderSize;
+  for (const Gap& g : db.gaps) {
+    if (g.len <= 0 || g.pos < previous_end)
+      problems.push_back("gap " + Where(g.pos, g.len) + " empty, unsorted or overlapping");
+    previous_end = g.pos + g.len;
+    used.push_back({g.pos, g.len, "gap"});
+  }
+  if (previous_end > db.end_of_data) problems.push_back("a gap reaches past the end of data");
+  for (const Extent& e : used)
+    if (e.pos < kDataHeaderSize || e.pos + e.len > db.end_of_data)
+      problems.push_back(e.what + " at " + Where(e.pos, e.len) + " lies outside the data");
+  if (!db.overlap) {
+    std::sort(used.begin(), used.end(), [](const Extent& a, const Extent& b) {
+      return a.pos < b.pos;
+    });
+    for (std::size_t k = 1; k < used.size(); ++k)
+      if (used[k - 1].pos + used[k - 1].len > used[k].pos)
+        problems.push_back(used[k - 1].what + " and " + used[k].what + " overlap");
+  }
+  for (int i = 1; i <= db.Count(); ++i) {
+    const SecurityRecord& r = db.securities[static_cast<std::size_t>(i - 1)];
+    if (r.number && TableIndexOfNumber(db, r.number) != i)
+      problems.push_back("number " + std::to_string(r.number) + " does not map to #" +
+                         std::to_string(i));
+  }
+  CheckIndexFile(db, problems);
+  return problems;
+}
+
+void DebugCheckInvariants(const Database& db) {
+#ifndef NDEBUG
+  if (!db.check_invariants || db.loading) return;
+  std::vector<std::string> problems = CheckDatabaseInvariants(db);
+  if (!problems.empty()) throw std::logic_error("database invariant: " + problems.front());
+#else
+  (void)db;
+#endif
+}
+
+}  // namespace zentar
