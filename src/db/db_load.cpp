@@ -8,7 +8,7 @@
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
-#include "ui/keys.h"
+#include "platform/program_exit.h"
 
 namespace zentar {
 

@@ -4,7 +4,7 @@
 
 #include "db/database.h"
 #include "platform/cp437.h"
-#include "ui/keys.h"
+#include "platform/program_exit.h"
 
 namespace zentar {
 

@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
-#include "ui/keys.h"
+#include "platform/program_exit.h"
 
 namespace zentar {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/program_exit.h"
 #include "ui/screen.h"
 
 namespace zentar {
@@ -59,16 +60,6 @@ struct MouseState {
   bool right_inside_only = false;
   bool help_click = false;  // both buttons (or the middle one) ask for help
   int ref_x = 320, ref_y = 96;
-};
-
-// Ends the program through its normal way out (a signal or the terminal went away).
-struct TerminateRequest {
-  int signal = 0;
-};
-
-// Ends the program at once with the exit code (after the exit handler).
-struct ProgramExit {
-  int code = 0;
 };
 
 struct KeyReader {
