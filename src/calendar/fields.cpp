@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "calendar/texts.h"
+#include "calendar/fields.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
 

@@ -1,5 +1,4 @@
-// Dates and numbers as texts: the date text, the date parser, date and number fields, the
-// date-range dialog, and small text utilities.
+// Dates and numbers as texts: the date text, the date parser and small text utilities.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +6,9 @@
 #include <string_view>
 
 #include "calendar/calendar.h"
-#include "ui/menus.h"
+#include "platform/clock.h"
 
 namespace zentar {
-
-struct Ui;
 
 // Program-wide settings of date and number texts.
 struct TextSettings {
@@ -32,17 +29,6 @@ struct ParsedDate {
 // Reads a date; the text is consumed as fields are taken from it.
 ParsedDate ParseDate(std::string& text);
 PackedDate PackedDateFromText(std::string_view text);
-
-// Edits a date at (col, row). key carries an extra accepted exit key in (0: none) and the key
-// that ended the field out. Dates outside minimum..maximum (0: no maximum) are clamped.
-bool DateField(Ui& ui, PackedDate& date, PackedDate minimum, PackedDate maximum, int col, int row,
-               KeyPress& key);
-// Asks for a range of dates in a small window; function_key is the key that called it.
-bool DateRangeDialog(Ui& ui, uint8_t function_key, PackedDate minimum, PackedDate maximum,
-                     PackedDate& from, PackedDate& to, std::string_view title);
-// Edits a number at the cursor. An empty entry returns Esc and keeps the value.
-KeyPress NumberField(Ui& ui, double& value, int width, double maximum, int decimals,
-                     const ExitKeys& exit_keys);
 
 std::string IntegerText(int value);
 void UpperText(std::string& text);

@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "calendar/texts.h"
-#include "config/config.h"
 #include "db/sectors_groups.h"
 #include "platform/cp437.h"
-#include "ui/ui.h"
 
 namespace zentar {
 
@@ -85,17 +83,6 @@ void ResortGroupMember(Database& db, uint16_t number) {
 }
 
 }  // namespace
-
-bool PromptText(Ui& ui, std::string_view label, int length, std::string& text, bool upper) {
-  MessageBox(ui, label, false, length + 1);
-  GotoCell(ui.screen, ui.screen.video.cursor_col + 1, ui.screen.video.cursor_row);
-  std::string allowed = upper ? std::string(1, kEditUpper) : std::string();
-  ui.edit.start_offset = 0;
-  KeyPress k = LineEdit(ui, text, length, length, allowed, ExitKeys{"\r\x1b", ""});
-  CloseMessageBox(ui);
-  TrimText(text);
-  return k.ch != key::kEsc;
-}
 
 IdentifierLookup FindIdentifier(const Database& db, std::string_view text) {
   const IdentifierTable& t = db.identifiers;
@@ -212,10 +199,10 @@ bool MakeIdentifierName(Database& db, int& i, int j) {
   return true;
 }
 
-std::string FileNameStem(const Database& db, int i) {
+std::string FileNameStem(const Database& db, int i, bool by_wpkn) {
   const SecurityRecord& r = db.securities[static_cast<std::size_t>(i - 1)];
   std::string_view source = r.name;
-  if (ConfigSettings.Byte(kWpkn) && r.wpkn && r.wpkn <= r.identifiers.size())
+  if (by_wpkn && r.wpkn && r.wpkn <= r.identifiers.size())
     source = db.identifiers.Text(r.identifiers[r.wpkn - 1u]);
   std::string stem(source.substr(0, 8));
   constexpr std::string_view kReplaced = " <>|/\".;:+*?\\";
@@ -224,31 +211,14 @@ std::string FileNameStem(const Database& db, int i) {
   return stem;
 }
 
-bool EditIdentifier(Database& db, Ui& ui, int& i, int e, int flags, const IdentifierField& field) {
+bool ChangeIdentifier(Database& db, int& i, int e, int flags, std::string text) {
   bool as_wpkn = flags & kIdentifierAsWpkn;
   bool may_become_name = flags & kIdentifierMayBecomeName;
   if (i < 1 || i > db.Count()) return false;
   int count = static_cast<int>(db.Record(i).identifiers.size());
   if (e < 0 || e > count) return false;
   if (RefuseReadOnly(db)) return false;
-  std::string text(
-      e ? db.identifiers.Text(db.Record(i).identifiers[static_cast<std::size_t>(e - 1)])
-        : std::string_view());
-  int length = field.length ? field.length : (e == 1 ? 20 : 40);
-  length = std::min(length, static_cast<int>(e == 1 ? kMaxNameLength : kMaxIdentifierLength));
-  // identifiers other than the name are matched against upper-cased outside texts
-  bool upper = e != 1;
-  if (field.col) {
-    GotoCell(ui.screen, field.col, field.row);
-    std::string allowed = upper ? std::string(1, kEditUpper) : std::string();
-    ui.edit.start_offset = 0;
-    KeyPress k = LineEdit(ui, text, length, length, allowed, ExitKeys{"\r\x1b", ""});
-    if (k.ch == key::kEsc) return false;
-    TrimText(text);
-  } else if (!PromptText(ui, field.label, length, text, upper)) {
-    return false;
-  }
-
+  TrimText(text);
   SecurityRecord* r = &db.Record(i);
   bool was_loaded = r->series_loaded;
   bool changed = false;  // a move to another name is written by MakeIdentifierName

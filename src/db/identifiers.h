@@ -8,11 +8,9 @@
 #include <string_view>
 
 #include "db/database.h"
-#include "ui/menus.h"
 
 namespace zentar {
 
-struct Ui;
 
 constexpr std::size_t kMaxNameLength = 20;
 constexpr std::size_t kMaxIdentifierLength = 80;
@@ -52,27 +50,15 @@ bool MakeIdentifierName(Database& db, int& i, int j);
 
 // The stem of per-security file names: 8 characters of the WPKN (setting WPKN) or the name,
 // with characters a file name cannot hold made "_".
-std::string FileNameStem(const Database& db, int i);
+std::string FileNameStem(const Database& db, int i, bool by_wpkn);
 
 // Flags of the identifier editor.
 constexpr int kIdentifierAsWpkn = 1;
 constexpr int kIdentifierMayBecomeName = 2;
 
-// Where the editor's field stands: at (col, row) of a screen the caller shows, or, with col 0,
-// in a box after the label.
-struct IdentifierField {
-  int col = 0, row = 0;
-  int length = 0;  // longest text; 0: 20 for the name, 40 otherwise
-  std::string_view label = "Neue Bezeichnung:";
-};
-
-// Asks for a text of up to length characters in a box after the label; false after Esc. The
-// text comes back trimmed.
-bool PromptText(Ui& ui, std::string_view label, int length, std::string& text, bool upper = false);
-
-// Edits identifier e of security i (0: a new one, 1: the name, k: another) and writes the
-// record. i follows the security when it moves in the table. True when something changed.
-bool EditIdentifier(Database& db, Ui& ui, int& i, int e, int flags,
-                    const IdentifierField& field = {});
+// Gives identifier e of security i (0: a new one, 1: the name, k: another) the text and writes
+// the record; an empty text removes it where the flags allow. i follows the security when it
+// moves in the table. True when something changed.
+bool ChangeIdentifier(Database& db, int& i, int e, int flags, std::string text);
 
 }  // namespace zentar

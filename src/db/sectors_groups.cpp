@@ -7,7 +7,6 @@
 #include "calendar/texts.h"
 #include "db/identifiers.h"
 #include "platform/cp437.h"
-#include "ui/ui.h"
 
 namespace zentar {
 
@@ -15,9 +14,6 @@ namespace {
 
 constexpr int kHelpDb = 220;
 
-KeyPress EscKey() {
-  return {key::kEsc, 0, false};
-}
 
 // Bytes of the group block before it is rounded up to whole blocks.
 int64_t GroupContentSize(const Database& db) {
@@ -57,15 +53,17 @@ bool SetSector(Database& db, int i, int n) {
   return WriteSecurity(db, i, false, !r.series_loaded);
 }
 
-int AddSector(Database& db, Ui& ui, std::string_view name_in, int position) {
+bool RoomForSector(Database& db) {
   if (static_cast<int>(db.sectors.size()) >= kMaxSectors) {
     DbReport(db, "Maximale Anzahl der Branchen erreicht");
-    return 0;
+    return false;
   }
-  if (RefuseReadOnly(db)) return 0;
+  return !RefuseReadOnly(db);
+}
+
+int InsertSector(Database& db, std::string_view name_in, int position) {
+  if (!RoomForSector(db)) return 0;
   std::string name(name_in);
-  TrimText(name);
-  if (name.empty() && !PromptText(ui, "Branchenbezeichnung:", kMaxSectorName, name)) return 0;
   if (name.size() > kMaxSectorName) name.resize(kMaxSectorName);
   TrimText(name);
   if (name.empty()) return 0;
@@ -106,40 +104,20 @@ bool RemoveSector(Database& db, int n) {
   return true;
 }
 
-KeyPress SectorMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
-  if (db.sectors.empty()) {
-    DbReport(db, "Sie haben noch keine Branchen eingegeben");
-    current = 0;
-    return EscKey();
-  }
-  ListMenuArgs args;
-  args.title = "Branchen";
-  args.exit_keys = extra;
-  current = std::clamp(current, 1, static_cast<int>(db.sectors.size()));
-  return ListMenu(ui, db.sectors, current, args);
-}
-
-KeyPress ChooseSector(Database& db, Ui& ui, int i) {
-  int current = db.Record(i).sector ? db.Record(i).sector : 1;
-  KeyPress k = SectorMenu(db, ui, current);
-  if (k.ch == key::kEnter && current) {
-    SetSector(db, i, current);
-  } else if (k.ch == key::kEsc && db.Record(i).sector && !db.sectors.empty() &&
-             DbAsk(db, "Branchenzuordnung löschen?"_cp, false, kHelpDb)) {
-    SetSector(db, i, 0);
-  }
-  return k;
-}
-
-int AddGroup(Database& db, Ui& ui, int position) {
+bool RoomForGroup(Database& db) {
   ReadGroups(db);
   if (static_cast<int>(db.groups.size()) >= kMaxGroups) {
     DbReport(db, "Maximale Anzahl der Gruppen erreicht");
-    return 0;
+    return false;
   }
-  if (RefuseReadOnly(db)) return 0;
-  std::string name;
-  if (!PromptText(ui, "Bezeichnung für Gruppe:"_cp, kMaxSectorName, name) || name.empty()) return 0;
+  return !RefuseReadOnly(db);
+}
+
+int InsertGroup(Database& db, std::string_view name_in, int position) {
+  if (!RoomForGroup(db)) return 0;
+  std::string name(name_in.substr(0, kMaxSectorName));
+  TrimText(name);
+  if (name.empty()) return 0;
   if (!GroupBlockTakes(db, 3 + static_cast<int64_t>(name.size()))) {
     DbReport(db, "Maximale Anzahl der Gruppen erreicht");
     return 0;
@@ -162,33 +140,6 @@ bool RemoveGroup(Database& db, int g) {
   db.groups.erase(db.groups.begin() + (g - 1));
   WriteGroupBlock(db, false);
   return true;
-}
-
-KeyPress GroupMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
-  ReadGroups(db);
-  ListMenuArgs args;
-  args.title = "Gruppen";
-  args.exit_keys = extra;
-  args.exit_keys.exts += static_cast<char>(key::kF2);
-  args.exit_keys.exts += static_cast<char>(key::kF8);
-  for (;;) {
-    if (db.groups.empty()) {
-      DbReport(db, "Sie haben noch keine Gruppen gespeichert");
-      current = 0;
-      return EscKey();
-    }
-    std::vector<std::string> names;
-    for (const Group& g : db.groups) names.push_back(g.name);
-    current = std::clamp(current, 1, static_cast<int>(names.size()));
-    KeyPress k = ListMenu(ui, names, current, args);
-    if (k.ch == 0 && k.ext == key::kF2) {
-      if (int added = AddGroup(db, ui, current)) current = added;
-    } else if (k.ch == 0 && k.ext == key::kF8) {
-      RemoveGroup(db, current);
-    } else {
-      return k;
-    }
-  }
 }
 
 bool AddGroupMember(Database& db, int g, uint16_t number, uint8_t colour) {

@@ -14,7 +14,6 @@
 #include "db/identifiers.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
-#include "ui/ui.h"
 
 namespace zentar {
 
@@ -88,13 +87,6 @@ int CreateSecurity(Database& db, const std::string& code,
   return k;
 }
 
-SecurityType TypeMenu(Ui& ui) {
-  std::vector<std::string> types;
-  for (int t = kTypeShare; t <= kTypeCurrency; ++t) types.emplace_back(SecurityTypeName(t));
-  int current = 1;
-  ListMenu(ui, types, current, ListMenuArgs{});
-  return current ? static_cast<SecurityType>(current) : kTypeShare;
-}
 
 }  // namespace
 
@@ -106,18 +98,15 @@ int InsertSecurity(Database& db, std::string_view code_in, SecurityType type) {
   return CreateSecurity(db, code, [type] { return type == 0 ? kTypeShare : type; });
 }
 
-int AddSecurity(Database& db, Ui& ui, std::string_view text_in, int mode, int type) {
+int AddSecurityWithCode(Database& db, std::string_view text_in, std::string_view code_in, int mode,
+                        const std::function<SecurityType()>& choose_type) {
   if (!RoomForSecurity(db)) return 0;
   std::string text(text_in);
   TrimText(text);
-  std::string code = text.substr(0, kMaxNameLength);
+  std::string code(code_in.substr(0, kMaxNameLength));
   TrimText(code);
-  if (mode <= 1 && !PromptText(ui, "Wertpapierkürzel:"_cp, kMaxNameLength, code)) return 0;
   if (code.empty()) return 0;
-  int k = CreateSecurity(db, code, [&ui, type] {
-    return type >= kTypeShare && type <= kTypeCurrency ? static_cast<SecurityType>(type)
-                                                       : TypeMenu(ui);
-  });
+  int k = CreateSecurity(db, code, choose_type);
   if (k == 0 || text.empty() || text == code) return k;
   std::string question = "\"" + text + "\"";
   question += " auch aufnehmen?";
@@ -125,6 +114,10 @@ int AddSecurity(Database& db, Ui& ui, std::string_view text_in, int mode, int ty
   IdentifierAssignment a = AssignIdentifier(db, text, k);
   if (a.ok && AppendIdentifier(db, k, a.pool_pos, false)) WriteSecurity(db, k, false, true);
   return k;
+}
+
+bool CanAddSecurity(Database& db) {
+  return RoomForSecurity(db);
 }
 
 bool ConfirmRemoveSecurity(Database& db, int i) {

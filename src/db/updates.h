@@ -3,23 +3,25 @@
 // the whole data file.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "db/database.h"
 
 namespace zentar {
 
-struct Ui;
-
 // Adds a security with the short code at its alphabetical place and writes it: the record
 // and then the index. The code is given like any identifier (another security's synonym is
 // taken after a question); type 0 is a share. Returns its table index, 0 when it cannot be
 // added (reported).
 int InsertSecurity(Database& db, std::string_view code, SecurityType type);
-// The same with the user: mode 0 or 1 asks for the short code (text as proposal), mode 2 and
-// above take it from text; type 0 asks for the type. A text other than the code becomes a
-// further identifier, in mode 2 at once, otherwise when the user wants it.
-int AddSecurity(Database& db, Ui& ui, std::string_view text, int mode, int type);
+// Adds a security under the short code; choose_type gives its type once the code is taken. A
+// text other than the code becomes a further identifier, in mode 2 at once, otherwise when
+// the user wants it (asked through the environment).
+int AddSecurityWithCode(Database& db, std::string_view text, std::string_view code, int mode,
+                        const std::function<SecurityType()>& choose_type);
+// False (and said why) when no security can be added now.
+bool CanAddSecurity(Database& db);
 // Removes security i with its block; its identifiers stay without owner.
 bool RemoveSecurity(Database& db, int i);
 // Removes security i after the user agrees.

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "calendar/calendar.h"
-#include "config/config.h"
 #include "db/database.h"
 
 namespace zentar {
@@ -33,6 +32,7 @@ struct PriceFileFormat {
   std::string allow;                   // ALLOW
 };
 
+struct Config;
 PriceFileFormat PriceFileFormatFromConfig(const Config& c);
 
 // One line of a price file as read; absent numbers are 0, an absent date 0.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "calendar/texts.h"
+#include "calendar/fields.h"
 #include "config/config.h"
 #include "db/layout.h"
 #include "platform/cp437.h"

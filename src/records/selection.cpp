@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "records/catalogue_dialogs.h"
 #include "calendar/texts.h"
 #include "db/identifiers.h"
 #include "db/updates.h"

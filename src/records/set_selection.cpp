@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "records/catalogue_dialogs.h"
 #include "calendar/texts.h"
 #include "config/config.h"
 #include "db/identifiers.h"

@@ -149,4 +149,16 @@ bool AskYesNo(Ui& ui, std::string_view question, int help_topic, bool default_ye
   return answer == 'J';
 }
 
+bool PromptText(Ui& ui, std::string_view label, int length, std::string& text, bool upper) {
+  MessageBox(ui, label, false, length + 1);
+  GotoCell(ui.screen, ui.screen.video.cursor_col + 1, ui.screen.video.cursor_row);
+  std::string allowed = upper ? std::string(1, kEditUpper) : std::string();
+  ui.edit.start_offset = 0;
+  KeyPress k = LineEdit(ui, text, length, length, allowed, ExitKeys{"\r\x1b", ""});
+  CloseMessageBox(ui);
+  std::size_t first = text.find_first_not_of(' ');
+  text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return k.ch != key::kEsc;
+}
+
 }  // namespace zentar

@@ -104,4 +104,8 @@ KeyPress FileListDialog(Ui& ui, int left, int top, std::string_view directory,
                         std::string_view masks, const ExitKeys& extra, int& current,
                         std::vector<std::string>& names);
 
+// Asks for a text of up to length characters in a box after the label; false after Esc. The
+// text comes back trimmed; with upper, typed letters are made capitals.
+bool PromptText(Ui& ui, std::string_view label, int length, std::string& text, bool upper = false);
+
 }  // namespace zentar

@@ -1,5 +1,5 @@
 // Date and number texts, the date parser, date and number fields, the date-range dialog.
-#include "calendar/texts.h"
+#include "calendar/fields.h"
 
 #include <gtest/gtest.h>
 

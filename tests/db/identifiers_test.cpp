@@ -1,5 +1,6 @@
 // Identifiers: lookups, giving texts to securities, the limits of the pool, renaming, the
 // file-name stem, and the identifier editor and the interactive adding of securities.
+#include "records/catalogue_dialogs.h"
 #include "db/identifiers.h"
 
 #include <gtest/gtest.h>
@@ -308,10 +309,8 @@ TEST_F(CatalogueTest, FileNameStem) {
   for (const Case& c : cases) {
     Fresh();
     int i = c.wpkn.empty() ? Make(c.name) : Make(c.name, {"#" + c.wpkn});
-    ConfigSettings.number[kWpkn] = c.setting;
-    EXPECT_EQ(FileNameStem(db, i), c.stem) << c.name;
+    EXPECT_EQ(FileNameStem(db, i, c.setting != 0), c.stem) << c.name;
   }
-  ResetConfig(ConfigSettings);
 }
 
 // The identifier editor as the detail screens use it.

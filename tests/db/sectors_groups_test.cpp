@@ -1,5 +1,6 @@
 // Sectors and groups: adding with renumbering, the limits, the menus with their keys, and
 // group members in table order.
+#include "records/catalogue_dialogs.h"
 #include "db/sectors_groups.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "config/config.h"
+#include "records/catalogue_dialogs.h"
 #include "db/catalogue_support.h"
 #include "db/sectors_groups.h"
 #include "platform/cp437.h"
