@@ -12,6 +12,7 @@
 #include "db/db_test_support.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
+#include "config/config.h"
 #include "prices/price_files.h"
 
 namespace zentar {
