@@ -253,28 +253,40 @@ void DumpSecurity(Dump& d, int i, int64_t pos, int64_t len) {
   std::printf("  type %s, %u closes, %u extended entries from offset %zu\n", type_name.c_str(),
               closes, extended, rd.pos);
   bool bond = type == kTypeBond;
-  if (!d.prices) {
-    if (rd.pos + kCloseEntrySize * std::size_t{closes} +
-            kExtendedEntrySize * std::size_t{extended} >
-        rd.size)
-      ContentOverrun(d, rd, len, name);
-    return;
-  }
+  if (rd.pos + kCloseEntrySize * std::size_t{closes} + kExtendedEntrySize * std::size_t{extended} >
+      rd.size)
+    return ContentOverrun(d, rd, len, name);
+  // every date a real one, each series in strictly ascending order
+  auto check_date = [&](PackedDate date, PackedDate& previous, const char* series, int k) {
+    CalendarDate c = UnpackDate(date);
+    if (date == 0 || PackedDateFromDayNumber(DayNumberFromPackedDate(date)) != date)
+      d.Problem(Format("%s: %s entry %d has no valid date (%04X, %d.%d.%d)", name.c_str(), series,
+                       k + 1, date, c.day, c.month, c.year));
+    else if (k > 0 && date <= previous)
+      d.Problem(Format("%s: %s entry %d (%s) is not after the one before it", name.c_str(), series,
+                       k + 1, DateText(date).c_str()));
+    previous = date;
+  };
+  PackedDate previous = 0;
   for (int k = 0; k < closes; ++k) {
     PackedDate date = rd.U16();
     uint16_t close = rd.U16();
-    if (rd.overrun) return ContentOverrun(d, rd, len, name);
-    std::printf("    %s  %5u  %s\n", DateText(date).c_str(), close,
-                PriceText(close, factor, bond).c_str());
+    check_date(date, previous, "close", k);
+    if (d.prices)
+      std::printf("    %s  %5u  %s\n", DateText(date).c_str(), close,
+                  PriceText(close, factor, bond).c_str());
   }
+  previous = 0;
   for (int k = 0; k < extended; ++k) {
     PackedDate date = rd.U16();
     uint16_t open = rd.U16(), high = rd.U16(), low = rd.U16();
     uint32_t volume = rd.U32();
-    if (rd.overrun) return ContentOverrun(d, rd, len, name);
-    std::printf("    %s  open %s  high %s  low %s  volume %" PRId32 "\n", DateText(date).c_str(),
-                RawAndPrice(open, factor, bond).c_str(), RawAndPrice(high, factor, bond).c_str(),
-                RawAndPrice(low, factor, bond).c_str(), static_cast<int32_t>(volume));
+    check_date(date, previous, "extended", k);
+    if (d.prices)
+      std::printf("    %s  open %s  high %s  low %s  volume %" PRId32 "\n",
+                  DateText(date).c_str(), RawAndPrice(open, factor, bond).c_str(),
+                  RawAndPrice(high, factor, bond).c_str(), RawAndPrice(low, factor, bond).c_str(),
+                  static_cast<int32_t>(volume));
   }
 }
 

@@ -39,6 +39,24 @@ run_dump "$dir/overlap/ZENTAR.DAT" "$dir/overlap/ZENTAR.IDX"
 grep -q 'overlap: security 1 "WERT00001" .* and security 2 ' "$dir/out" ||
   fail "overlapping blocks: the pair is not named"
 
+# closes out of order and a date that does not exist (31.02.) in security 1
+cp -r "$dir/db" "$dir/dates"
+python3 - "$dir/dates" "$(grep -m1 -o 'from offset [0-9]*' "$dir/out" | grep -o '[0-9]*$')" <<'PY'
+import struct, sys
+d, offset = sys.argv[1], int(sys.argv[2])
+pos = struct.unpack_from("<i", open(d + "/ZENTAR.IDX", "rb").read(), 6)[0] + offset
+data = bytearray(open(d + "/ZENTAR.DAT", "rb").read())
+first, second = data[pos:pos + 4], data[pos + 4:pos + 8]
+data[pos:pos + 4], data[pos + 4:pos + 8] = second, first
+struct.pack_into("<H", data, pos + 8, (44 << 9) | (2 << 5) | 31)
+open(d + "/ZENTAR.DAT", "wb").write(data)
+PY
+run_dump "$dir/dates/ZENTAR.DAT" "$dir/dates/ZENTAR.IDX"
+[ "$rc" = 1 ] || fail "dates out of order: exit $rc"
+grep -q 'close entry 2 (.*) is not after the one before it' "$dir/out" ||
+  fail "dates out of order: not named"
+grep -q 'close entry 3 has no valid date' "$dir/out" || fail "31.02.: not named"
+
 # a data file cut in half
 cp -r "$dir/db" "$dir/short"
 size=$(stat -c %s "$dir/db/ZENTAR.DAT")
