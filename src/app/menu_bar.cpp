@@ -7,14 +7,13 @@
 #include "platform/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
 constexpr int kQuitEntry = 7;
-constexpr int kHelpRunningFunction = 220;
-constexpr int kHelpConfirm = 176;
 
 constexpr std::string_view kBarText =
     "Kurse     Depot     Chart     Archiv     Listen      Einstellung     Quit";
@@ -169,7 +168,7 @@ void RunMenuBar(App& app) {
     }
     if (b.exit_key == key::kEnter) {
       if (b.entry == kQuitEntry) break;
-      PushHelpTopic(ui, kHelpRunningFunction);
+      PushHelpTopic(ui, kHelpGeneral);
       if (b.entry == kChartEntry && app.db.Count() == 0 && !app.batch_mode) {
         ReportMessage(ui, app.log, "Noch keine Werte vorhanden", true, 0);
         b.handler_key = key::kEsc;
@@ -187,7 +186,7 @@ void RunMenuBar(App& app) {
         PopHelpTopic(ui);
         if (w < 0) break;
         b.handler_key = static_cast<uint8_t>(w);
-        PushHelpTopic(ui, kHelpRunningFunction);
+        PushHelpTopic(ui, kHelpGeneral);
       }
       PopHelpTopic(ui);
     }

@@ -18,11 +18,11 @@
 #include "platform/dos_files.h"
 #include "ui/dialogs.h"
 #include "ui/help.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
-constexpr int kHelpMainMenu = 1;
 }  // namespace
 
 constexpr std::string_view kBanner = "ZENTAR DPMI-Ver. 1.12";

@@ -10,15 +10,12 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "ui/dialogs.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
-constexpr int kHelpConfirm = 176;
-constexpr int kHelpReadOnly = 288;
-constexpr int kHelpLoadFailed = 293;
-constexpr int kHelpRunningFunction = 220;
 
 void WaitForEnterOrEsc(App& app) {
   for (;;) {
@@ -181,7 +178,7 @@ void TitleScreen(App& app) {
   InstallMemoryShortageHandler(&app.shortage);
   if (!loaded) {
     ReportMessage(ui, app.log, "Fehler beim Einlesen der Datenbank aufgetreten", true,
-                  kHelpLoadFailed);
+                  kHelpLoadError);
     if (!interactive || !AskYesNo(ui, "Trotzdem weitermachen? (NUR WENN NICHTS ANDERES MEHR GEHT!)",
                                   kHelpConfirm, false))
       throw ProgramExit{10};
@@ -204,7 +201,7 @@ void TitleScreen(App& app) {
     RepairWpkn(app);
   }
   SetUpMouse(ui, ConfigSettings.Byte(kMaus));
-  PushHelpTopic(ui, kHelpRunningFunction);  // the general topic of message boxes
+  PushHelpTopic(ui, kHelpGeneral);  // the general topic of message boxes
   PopHelpTopic(ui);
 }
 
@@ -268,7 +265,7 @@ void ShowProgramInfo(App& app) {
     if (ReadAt(db.data, db.group_block.pos, b, 2) == 0) groups = GetU16(b);
   }
   line(top + 17, "Gruppen         : " + std::to_string(groups));
-  PushHelpTopic(ui, kHelpRunningFunction);
+  PushHelpTopic(ui, kHelpGeneral);
   for (;;) {
     KeyPress k = ReadKeyPress(ui);
     ClickedRowInside(ui, k, r);

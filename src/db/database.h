@@ -22,6 +22,7 @@
 #include "db/db_file.h"
 #include "db/layout.h"
 #include "db/securities.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
@@ -59,8 +60,6 @@ constexpr int kDbInvalid = 4;
 constexpr int kDbNotCreated = 6;
 constexpr int kDbIoError = 14;
 
-constexpr int kHelpLoadError = 293;
-constexpr int kHelpOtherCopy = 294;
 
 constexpr const char* kTaskFileName = "ZENTASK.001";
 // Said when another copy holds the database's lock.

@@ -9,20 +9,20 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
 constexpr std::size_t kLeadingPart = 8192;
-constexpr int kHelpLoad = kHelpLoadError;
 const std::string kNoName = "Ohne Namen";
 
 std::string Cp(std::string_view s) {
   return std::string(s);
 }
 
-void Report(Database& db, const std::string& text, int topic = kHelpLoad) {
+void Report(Database& db, const std::string& text, int topic = kHelpLoadError) {
   if (db.env.report) db.env.report(text, topic);
 }
 
@@ -428,7 +428,7 @@ void CheckTaskFile(Database& db) {
     return;
   }
   Report(db, "Taskdatei gefunden, aber nicht Multitasking erkannt");
-  if (db.env.ask && db.env.ask("Taskdatei überschreiben?"_cp, 176, false))
+  if (db.env.ask && db.env.ask("Taskdatei überschreiben?"_cp, kHelpConfirm, false))
     db.owns_task_file = true;
   else
     db.read_only = true;
@@ -475,7 +475,7 @@ int OpenDataFile(Database& db) {
   }
   if (e == ENOENT) {
     std::string question = db.settings.data_name + " nicht gefunden. Neu erstellen?";
-    if (!db.env.ask || !db.env.ask(question, 176, true)) return kDbNotCreated;
+    if (!db.env.ask || !db.env.ask(question, kHelpConfirm, true)) return kDbNotCreated;
     // The new file gets its header under a temporary name: a data file is never empty.
     std::size_t slash = path.rfind('/');
     std::string temp =

@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "platform/cp437.h"
 #include "platform/program_exit.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
@@ -162,7 +163,7 @@ bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
   int64_t content = SecurityContentSize(r, db);
   int64_t len = RoundedBlockLength(static_cast<int32_t>(content));
   if (len > kMaxBlockLength) {
-    db.env.report(std::string("Zu viele Kurseinträge bei "_cp) + r.name, 220);
+    db.env.report(std::string("Zu viele Kurseinträge bei "_cp) + r.name, kHelpGeneral);
     return false;
   }
   std::vector<uint8_t> bytes = SecurityBlockBytes(db, r);

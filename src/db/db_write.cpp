@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
@@ -173,7 +174,7 @@ void ReportDbError(Database& db, int code, bool stop, int os_error) {
 
 bool RefuseReadOnly(Database& db) {
   if (!db.read_only) return false;
-  if (db.env.report) db.env.report("Änderungen im Read-Only-Modus nicht möglich"_cp, 288);
+  if (db.env.report) db.env.report("Änderungen im Read-Only-Modus nicht möglich"_cp, kHelpReadOnly);
   return true;
 }
 
@@ -323,7 +324,7 @@ bool WriteGroupBlock(Database& db, bool release) {
   w.bytes = GroupBlockBytes(db);
   int64_t len = static_cast<int64_t>(w.bytes.size());
   if (len > kMaxBlockLength) {
-    db.env.report("Maximale Anzahl der Gruppen erreicht", 220);
+    db.env.report("Maximale Anzahl der Gruppen erreicht", kHelpGeneral);
     return false;
   }
   if (len != db.group_block.len || !db.has_group_block) {

@@ -7,12 +7,12 @@
 #include "calendar/texts.h"
 #include "db/sectors_groups.h"
 #include "platform/cp437.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
-constexpr int kHelpDb = 220;
 
 // 1-based place of a pool entry in security i's list, 0 when it is not there.
 int ListPosition(const SecurityRecord& r, uint32_t pool_pos) {
@@ -141,7 +141,7 @@ IdentifierAssignment AssignIdentifier(Database& db, std::string_view text, int t
     question += " steht schon für "_cp;
     question += other.name;
     question += ". Zuordnung ändern?"_cp;
-    if (!DbAsk(db, question, false, kHelpDb)) return result;
+    if (!DbAsk(db, question, false, kHelpGeneral)) return result;
     if (int p = ListPosition(other, l.pool_pos)) {
       other.identifiers.erase(other.identifiers.begin() + (p - 1));
       if (other.wpkn == p)

@@ -7,12 +7,12 @@
 #include "calendar/texts.h"
 #include "db/identifiers.h"
 #include "platform/cp437.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
-constexpr int kHelpDb = 220;
 
 
 // Bytes of the group block before it is rounded up to whole blocks.
@@ -136,7 +136,7 @@ bool RemoveGroup(Database& db, int g) {
   if (RefuseReadOnly(db)) return false;
   ReadGroups(db);
   if (g < 1 || g > static_cast<int>(db.groups.size())) return false;
-  if (!DbAsk(db, "Gruppe wirklich löschen?"_cp, false, kHelpDb)) return false;
+  if (!DbAsk(db, "Gruppe wirklich löschen?"_cp, false, kHelpGeneral)) return false;
   db.groups.erase(db.groups.begin() + (g - 1));
   WriteGroupBlock(db, false);
   return true;

@@ -14,12 +14,13 @@
 #include "db/identifiers.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
-void Report(Database& db, const std::string& text, int topic = 220) {
+void Report(Database& db, const std::string& text, int topic = kHelpGeneral) {
   if (db.env.report) db.env.report(text, topic);
 }
 
@@ -110,7 +111,7 @@ int AddSecurityWithCode(Database& db, std::string_view text_in, std::string_view
   if (k == 0 || text.empty() || text == code) return k;
   std::string question = "\"" + text + "\"";
   question += " auch aufnehmen?";
-  if (mode != 2 && !(db.env.ask && db.env.ask(question, 220, true))) return k;
+  if (mode != 2 && !(db.env.ask && db.env.ask(question, kHelpGeneral, true))) return k;
   IdentifierAssignment a = AssignIdentifier(db, text, k);
   if (a.ok && AppendIdentifier(db, k, a.pool_pos, false)) WriteSecurity(db, k, false, true);
   return k;
@@ -124,7 +125,7 @@ bool ConfirmRemoveSecurity(Database& db, int i) {
   if (RefuseReadOnly(db) || i < 1 || i > db.Count()) return false;
   std::string question = "Alle Daten zu " + db.Record(i).name;
   question += " löschen. Sind Sie sicher?"_cp;
-  if (!db.env.ask || !db.env.ask(question, 220, false)) return false;
+  if (!db.env.ask || !db.env.ask(question, kHelpConfirm, false)) return false;
   return RemoveSecurity(db, i);
 }
 

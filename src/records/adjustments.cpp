@@ -11,15 +11,13 @@
 #include "platform/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
 constexpr int kMaxAdjustments = 255;
-constexpr int kAdjustmentMenu = 60;
-constexpr int kKindMenu = 61;
-constexpr int kHelpAdjustments = 220;
 
 bool ForeignForm(const AdjustmentEntry& a) {
   return (a.flags & kAdjustForeignForm) != 0;
@@ -155,13 +153,13 @@ bool EditEntry(Ui& ui, SecurityRecord& r, std::size_t k, int row, bool is_new) {
   SetAdjustmentAmount(a, amount);
   WriteTextAttr(s, 21, row, AdjustmentLine(a), s.colours.window);
   // the kind
-  SelectMenu(ui, kKindMenu);
+  SelectMenu(ui, kMenuAdjustmentKind);
   ListMenuArgs m;
   m.left = 44;
   m.top = row;
   int kind = std::min(a.flags & 7, 2) + 1;
   KeyPress k2 = ListMenu(ui, {"ex Dividende", "ex Bezugsrecht", "andere"}, kind, m);
-  FreeMenu(ui, -kKindMenu);
+  FreeMenu(ui, -kMenuAdjustmentKind);
   if (k2.ch == key::kEsc) return true;
   a.flags = static_cast<uint8_t>((a.flags & ~7) | (kind - 1));
   WriteTextAttr(s, 21, row, AdjustmentLine(a), s.colours.window);
@@ -197,7 +195,7 @@ void EditAdjustments(Database& db, Ui& ui, int i) {
   SavedArea save;
   OpenWindow(s, window, "KURSBEREINIGUNGEN", &save, s.pointer_mode, s.pointer_mode);
   WriteTextAttr(s, 21, top + 1, "Datum       Betrag     Art   DM/Dev", s.colours.window);
-  PushHelpTopic(ui, kHelpAdjustments);
+  PushHelpTopic(ui, kHelpGeneral);
   const std::vector<KeyLegend> legend = {{"CR   Editieren", {key::kEnter, 0, false}},
                                          {"F2   Neueintrag", {0, key::kF2, false}},
                                          {std::string("F8   Löschen"_cp), {0, key::kF8, false}}};
@@ -211,7 +209,7 @@ void EditAdjustments(Database& db, Ui& ui, int i) {
     } else {
       std::vector<std::string> lines;
       for (const AdjustmentEntry& a : r.adjustments) lines.push_back(AdjustmentLine(a));
-      SelectMenu(ui, kAdjustmentMenu);
+      SelectMenu(ui, kMenuAdjustments);
       ListMenuArgs m;
       m.left = 20;
       m.top = top + 2;
@@ -220,7 +218,7 @@ void EditAdjustments(Database& db, Ui& ui, int i) {
       s.frame_style = kFrameNone;
       k = ListMenu(ui, lines, current, m);
       s.frame_style = kFrameDouble;
-      FreeMenu(ui, -kAdjustmentMenu);
+      FreeMenu(ui, -kMenuAdjustments);
       if (k.ch == 0 && k.ext == key::kF1) k = KeyLegendMenu(ui, 0, 0, legend, 0);
       if (k.ch == key::kEsc) break;
     }
@@ -232,7 +230,7 @@ void EditAdjustments(Database& db, Ui& ui, int i) {
     if (k.ch == 0 && k.ext == key::kF8 && current >= 1 &&
         current <= static_cast<int>(r.adjustments.size())) {
       std::size_t at = static_cast<std::size_t>(current - 1);
-      if (!r.adjustments[at].date || AskYesNo(ui, "Eintrag wirklich löschen?"_cp, 176, false)) {
+      if (!r.adjustments[at].date || AskYesNo(ui, "Eintrag wirklich löschen?"_cp, kHelpConfirm, false)) {
         r.adjustments.erase(r.adjustments.begin() + static_cast<std::ptrdiff_t>(at));
         r.modified = true;
         if (r.adjustments.empty()) break;

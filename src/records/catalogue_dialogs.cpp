@@ -10,12 +10,12 @@
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "ui/ui.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
-constexpr int kHelpCatalogue = 220;
 
 KeyPress EscKey() {
   return {key::kEsc, 0, false};
@@ -95,7 +95,7 @@ KeyPress ChooseSector(Database& db, Ui& ui, int i) {
   if (k.ch == key::kEnter && current) {
     SetSector(db, i, current);
   } else if (k.ch == key::kEsc && db.Record(i).sector && !db.sectors.empty() &&
-             DbAsk(db, "Branchenzuordnung löschen?"_cp, false, kHelpCatalogue)) {
+             DbAsk(db, "Branchenzuordnung löschen?"_cp, false, kHelpGeneral)) {
     SetSector(db, i, 0);
   }
   return k;

@@ -6,11 +6,11 @@
 
 #include "db/identifiers.h"
 #include "platform/dos_files.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
-constexpr int kHelpInfo = 220;
 constexpr std::size_t kMaxInfoLine = 80;
 }  // namespace
 
@@ -18,7 +18,7 @@ bool SecuritiesWithInfo(Database& db, std::vector<int>& list) {
   list.clear();
   std::FILE* f = std::fopen(ResolveDosPath(kInfoFileName).c_str(), "rb");
   if (!f) {
-    DbReport(db, "Datei WPINFO.TXT nicht gefunden", kHelpInfo);
+    DbReport(db, "Datei WPINFO.TXT nicht gefunden", kHelpGeneral);
     return false;
   }
   std::string line;

@@ -10,13 +10,12 @@
 #include "platform/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
-constexpr int kChooserMenu = 70;
-constexpr int kHelpChooser = 220;
 
 std::vector<KeyLegend> ChooserLegend() {
   return {{"F2 neuer Wert", {0, key::kF2, false}},
@@ -126,7 +125,7 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
     if (added) current = added;
     return added ? KeyPress{key::kEnter, 0, false} : KeyPress{key::kEsc, 0, false};
   }
-  PushHelpTopic(ui, kHelpChooser);
+  PushHelpTopic(ui, kHelpGeneral);
   ExitKeys exits = args.extra;
   exits.exts += std::string{static_cast<char>(key::kF1), static_cast<char>(key::kF2),
                             static_cast<char>(key::kF8)};
@@ -147,7 +146,7 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
     m.title = args.title;
     m.exit_keys = exits;
     m.top = 2;
-    SelectMenu(ui, kChooserMenu);
+    SelectMenu(ui, kMenuChooser);
     if (args.multiple) {
       int chosen = entry;
       k = CheckList(ui, names, 1, flags, chosen, m);
@@ -155,7 +154,7 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
     } else {
       k = names.empty() ? KeyPress{0, key::kF2, false} : ListMenu(ui, names, entry, m);
     }
-    FreeMenu(ui, -kChooserMenu);
+    FreeMenu(ui, -kMenuChooser);
     if (k.ch == 0 && k.ext == key::kF1) k = KeyLegendMenu(ui, 0, 0, ChooserLegend(), 0);
     if (entry >= 1 && entry <= static_cast<int>(all.size()))
       current = all[static_cast<std::size_t>(entry - 1)];
@@ -186,7 +185,7 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
     }
     if (SecurityType t = TypeOfKey(k.ch); t && !all.empty()) {
       if (RefuseReadOnly(db)) continue;
-      if (AskYesNo(ui, "Informationsverlust möglich. Trotzdem umwandeln?"_cp, 176, false) &&
+      if (AskYesNo(ui, "Informationsverlust möglich. Trotzdem umwandeln?"_cp, kHelpConfirm, false) &&
           ConvertType(db, current, t)) {
         MessageBox(ui, std::string("Typ in ") + std::string(SecurityTypeName(t)) + " geändert",
                    false);

@@ -16,14 +16,12 @@
 #include "records/info_texts.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
-constexpr int kSetMenu = 71;
-constexpr int kDefineMenu = 72;
-constexpr int kHelpSelection = 220;
 constexpr int kMaxListFileName = 40;
 constexpr int kMaxSearchText = 30;
 constexpr std::string_view kDefaultListFile = "AKTIEN.LST";
@@ -103,7 +101,7 @@ KeyPress ShowMenu(Ui& ui, const std::vector<std::string>& names, int& pos, ListM
   int room = ui.screen.Rows() - 3 - (m.top ? m.top - 1 : 0);  // frame and shadow
   int last = 0;  // the entry (line) an exit key left, Esc included
   m.key_proc = [&last](KeyPress, int entry, int, int) { last = entry; };
-  SelectMenu(ui, kSetMenu);
+  SelectMenu(ui, kMenuSetSelection);
   KeyPress k;
   if (n <= room) {
     int current = pos;
@@ -129,7 +127,7 @@ KeyPress ShowMenu(Ui& ui, const std::vector<std::string>& names, int& pos, ListM
     k = ListMenu(ui, lines, line, m);
     if (last) pos = std::min(n, (last - 1) * 2 + column + 1);
   }
-  FreeMenu(ui, -kSetMenu);
+  FreeMenu(ui, -kMenuSetSelection);
   return k;
 }
 
@@ -153,7 +151,7 @@ bool Resolve(Database& db, Ui& ui, SelectionEntry& e) {
 
 bool RefuseType(Ui& ui, SelectionEntry e) {
   if (e.kind != SelectionEntry::kType) return false;
-  ErrorBox(ui, "Auswahl für Aktie/Option/Anleihe/Währung nicht möglich"_cp, kHelpSelection);
+  ErrorBox(ui, "Auswahl für Aktie/Option/Anleihe/Währung nicht möglich"_cp, kHelpGeneral);
   return true;
 }
 
@@ -247,7 +245,7 @@ int Learn(Database& db, Ui& ui, const std::string& code, bool& stop) {
   KeyPress k = ChooseSecurity(db, ui, current, c);
   if (IsExt(k, key::kF2)) return AddSecurity(db, ui, code, 1, 0);
   if (k.ch != key::kEnter || current < 1 || current > db.Count()) return 0;
-  if (AskYesNo(ui, "Neuen Bezeichner permanent aufnehmen?", kHelpSelection, true)) {
+  if (AskYesNo(ui, "Neuen Bezeichner permanent aufnehmen?", kHelpGeneral, true)) {
     AddFurtherIdentifier(db, current, code);
   }
   return current;
@@ -281,9 +279,9 @@ void DefineMembers(Database& db, Ui& ui, SelectionEntry e) {
   ListMenuArgs m;
   m.title = EntryName(db, e);
   int chosen = members.empty() ? 1 : members.front();
-  SelectMenu(ui, kDefineMenu);
+  SelectMenu(ui, kMenuSetDefine);
   KeyPress k = CheckList(ui, names, 1, flags, chosen, m);
-  FreeMenu(ui, -kDefineMenu);
+  FreeMenu(ui, -kMenuSetDefine);
   if (k.ch != key::kEnter) return;
   if (e.kind == SelectionEntry::kSector) {
     for (int i = 1; i <= db.Count(); ++i) {
@@ -325,7 +323,7 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
                   SelectionEntry target) {
   std::FILE* f = std::fopen(ResolveDosPath(name).c_str(), "rb");
   if (!f) {
-    ErrorBox(ui, "Datei kann nicht geöffnet werden"_cp, kHelpSelection);
+    ErrorBox(ui, "Datei kann nicht geöffnet werden"_cp, kHelpGeneral);
     return false;
   }
   MessageState& msg = ui.message;
@@ -370,9 +368,9 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
     }
     if (!l.found) {
       if (report_unknown < 0)
-        report_unknown = AskYesNo(ui, "Unbekannte Kürzel melden?"_cp, kHelpSelection, true);
+        report_unknown = AskYesNo(ui, "Unbekannte Kürzel melden?"_cp, kHelpGeneral, true);
       if (report_unknown)
-        ErrorBox(ui, std::string(fields[0]).append(" ist kein Kürzel"_cp), kHelpSelection);
+        ErrorBox(ui, std::string(fields[0]).append(" ist kein Kürzel"_cp), kHelpGeneral);
       continue;
     }
     if (fields.size() < 2) continue;
@@ -443,7 +441,7 @@ void ChangeEntries(Database& db, Ui& ui, KeyPress k, SelectionEntry at, int& pos
       DefineMembers(db, ui, at);
     } else if (at.kind == SelectionEntry::kGroup) {
       RemoveGroup(db, at.number);
-    } else if (DbAsk(db, "Branche wirklich löschen?"_cp, false, kHelpSelection)) {
+    } else if (DbAsk(db, "Branche wirklich löschen?"_cp, false, kHelpGeneral)) {
       RemoveSector(db, at.number);
     }
   } else {  // ^K, ^L, ^W
@@ -502,7 +500,7 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
     }
     if (IsExt(k, key::kF5)) {
       if (!args.keys.Has(k)) {
-        ErrorBox(ui, "Funktion hier nicht unterstützt"_cp, kHelpSelection);
+        ErrorBox(ui, "Funktion hier nicht unterstützt"_cp, kHelpGeneral);
         continue;
       }
       if (!Resolve(db, ui, at) || !CheckSecurities(db, ui, at, result.list)) continue;
@@ -529,7 +527,7 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
       if (l.found)
         ShowUntilEnter(ui, std::string("Zugehöriges Kürzel: "_cp).append(db.Record(l.owner).name));
       else
-        ErrorBox(ui, "Kein Kürzel gefunden"_cp, kHelpSelection);
+        ErrorBox(ui, "Kein Kürzel gefunden"_cp, kHelpGeneral);
       continue;
     }
 

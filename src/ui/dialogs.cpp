@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "ui/menus.h"
 #include "ui/ui.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
@@ -78,7 +79,7 @@ void MessageBox(Ui& ui, std::string_view text_in, bool wait, int extra) {
     s.colours.frame = saved_frame;
     PopScreenState(s);
     if (m.long_running && k.ch == key::kEsc)
-      m.abort_requested = AskYesNo(ui, "Aktuelle Funktion beenden?"_cp, 176, true);
+      m.abort_requested = AskYesNo(ui, "Aktuelle Funktion beenden?"_cp, kHelpConfirm, true);
     return;
   }
   s.colours.frame = saved_frame;

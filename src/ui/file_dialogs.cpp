@@ -12,14 +12,12 @@
 #include "platform/dos_files.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
+#include "ui/topics.h"
 
 namespace zentar {
 
 namespace {
 
-constexpr int kHelpOutputFile = 219;
-constexpr int kHelpConfirm = 176;
-constexpr int kFileListMenu = 90;
 
 std::string Trim(std::string s) {
   std::size_t b = s.find_first_not_of(' ');
@@ -295,7 +293,7 @@ KeyPress FileListDialog(Ui& ui, int left, int top, std::string_view directory,
     }
     std::vector<std::string> texts;
     for (const FileEntry& f : files) texts.push_back(f.text);
-    SelectMenu(ui, kFileListMenu);
+    SelectMenu(ui, kMenuFileList);
     ListMenuArgs a;
     a.title = "Dateien";
     a.left = left;
@@ -316,7 +314,7 @@ KeyPress FileListDialog(Ui& ui, int left, int top, std::string_view directory,
     if (k.ch == 0 && k.ext == 0) continue;  // legend menu left with Esc
     break;
   }
-  FreeMenu(ui, -kFileListMenu);
+  FreeMenu(ui, -kMenuFileList);
   restore_dir();
   return k;
 }

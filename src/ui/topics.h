@@ -1,0 +1,39 @@
+// Every help topic the program pushes and every menu record it selects, by name, in one
+// place. The help file holds a text for each topic (data/help/NNNN.txt).
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace zentar {
+
+// Help topics.
+constexpr int kHelpMainMenu = 1;      // the menu bar
+constexpr int kHelpConfirm = 176;     // every yes/no question
+constexpr int kHelpOutputFile = 219;  // "Dateiname (PRN -> Drucker):"
+constexpr int kHelpGeneral = 220;     // functions without a topic of their own, message boxes
+constexpr int kHelpReadOnly = 288;    // the database only reads
+constexpr int kHelpLoadError = 293;   // messages of loading the database
+constexpr int kHelpOtherCopy = 294;   // another copy holds the database
+
+// Menu records: a list menu keeps its cursor and scroll position under its number.
+constexpr int kMenuAdjustments = 60;
+constexpr int kMenuAdjustmentKind = 61;
+constexpr int kMenuChooser = 70;
+constexpr int kMenuSetSelection = 71;
+constexpr int kMenuSetDefine = 72;
+constexpr int kMenuFileList = 90;
+
+namespace topics_detail {
+constexpr std::array kMenuRecords = {kMenuAdjustments, kMenuAdjustmentKind, kMenuChooser,
+                                     kMenuSetSelection, kMenuSetDefine,     kMenuFileList};
+constexpr bool AllDistinct() {
+  for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
+    for (std::size_t b = a + 1; b < kMenuRecords.size(); ++b)
+      if (kMenuRecords[a] == kMenuRecords[b] || kMenuRecords[a] <= 0) return false;
+  return true;
+}
+static_assert(AllDistinct(), "two menus share a record number");
+}  // namespace topics_detail
+
+}  // namespace zentar
