@@ -114,7 +114,7 @@ int Run(int n, int m) {
   Database db;
   std::vector<std::string> reports;
   db.settings.program_dir = dir;
-  db.task_file_checked = true;
+  db.files.task_file_checked = true;
   db.env.report = [&](std::string_view text, int) { reports.push_back(Cp437ToUtf8(text)); };
   db.env.ask = [](std::string_view, int, bool) { return false; };
   db.env.warning = [&](const std::vector<std::string>&) { reports.emplace_back("warning"); };

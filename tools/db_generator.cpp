@@ -119,7 +119,7 @@ bool GenerateDatabase(const std::string& dir, int securities, int closes, uint32
   std::vector<std::string> messages;
   Database db;
   db.settings.program_dir = dir;
-  db.task_file_checked = true;  // nobody else uses a database that is being made
+  db.files.task_file_checked = true;  // nobody else uses a database that is being made
   db.env.report = [&](std::string_view text, int) { messages.push_back(Cp437ToUtf8(text)); };
   db.env.ask = [](std::string_view, int, bool) { return true; };
   db.env.warning = [&](const std::vector<std::string>& lines) {
@@ -141,7 +141,7 @@ bool GenerateDatabase(const std::string& dir, int securities, int closes, uint32
       CloseDatabase(db);
       return false;
     }
-    db.sectors = SectorNames();
+    db.catalogue.sectors = SectorNames();
     WriteSectorBlock(db);
     PackedDate expiry = PackedDateFromDayNumber(
         (closes > 0 ? DayNumberFromPackedDate(days.back()) : DayNumberFromDate(2, 1, 1990)) + 120);
@@ -164,8 +164,8 @@ bool GenerateDatabase(const std::string& dir, int securities, int closes, uint32
         case kTypeShare:
           walk.Start(type, Round(20 + 480 * Uniform(rng), 0.5), 3, 0.015);
           r.eps = static_cast<float>(Round(0.5 + 15 * Uniform(rng), 0.1));
-          r.sector = static_cast<uint8_t>(Below(rng, static_cast<int>(db.sectors.size()) + 2));
-          if (r.sector > db.sectors.size()) r.sector = 0;
+          r.sector = static_cast<uint8_t>(Below(rng, static_cast<int>(db.catalogue.sectors.size()) + 2));
+          if (r.sector > db.catalogue.sectors.size()) r.sector = 0;
           volume_scale = 500000;
           shares.push_back({r.number, walk.x});
           ++made.shares;
@@ -237,13 +237,13 @@ bool GenerateDatabase(const std::string& dir, int securities, int closes, uint32
     }
     if (!failed()) {
       Group favourites{"Favoriten", {}}, bonds{"Renten", {}};
-      for (const SecurityRecord& r : db.securities) {
+      for (const SecurityRecord& r : db.catalogue.securities) {
         Group& g = r.type == kTypeBond ? bonds : favourites;
         if (r.type != kTypeCurrency && r.type != kTypeOption && g.members.size() < 8)
           g.members.push_back({r.number, static_cast<uint8_t>(g.members.size() + 1)});
       }
-      db.groups = {favourites, bonds};
-      db.groups_loaded = true;
+      db.catalogue.groups = {favourites, bonds};
+      db.catalogue.groups_loaded = true;
       WriteGroupBlock(db, false);
     }
   } catch (const ProgramExit& e) {

@@ -46,8 +46,8 @@ void WriteCommand(App& app, int phase) {
   b.mode = kBatchWriteSecurity;
   if (app.args.size() >= 3) b.output_name = app.args[2].substr(0, 80);
   if (phase == 0) {
-    uint32_t pos = app.db.identifiers.Find(arg);
-    int owner = pos ? app.db.identifiers.Owner(pos) : 0;
+    uint32_t pos = app.db.catalogue.identifiers.Find(arg);
+    int owner = pos ? app.db.catalogue.identifiers.Owner(pos) : 0;
     if (!owner || owner > app.db.Count()) throw UsageError{};
     b.security = app.db.Record(owner).number;
   }

@@ -48,7 +48,7 @@ constexpr int kArchiveEntry = 4;
 // without securities; entries whose handler is not there have nothing to open either.
 bool HasPullDown(const App& app, int entry) {
   if (entry == kQuitEntry || app.handlers[entry] == nullptr) return false;
-  if (entry == kDepotEntry && app.db.depots.empty()) return false;
+  if (entry == kDepotEntry && app.db.catalogue.depots.empty()) return false;
   if (entry == kArchiveEntry && app.db.Count() == 0) return false;
   return true;
 }
@@ -200,7 +200,7 @@ void RunMenuBar(App& app) {
   MarkMenuBar(ui, false, 0);
   s.rows = s.video.rows;
   PopHelpTopic(ui);
-  if (app.db.open && !app.db.read_only) WriteBackAll(app.db);
+  if (app.db.files.open && !app.db.files.read_only) WriteBackAll(app.db);
   CloseDatabase(app.db);
 }
 

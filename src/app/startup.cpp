@@ -114,7 +114,7 @@ void RunExitHandler(App& app) {
   app.exit_handler_done = true;
   Ui& ui = app.ui;
   ReleaseTaskFile(app.db);
-  if (app.db.open) CloseDatabase(app.db);
+  if (app.db.files.open) CloseDatabase(app.db);
   CloseLog(app.log);
   if (ui.keys.protocol) {
     std::fclose(ui.keys.protocol);

@@ -54,14 +54,14 @@ bool DigitsOnly(std::string_view t) {
 // such a number gets its last identifier as the name.
 void RepairWpkn(App& app) {
   Database& db = app.db;
-  if (db.read_only) return;
+  if (db.files.read_only) return;
   for (int i = 1; i <= db.Count(); ++i) {
     SecurityRecord& r = db.Record(i);
     if (r.identifiers.size() < 2 && r.wpkn == 0) continue;
     bool had = r.wpkn != 0;
     int digits = 0;
     for (std::size_t k = 0; k < r.identifiers.size() && !digits; ++k)
-      if (DigitsOnly(db.identifiers.Text(r.identifiers[k]))) digits = static_cast<int>(k) + 1;
+      if (DigitsOnly(db.catalogue.identifiers.Text(r.identifiers[k]))) digits = static_cast<int>(k) + 1;
     r.wpkn = static_cast<uint8_t>(digits);
     r.modified = true;
     int at = i;
@@ -77,7 +77,7 @@ void RepairWpkn(App& app) {
 namespace {
 
 void OpenKeystrokeProtocol(App& app) {
-  if (!ConfigSettings.Byte(kProt) || app.db.read_only) return;
+  if (!ConfigSettings.Byte(kProt) || app.db.files.read_only) return;
   std::string path = DbPath(app.db, "ZENTAR.KEY");
   std::FILE* f = std::fopen(path.c_str(), "ab");
   if (!f) return;
@@ -183,7 +183,7 @@ void TitleScreen(App& app) {
                                   kHelpConfirm, false))
       throw ProgramExit{10};
   }
-  if (app.db.read_only) {
+  if (app.db.files.read_only) {
     MessageBox(ui, "Datenbank wurde im Read-Only-Modus geöffnet"_cp, false);
     if (interactive) {
       PushHelpTopic(ui, kHelpReadOnly);
@@ -227,10 +227,10 @@ void ShowProgramInfo(App& app) {
   }
   line(top + 4, "Freier Speicher : " + std::to_string(free_kb * 1024) + " Bytes");
   struct stat st;
-  long long size = db.data.IsOpen() && fstat(db.data.fd, &st) == 0 ? st.st_size : 0;
+  long long size = db.files.data.IsOpen() && fstat(db.files.data.fd, &st) == 0 ? st.st_size : 0;
   line(top + 5, std::string("Datenbankgröße  : "_cp) + std::to_string(size) + " Bytes");
   long long unused = 0;
-  for (const Gap& g : db.gaps) unused += g.len;
+  for (const Gap& g : db.files.gaps) unused += g.len;
   line(top + 6, "davon ungenutzt : " + std::to_string(unused) + " Bytes");
   int counts[5] = {};
   long long prices = 0;
@@ -244,7 +244,7 @@ void ShowProgramInfo(App& app) {
     if (rec.series_loaded && !rec.closes.empty())
       first = rec.closes.front().date;
     else if (!rec.series_loaded && rec.close_count &&
-             ReadAt(db.data, rec.block_pos + rec.price_offset, b, 2) == 0)
+             ReadAt(db.files.data, rec.block_pos + rec.price_offset, b, 2) == 0)
       first = GetU16(b);
     if (first && (!earliest || first < earliest)) earliest = first;
   }
@@ -255,14 +255,14 @@ void ShowProgramInfo(App& app) {
   std::string price_line = "Kurse insgesamt : " + std::to_string(prices);
   if (prices > 0 && earliest) price_line += " ab " + DateText(earliest);
   line(top + 12, price_line);
-  line(top + 13, "Bezeichner      : " + std::to_string(db.identifiers.pool.size()) + " Bytes");
-  line(top + 15, "Depots          : " + std::to_string(db.depots.size()));
-  line(top + 16, "Branchen        : " + std::to_string(db.sectors.size()));
+  line(top + 13, "Bezeichner      : " + std::to_string(db.catalogue.identifiers.pool.size()) + " Bytes");
+  line(top + 15, "Depots          : " + std::to_string(db.catalogue.depots.size()));
+  line(top + 16, "Branchen        : " + std::to_string(db.catalogue.sectors.size()));
   // the group count as it stands in the database file
   uint16_t groups = 0;
-  if (db.has_group_block && db.group_block.len >= 2) {
+  if (db.catalogue.has_group_block && db.catalogue.group_block.len >= 2) {
     uint8_t b[2];
-    if (ReadAt(db.data, db.group_block.pos, b, 2) == 0) groups = GetU16(b);
+    if (ReadAt(db.files.data, db.catalogue.group_block.pos, b, 2) == 0) groups = GetU16(b);
   }
   line(top + 17, "Gruppen         : " + std::to_string(groups));
   PushHelpTopic(ui, kHelpGeneral);

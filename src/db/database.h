@@ -65,9 +65,9 @@ constexpr const char* kTaskFileName = "ZENTASK.001";
 // Said when another copy holds the database's lock.
 constexpr const char* kOtherCopyText = "Ein anderes ZENTAR arbeitet bereits mit dieser Datenbank";
 
-struct Database {
-  DbSettings settings;
-  DbEnvironment env;
+// The file engine: the data and index files, the gap table and what was last written of it,
+// and the right to write (lock and task file).
+struct DbFiles {
   DbFile data, index;
   bool open = false;
   bool read_only = false;
@@ -80,7 +80,11 @@ struct Database {
   int written_gap_count = -1;
   int64_t written_table_end = -1;
   int64_t file_size = 0;  // of the data file at load
+};
 
+// The catalogue: what the files hold, in memory — securities with their identifiers, the
+// sectors, the groups and the depots, and where each of them has its block.
+struct Catalogue {
   std::vector<SecurityRecord> securities;  // table index i is securities[i - 1]
   std::vector<uint16_t> number_map;        // security number -> table index, 0: none
   uint16_t highest_number = 0;
@@ -95,6 +99,19 @@ struct Database {
   BlockPointer group_block;
   std::vector<DepotRecord> depots;
 
+  int Count() const { return static_cast<int>(securities.size()); }
+  SecurityRecord& Record(int i) { return securities[static_cast<std::size_t>(i - 1)]; }
+  const SecurityRecord& Record(int i) const {
+    return securities[static_cast<std::size_t>(i - 1)];
+  }
+};
+
+struct Database {
+  DbSettings settings;
+  DbEnvironment env;
+  DbFiles files;
+  Catalogue catalogue;
+
   int working_security = 0;
   bool loading = false;
   bool load_failed = false;
@@ -103,8 +120,8 @@ struct Database {
   // Debug builds check every invariant after each write of a block or the index (tests).
   bool check_invariants = false;
 
-  int Count() const { return static_cast<int>(securities.size()); }
-  SecurityRecord& Record(int i) { return securities[static_cast<std::size_t>(i - 1)]; }
+  int Count() const { return catalogue.Count(); }
+  SecurityRecord& Record(int i) { return catalogue.Record(i); }
 };
 
 // Messages and questions of database operations, through the environment.
@@ -127,8 +144,10 @@ void CloseDatabase(Database& db);
 // At the end of a run: deletes the task file when this copy made or took it over.
 void ReleaseTaskFile(Database& db);
 
-int AllocateBlock(Database& db, int64_t len, int64_t& pos);
-int FreeBlock(Database& db, int64_t pos, int64_t len);
+// The allocator works on the files alone: first fit in the gaps, else at the end of data;
+// freeing merges with neighbouring gaps. Both write the header and gap table; 0 or a code.
+int AllocateBlock(DbFiles& files, int64_t len, int64_t& pos);
+int FreeBlock(DbFiles& files, int64_t pos, int64_t len);
 
 // Content bytes of a security's block (before rounding).
 int64_t SecurityContentSize(const SecurityRecord& r, const Database& db);

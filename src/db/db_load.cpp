@@ -43,9 +43,9 @@ struct RegionList {
 };
 
 std::string RegionName(const Database& db, int owner) {
-  int n = db.Count(), d = static_cast<int>(db.depots.size());
+  int n = db.Count(), d = static_cast<int>(db.catalogue.depots.size());
   if (owner == 0) return Cp("<Lücke>"_cp);
-  if (owner <= n) return db.securities[static_cast<std::size_t>(owner - 1)].name;
+  if (owner <= n) return db.catalogue.securities[static_cast<std::size_t>(owner - 1)].name;
   if (owner <= n + d) return "Portfolio " + std::to_string(owner - n);
   return "Branches/Groups";
 }
@@ -54,9 +54,9 @@ std::string RegionName(const Database& db, int owner) {
 // pointer is unusable (the block then counts as empty at the end of the file).
 bool CheckRegion(Database& db, RegionList& list, BlockPointer& block, int owner,
                  const std::string& name) {
-  if (block.pos < 0 || block.pos + block.len > db.file_size) {
+  if (block.pos < 0 || block.pos + block.len > db.files.file_size) {
     Report(db, Cp("Ungültiger Fileoffset - "_cp) + name + " ignoriert");
-    block.pos = db.file_size;
+    block.pos = db.files.file_size;
     block.len = 0;
     return false;
   }
@@ -79,14 +79,14 @@ bool CheckRegion(Database& db, RegionList& list, BlockPointer& block, int owner,
 // Enters an identifier; a text already taken gets "*" appended until it is free.
 uint32_t EnterIdentifier(Database& db, uint16_t owner, std::string text, bool& duplicate) {
   duplicate = false;
-  while (db.identifiers.Find(text)) {
+  while (db.catalogue.identifiers.Find(text)) {
     duplicate = true;
     if (text.size() >= 80)
       text = "*";
     else
       text += '*';
   }
-  return db.identifiers.Add(owner, text);
+  return db.catalogue.identifiers.Add(owner, text);
 }
 
 // The head, identifiers, adjustments, type data and price counts of a security block.
@@ -99,7 +99,7 @@ void ParseSecurity(Database& db, int i, ByteReader& rd, SecurityRecord& r, bool&
   if (rd.overrun) return;
   r.type = (h3 & 0x80) ? kTypeOption : (h3 & 0x40) ? kTypeBond : kTypeShare;
   r.sector = static_cast<uint8_t>(((h0 >> 6) & 3) << 6 | (h3 & 0x3F));
-  if (r.sector > db.sectors.size()) r.sector = 0;
+  if (r.sector > db.catalogue.sectors.size()) r.sector = 0;
   r.version = h0 & 0x3F;
   if (r.version > 5) {
     Report(db, "Version falsch bei Nr. " + std::to_string(i));
@@ -107,11 +107,11 @@ void ParseSecurity(Database& db, int i, ByteReader& rd, SecurityRecord& r, bool&
     return;
   }
   if (r.version == 0) {
-    r.number = static_cast<uint16_t>(db.highest_number + 1);
+    r.number = static_cast<uint16_t>(db.catalogue.highest_number + 1);
   } else {
     r.number = number;
   }
-  db.highest_number = std::max(db.highest_number, r.number);
+  db.catalogue.highest_number = std::max(db.catalogue.highest_number, r.number);
   int count = h2;
   if (count == 0) {
     Report(db, "Wert #" + std::to_string(i) + " hat keinen Namen");
@@ -142,7 +142,7 @@ void ParseSecurity(Database& db, int i, ByteReader& rd, SecurityRecord& r, bool&
     r.identifiers.push_back(EnterIdentifier(db, static_cast<uint16_t>(i), kNoName, duplicate));
   }
   r.wpkn = std::min<uint8_t>(r.wpkn, static_cast<uint8_t>(r.identifiers.size()));
-  r.name = std::string(db.identifiers.Text(r.identifiers[0]));
+  r.name = std::string(db.catalogue.identifiers.Text(r.identifiers[0]));
   if (adjustments > 255) {
     Report(db, Cp("Zu viele Dividenden-Einträge bei "_cp) + r.name);
     db.load_failed = true;
@@ -221,7 +221,7 @@ bool ReadLeadingPart(Database& db, int i, BlockPointer ptr, std::vector<uint8_t>
   std::size_t want = std::min<std::size_t>(ptr.len, kLeadingPart);
   buf.assign(want, 0);
   std::size_t got = 0;
-  if (int e = ReadAt(db.data, ptr.pos, buf.data(), want, &got); e > 0) {
+  if (int e = ReadAt(db.files.data, ptr.pos, buf.data(), want, &got); e > 0) {
     LoadIoError(db, e, "Lesen von #" + std::to_string(i));
     return false;
   }
@@ -232,7 +232,7 @@ bool ReadLeadingPart(Database& db, int i, BlockPointer ptr, std::vector<uint8_t>
     std::size_t more = std::min<std::size_t>(ptr.len, std::max(need, want + kLeadingPart));
     std::string context = identifiers_done ? "Lesen der Daten #" : "Lesen der Bezeichner #";
     buf.resize(more);
-    if (int e = ReadAt(db.data, ptr.pos + static_cast<int64_t>(want), buf.data() + want,
+    if (int e = ReadAt(db.files.data, ptr.pos + static_cast<int64_t>(want), buf.data() + want,
                        more - want, &got);
         e > 0) {
       LoadIoError(db, e, context + std::to_string(i));
@@ -258,7 +258,7 @@ bool ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
   std::vector<uint8_t> buf;
   bool readable = ptr.pos >= 0 && ReadLeadingPart(db, i, ptr, buf);
   auto keep_pointer = [&] {  // the block stays as it is; the record works as an empty one
-    r.block_pos = db.file_size;
+    r.block_pos = db.files.file_size;
     r.block_len = 0;
     r.close_count = r.extended_count = 0;
     r.kept_pointer = true;
@@ -288,9 +288,9 @@ bool ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
   if (r.identifiers.empty()) {
     bool duplicate;
     r.identifiers.push_back(EnterIdentifier(db, static_cast<uint16_t>(i), kNoName, duplicate));
-    r.name = std::string(db.identifiers.Text(r.identifiers[0]));
+    r.name = std::string(db.catalogue.identifiers.Text(r.identifiers[0]));
   }
-  if (!db.settings.kordef.empty() && r.name == db.settings.kordef) db.reference = i;
+  if (!db.settings.kordef.empty() && r.name == db.settings.kordef) db.catalogue.reference = i;
   BlockPointer block{r.block_pos, r.block_len};
   if (!CheckRegion(db, list, block, i, "Aktie " + r.name)) {
     keep_pointer();
@@ -302,27 +302,27 @@ bool ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
 
 // Numbers: the map from security number to table index, the alphabet check.
 void BuildNumberMap(Database& db) {
-  db.number_map.assign(static_cast<std::size_t>(db.highest_number) + 1, 0);
+  db.catalogue.number_map.assign(static_cast<std::size_t>(db.catalogue.highest_number) + 1, 0);
   for (int i = 1; i <= db.Count(); ++i) {
     SecurityRecord& r = db.Record(i);
     if (i > 1 && r.name < db.Record(i - 1).name)
       Report(db, "Alphabet. Sort. korrigieren bei " + std::to_string(i) + " " + r.name);
     if (r.number == 0) continue;
-    if (int j = db.number_map[r.number]) {
+    if (int j = db.catalogue.number_map[r.number]) {
       if (!db.load_failed)
         Report(db, std::to_string(r.number) + "  " + r.name + " (" + std::to_string(i) +
                        ") = " + db.Record(j).name + " (" + std::to_string(j) + ")");
-      r.number = ++db.highest_number;
+      r.number = ++db.catalogue.highest_number;
       r.head_changed = true;  // stored with the record's next write
-      db.number_map.push_back(0);
+      db.catalogue.number_map.push_back(0);
     }
-    db.number_map[r.number] = static_cast<uint16_t>(i);
+    db.catalogue.number_map[r.number] = static_cast<uint16_t>(i);
   }
 }
 
 bool ReadPointer(Database& db, int64_t at, BlockPointer& p, const std::string& context) {
   uint8_t b[kPointerSize];
-  int e = ReadAt(db.index, at, b, sizeof b);
+  int e = ReadAt(db.files.index, at, b, sizeof b);
   if (e) {
     LoadIoError(db, e, context);
     return false;
@@ -333,13 +333,13 @@ bool ReadPointer(Database& db, int64_t at, BlockPointer& p, const std::string& c
 }
 
 void ReadDepot(Database& db, RegionList& list, int j, int64_t at) {
-  DepotRecord& d = db.depots[static_cast<std::size_t>(j - 1)];
+  DepotRecord& d = db.catalogue.depots[static_cast<std::size_t>(j - 1)];
   d = DepotRecord{};
   if (!ReadPointer(db, at, d.block, "Lesen von DepotInfo #" + std::to_string(j))) return;
   if (!CheckRegion(db, list, d.block, db.Count() + j, "Depot " + std::to_string(j))) return;
   std::vector<uint8_t> buf(std::min<std::size_t>(d.block.len, kLeadingPart));
   std::size_t got = 0;
-  int e = ReadAt(db.data, d.block.pos, buf.data(), buf.size(), &got);
+  int e = ReadAt(db.files.data, d.block.pos, buf.data(), buf.size(), &got);
   if (e > 0) {
     LoadIoError(db, e, "Lesen von Depot #" + std::to_string(j));
     return;
@@ -365,39 +365,39 @@ void ReadDepot(Database& db, RegionList& list, int j, int64_t at) {
 }
 
 void ReadSectors(Database& db, RegionList& list, int64_t at, int count) {
-  if (!ReadPointer(db, at, db.sector_block, "Lesen der BrFilePos")) return;
-  if (!CheckRegion(db, list, db.sector_block, db.Count() + static_cast<int>(db.depots.size()) + 1,
+  if (!ReadPointer(db, at, db.catalogue.sector_block, "Lesen der BrFilePos")) return;
+  if (!CheckRegion(db, list, db.catalogue.sector_block, db.Count() + static_cast<int>(db.catalogue.depots.size()) + 1,
                    "Branchen"))
     return;
-  std::vector<uint8_t> buf(db.sector_block.len);
+  std::vector<uint8_t> buf(db.catalogue.sector_block.len);
   std::size_t got = 0;
-  int e = ReadAt(db.data, db.sector_block.pos, buf.data(), buf.size(), &got);
+  int e = ReadAt(db.files.data, db.catalogue.sector_block.pos, buf.data(), buf.size(), &got);
   ByteReader rd{buf.data(), got};
-  for (int k = 0; k < count && !rd.overrun; ++k) db.sectors.push_back(rd.Str());
+  for (int k = 0; k < count && !rd.overrun; ++k) db.catalogue.sectors.push_back(rd.Str());
   if (e > 0 || rd.overrun) {
     LoadIoError(db, e > 0 ? e : -1, "Lesen der Branchen");
-    db.sectors.resize(static_cast<std::size_t>(
-        std::max(0, static_cast<int>(db.sectors.size()) - (rd.overrun ? 1 : 0))));
+    db.catalogue.sectors.resize(static_cast<std::size_t>(
+        std::max(0, static_cast<int>(db.catalogue.sectors.size()) - (rd.overrun ? 1 : 0))));
   }
 }
 
 // Sorts the sectors by name and renumbers the securities that use them.
 void SortSectors(Database& db) {
-  std::vector<int> order(db.sectors.size());
+  std::vector<int> order(db.catalogue.sectors.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return db.sectors[static_cast<std::size_t>(a)] < db.sectors[static_cast<std::size_t>(b)];
+    return db.catalogue.sectors[static_cast<std::size_t>(a)] < db.catalogue.sectors[static_cast<std::size_t>(b)];
   });
-  std::vector<uint8_t> new_number(db.sectors.size() + 1, 0);
+  std::vector<uint8_t> new_number(db.catalogue.sectors.size() + 1, 0);
   bool moved = false;
   std::vector<std::string> sorted;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    sorted.push_back(db.sectors[static_cast<std::size_t>(order[k])]);
+    sorted.push_back(db.catalogue.sectors[static_cast<std::size_t>(order[k])]);
     new_number[static_cast<std::size_t>(order[k]) + 1] = static_cast<uint8_t>(k + 1);
     moved |= order[k] != static_cast<int>(k);
   }
   if (!moved || db.load_failed) return;
-  db.sectors = sorted;
+  db.catalogue.sectors = sorted;
   WriteSectorBlock(db);
   for (int i = 1; i <= db.Count(); ++i) {
     SecurityRecord& r = db.Record(i);
@@ -412,26 +412,26 @@ void SortSectors(Database& db) {
 // lock (it never gets here); a task file found by the copy holding the lock was left behind
 // by a run that did not end normally.
 void CheckTaskFile(Database& db) {
-  if (db.task_file_checked || db.read_only || db.settings.mtask >= 2) return;
-  db.task_file_checked = true;
+  if (db.files.task_file_checked || db.files.read_only || db.settings.mtask >= 2) return;
+  db.files.task_file_checked = true;
   std::string path = DbPath(db, kTaskFileName);
   if (!FileExists(path)) {
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
       std::fclose(f);
-      db.owns_task_file = true;
+      db.files.owns_task_file = true;
     }
     return;
   }
   if (db.env.batch) {
     Report(db, "Taskdatei ZENTASK.001 gefunden");
-    db.read_only = true;
+    db.files.read_only = true;
     return;
   }
   Report(db, "Taskdatei gefunden, aber nicht Multitasking erkannt");
   if (db.env.ask && db.env.ask("Taskdatei überschreiben?"_cp, kHelpConfirm, false))
-    db.owns_task_file = true;
+    db.files.owns_task_file = true;
   else
-    db.read_only = true;
+    db.files.read_only = true;
 }
 
 void CreateNewDatabase(Database& db, bool& ok) {
@@ -440,19 +440,19 @@ void CreateNewDatabase(Database& db, bool& ok) {
   std::string path = DbPath(db, db.settings.index_name);
   std::string temp = DirectoryOf(path) + "I$$$$$$$.NEU";
   std::remove(temp.c_str());
-  db.sector_block = {};
-  db.group_block = {};
-  db.has_group_block = false;
-  int e = OpenDbFile(db.index, temp, true, true);
+  db.catalogue.sector_block = {};
+  db.catalogue.group_block = {};
+  db.catalogue.has_group_block = false;
+  int e = OpenDbFile(db.files.index, temp, true, true);
   if (e == 0) {
-    db.index.path = temp;
+    db.files.index.path = temp;
     WriteIndex(db, 1);
     e = RenameDbFile(temp, path);
     if (e == 0) SyncDirectory(DirectoryOf(path));
-    db.index.path = path;
+    db.files.index.path = path;
   }
   if (e) {
-    CloseDbFile(db.index);
+    CloseDbFile(db.files.index);
     std::remove(temp.c_str());
     LoadIoError(db, e, db.settings.index_name + " konnte nicht erstellt werden");
     ok = false;
@@ -460,18 +460,18 @@ void CreateNewDatabase(Database& db, bool& ok) {
   }
   WriteSectorBlock(db);
   WriteGroupBlock(db, false);
-  db.groups_loaded = true;
+  db.catalogue.groups_loaded = true;
 }
 
 }  // namespace
 
 int OpenDataFile(Database& db) {
-  if (db.data.IsOpen()) return kDbOk;
+  if (db.files.data.IsOpen()) return kDbOk;
   std::string path = DbPath(db, db.settings.data_name);
-  int e = OpenDbFile(db.data, path, !db.read_only, false);
+  int e = OpenDbFile(db.files.data, path, !db.files.read_only, false);
   if (e == EACCES || e == EROFS || e == EPERM) {
-    db.read_only = true;
-    e = OpenDbFile(db.data, path, false, false);
+    db.files.read_only = true;
+    e = OpenDbFile(db.files.data, path, false, false);
   }
   if (e == ENOENT) {
     std::string question = db.settings.data_name + " nicht gefunden. Neu erstellen?";
@@ -481,51 +481,51 @@ int OpenDataFile(Database& db) {
     std::string temp =
         (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "D$$$$$$$.DA$";
     std::remove(temp.c_str());
-    if (OpenDbFile(db.data, temp, true, true)) return kDbCreateFailed;
+    if (OpenDbFile(db.files.data, temp, true, true)) return kDbCreateFailed;
     std::vector<uint8_t> head = DataHeaderBytes(kDataHeaderSize, 0);
-    if (WriteAt(db.data, 0, head.data(), head.size()) || SyncDbFile(db.data) ||
+    if (WriteAt(db.files.data, 0, head.data(), head.size()) || SyncDbFile(db.files.data) ||
         RenameDbFile(temp, path)) {
-      CloseDbFile(db.data);
+      CloseDbFile(db.files.data);
       std::remove(temp.c_str());
       return kDbCreateFailed;
     }
-    db.data.path = path;
+    db.files.data.path = path;
     e = 0;
   }
   if (e) return DbCodeOfError(e);
-  if (!db.read_only && LockDbFile(db.data) != 0) {
+  if (!db.files.read_only && LockDbFile(db.files.data) != 0) {
     // another copy writes this database: this one only reads, whatever MTASK says
-    db.read_only = true;
-    db.other_copy = true;
+    db.files.read_only = true;
+    db.files.other_copy = true;
     Report(db, kOtherCopyText, kHelpOtherCopy);
   }
   CheckTaskFile(db);
-  if (db.read_only && !db.data.read_only) OpenDbFile(db.data, path, false, false);
+  if (db.files.read_only && !db.files.data.read_only) OpenDbFile(db.files.data, path, false, false);
 
   uint8_t head[kDataHeaderSize];
-  if (ReadAt(db.data, 0, head, sizeof head) != 0) {
-    CloseDbFile(db.data);
+  if (ReadAt(db.files.data, 0, head, sizeof head) != 0) {
+    CloseDbFile(db.files.data);
     return kDbInvalid;
   }
-  db.end_of_data = GetI32(head + 4);
+  db.files.end_of_data = GetI32(head + 4);
   int count = GetU16(head + 8);
-  db.gaps.clear();
-  db.written_end = db.end_of_data;
-  db.written_gap_count = count;
-  db.written_table_end = -1;
-  int64_t size = DbFileSize(db.data);
+  db.files.gaps.clear();
+  db.files.written_end = db.files.end_of_data;
+  db.files.written_gap_count = count;
+  db.files.written_table_end = -1;
+  int64_t size = DbFileSize(db.files.data);
   // no data lives outside the file
-  if (db.end_of_data < kDataHeaderSize || db.end_of_data > size)
-    db.end_of_data = std::max<int64_t>(kDataHeaderSize, size);
+  if (db.files.end_of_data < kDataHeaderSize || db.files.end_of_data > size)
+    db.files.end_of_data = std::max<int64_t>(kDataHeaderSize, size);
   if (count == 0) return kDbOk;
   if (count > kMaxGaps) {
     Report(db, Cp("Zu viele Lücken, Lückeninformation ignoriert"_cp));
     return kDbOk;
   }
   std::vector<uint8_t> table(static_cast<std::size_t>(count) * kGapEntrySize);
-  if (ReadAt(db.data, db.end_of_data, table.data(), table.size()) != 0) {
+  if (ReadAt(db.files.data, db.files.end_of_data, table.data(), table.size()) != 0) {
     if (db.env.batch) {
-      CloseDbFile(db.data);
+      CloseDbFile(db.files.data);
       return kDbInvalid;
     }
     Report(db, Cp("Datenbank fehlerhaft, Lückeninformation ignoriert"_cp));
@@ -535,16 +535,16 @@ int OpenDataFile(Database& db) {
   for (int k = 0; k < count; ++k) {
     Gap g{GetI32(table.data() + k * kGapEntrySize), GetI32(table.data() + k * kGapEntrySize + 4)};
     // every gap inside the data, after the one before it
-    if (g.pos < previous_end || g.len <= 0 || g.pos + g.len > db.end_of_data ||
+    if (g.pos < previous_end || g.len <= 0 || g.pos + g.len > db.files.end_of_data ||
         g.pos + g.len > size) {
       Report(db, Cp("Fehlerhafte Lückeninformation - ignoriert"_cp));
-      db.gaps.clear();
+      db.files.gaps.clear();
       return kDbOk;
     }
     previous_end = g.pos + g.len;
-    db.gaps.push_back(g);
+    db.files.gaps.push_back(g);
   }
-  db.written_table_end = db.end_of_data + static_cast<int64_t>(table.size());
+  db.files.written_table_end = db.files.end_of_data + static_cast<int64_t>(table.size());
   return kDbOk;
 }
 
@@ -558,18 +558,18 @@ struct IndexLayout {
 };
 
 void ClearLoadedState(Database& db) {
-  db.securities.clear();
-  db.number_map.clear();
-  db.highest_number = 0;
-  db.reference = 0;
-  db.identifiers.Clear();
-  db.sectors.clear();
-  db.groups.clear();
-  db.groups_loaded = false;
-  db.groups_sorted = false;
-  db.has_group_block = false;
-  db.sector_block = db.group_block = {};
-  db.depots.clear();
+  db.catalogue.securities.clear();
+  db.catalogue.number_map.clear();
+  db.catalogue.highest_number = 0;
+  db.catalogue.reference = 0;
+  db.catalogue.identifiers.Clear();
+  db.catalogue.sectors.clear();
+  db.catalogue.groups.clear();
+  db.catalogue.groups_loaded = false;
+  db.catalogue.groups_sorted = false;
+  db.catalogue.has_group_block = false;
+  db.catalogue.sector_block = db.catalogue.group_block = {};
+  db.catalogue.depots.clear();
   db.load_failed = false;
   db.overlap = false;
 }
@@ -593,14 +593,14 @@ void ReadCounts(Database& db, const uint8_t* counts, IndexLayout& ix) {
 std::vector<int> ReadSecurities(Database& db, RegionList& list, IndexLayout& ix) {
   std::vector<uint8_t> pointers(static_cast<std::size_t>(ix.n) * kPointerSize);
   std::size_t got = 0;
-  if (ReadAt(db.index, kIndexHeadSize, pointers.data(), pointers.size(), &got) != 0) {
+  if (ReadAt(db.files.index, kIndexHeadSize, pointers.data(), pointers.size(), &got) != 0) {
     LoadIoError(db, -1, "Index-Datei ist zu kurz");
     ix.n = static_cast<int>(got / kPointerSize);
   }
   ix.depots_at = kIndexHeadSize + static_cast<int64_t>(kPointerSize) * ix.n;
   ix.sector_at = ix.depots_at + static_cast<int64_t>(kPointerSize) * ix.d;
   ix.group_at = ix.sector_at + kPointerSize;
-  db.securities.resize(static_cast<std::size_t>(ix.n));
+  db.catalogue.securities.resize(static_cast<std::size_t>(ix.n));
   std::vector<std::pair<BlockPointer, int>> order;
   for (int i = 1; i <= ix.n; ++i) {
     const uint8_t* p = pointers.data() + (i - 1) * kPointerSize;
@@ -622,12 +622,12 @@ std::vector<int> ReadSecurities(Database& db, RegionList& list, IndexLayout& ix)
 // The group block's pointer (missing in index files of older versions).
 bool ReadGroupPointer(Database& db, RegionList& list, const IndexLayout& ix) {
   bool present = ix.size >= ix.group_at + kPointerSize;
-  if (present && ReadPointer(db, ix.group_at, db.group_block, "Lesen der GrpFilePos")) {
-    db.has_group_block = db.group_block.len > 0;
-    if (!db.load_failed && db.has_group_block &&
-        !CheckRegion(db, list, db.group_block, ix.n + ix.d + 2, "Gruppen"))
-      db.has_group_block = false;
-    if (!db.has_group_block) db.group_block = {};  // nothing there to free later
+  if (present && ReadPointer(db, ix.group_at, db.catalogue.group_block, "Lesen der GrpFilePos")) {
+    db.catalogue.has_group_block = db.catalogue.group_block.len > 0;
+    if (!db.load_failed && db.catalogue.has_group_block &&
+        !CheckRegion(db, list, db.catalogue.group_block, ix.n + ix.d + 2, "Gruppen"))
+      db.catalogue.has_group_block = false;
+    if (!db.catalogue.has_group_block) db.catalogue.group_block = {};  // nothing there to free later
   }
   return present;
 }
@@ -640,41 +640,41 @@ bool Overlaps(const Region& r, int64_t pos, int64_t len) {
 // until the database is rewritten), and the end of data never lies before a block's end.
 void DropUnsafeGaps(Database& db, const RegionList& list) {
   std::vector<Gap> gaps;
-  for (const Gap& g : db.gaps) {
+  for (const Gap& g : db.files.gaps) {
     bool clash = false;
     for (const Region& r : list.regions) clash |= r.owner != 0 && Overlaps(r, g.pos, g.len);
     if (!clash) gaps.push_back(g);
   }
-  db.gaps = gaps;
+  db.files.gaps = gaps;
   for (const Region& r : list.regions)
-    if (r.owner != 0) db.end_of_data = std::max(db.end_of_data, r.pos + r.len);
+    if (r.owner != 0) db.files.end_of_data = std::max(db.files.end_of_data, r.pos + r.len);
 }
 
 // The writes a load may need: records with changed identifiers, sorted sectors, the empty
 // sector and group blocks of older files.
 void WriteLoadRepairs(Database& db, const RegionList& list, const IndexLayout& ix,
                       const std::vector<int>& write_back, bool group_pointer) {
-  bool writable = !db.load_failed && !db.read_only;
+  bool writable = !db.load_failed && !db.files.read_only;
   // blocks that overlap others are not written in place: the rewrite puts them right
   if (writable && !db.overlap)
     for (int i : write_back) WriteSecurity(db, i, false, true);
-  if (db.read_only) db.settings.brsort = false;
+  if (db.files.read_only) db.settings.brsort = false;
   if (ix.b > 0) {
     if (db.settings.brsort && !db.overlap) SortSectors(db);
   } else {
     // an existing empty sector block is used again when it is really free of others
     uint8_t b6[kPointerSize];
-    if (ReadAt(db.index, ix.sector_at, b6, sizeof b6) == 0) {
+    if (ReadAt(db.files.index, ix.sector_at, b6, sizeof b6) == 0) {
       BlockPointer p{GetI32(b6), GetU16(b6 + 4)};
-      bool alone = p.len == 100 && p.pos >= kDataHeaderSize && p.pos + p.len <= db.end_of_data;
+      bool alone = p.len == 100 && p.pos >= kDataHeaderSize && p.pos + p.len <= db.files.end_of_data;
       for (const Region& r : list.regions) alone &= !Overlaps(r, p.pos, p.len);
-      if (alone) db.sector_block = p;
+      if (alone) db.catalogue.sector_block = p;
     }
     if (writable) WriteSectorBlock(db);
   }
-  if (!db.has_group_block && (writable || (!db.read_only && group_pointer))) {
+  if (!db.catalogue.has_group_block && (writable || (!db.files.read_only && group_pointer))) {
     WriteGroupBlock(db, false);
-    db.groups_loaded = true;
+    db.catalogue.groups_loaded = true;
   }
 }
 
@@ -714,39 +714,39 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
     ReportDbError(db, code, false);
     if (stop_on_failure) throw ProgramExit{10};
   }
-  db.open = db.data.IsOpen();
-  db.file_size = db.open ? DbFileSize(db.data) : 0;
+  db.files.open = db.files.data.IsOpen();
+  db.files.file_size = db.files.open ? DbFileSize(db.files.data) : 0;
   IndexLayout ix;
   std::string index_path = DbPath(db, db.settings.index_name);
   int index_error = ENOENT;
-  if (db.open && (index_error = OpenDbFile(db.index, index_path, !db.read_only, false)) == 0)
-    ix.size = DbFileSize(db.index);
+  if (db.files.open && (index_error = OpenDbFile(db.files.index, index_path, !db.files.read_only, false)) == 0)
+    ix.size = DbFileSize(db.files.index);
   uint8_t counts[kIndexHeadSize];
-  if (!db.index.IsOpen()) {
-    if (db.open && index_error != ENOENT) {  // there, but not to be opened: left alone
+  if (!db.files.index.IsOpen()) {
+    if (db.files.open && index_error != ENOENT) {  // there, but not to be opened: left alone
       LoadIoError(db, index_error, db.settings.index_name);
       return done(false);
     }
     bool ok = true;
-    if (db.open && !db.read_only) CreateNewDatabase(db, ok);
-    return done(ok && db.open);
+    if (db.files.open && !db.files.read_only) CreateNewDatabase(db, ok);
+    return done(ok && db.files.open);
   }
-  if (int e = ReadAt(db.index, 0, counts, sizeof counts); e != 0) {
+  if (int e = ReadAt(db.files.index, 0, counts, sizeof counts); e != 0) {
     // an index that exists but cannot even hold its counts: nothing is replaced or written
     LoadIoError(db, e, "Anfang der Index-Datei ist nicht ok");
-    CloseDbFile(db.index);
+    CloseDbFile(db.files.index);
     return done(false);
   }
   ReadCounts(db, counts, ix);
   RegionList list;
-  for (const Gap& g : db.gaps) list.regions.push_back({g.pos, g.len, 0});
-  db.depots.resize(static_cast<std::size_t>(ix.d));
+  for (const Gap& g : db.files.gaps) list.regions.push_back({g.pos, g.len, 0});
+  db.catalogue.depots.resize(static_cast<std::size_t>(ix.d));
   std::vector<int> write_back = ReadSecurities(db, list, ix);
   BuildNumberMap(db);
   for (int j = 1; j <= ix.d; ++j)
     ReadDepot(db, list, j, ix.depots_at + static_cast<int64_t>(kPointerSize) * (j - 1));
   if (ix.b > 0) {
-    BlockPointer p = db.sector_block;
+    BlockPointer p = db.catalogue.sector_block;
     CheckRegion(db, list, p, ix.n + ix.d + 1, "Branchen");
   }
   bool group_pointer = ReadGroupPointer(db, list, ix);
@@ -757,26 +757,26 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
 }
 
 void ReleaseTaskFile(Database& db) {
-  if (!db.owns_task_file) return;
+  if (!db.files.owns_task_file) return;
   std::remove(DbPath(db, kTaskFileName).c_str());
-  db.owns_task_file = false;
+  db.files.owns_task_file = false;
 }
 
 void CloseDatabase(Database& db) {
-  CloseDbFile(db.data);
-  CloseDbFile(db.index);
-  db.gaps.clear();
-  db.open = false;
+  CloseDbFile(db.files.data);
+  CloseDbFile(db.files.index);
+  db.files.gaps.clear();
+  db.files.open = false;
 }
 
 bool ReadGroups(Database& db) {
-  if (db.groups_loaded || !db.has_group_block) return true;
-  std::vector<uint8_t> buf(db.group_block.len);
+  if (db.catalogue.groups_loaded || !db.catalogue.has_group_block) return true;
+  std::vector<uint8_t> buf(db.catalogue.group_block.len);
   std::size_t got = 0;
-  ReadAt(db.data, db.group_block.pos, buf.data(), buf.size(), &got);
+  ReadAt(db.files.data, db.catalogue.group_block.pos, buf.data(), buf.size(), &got);
   ByteReader rd{buf.data(), got};
   int count = rd.U16();
-  db.groups.clear();
+  db.catalogue.groups.clear();
   for (int k = 0; k < count && k < kMaxGroups && !rd.overrun; ++k) {
     Group g;
     g.name = rd.Str();
@@ -790,18 +790,18 @@ bool ReadGroups(Database& db) {
       if (TableIndexOfNumber(db, numbers[static_cast<std::size_t>(x)]))
         g.members.push_back({numbers[static_cast<std::size_t>(x)], colour});
     }
-    if (!rd.overrun) db.groups.push_back(g);
+    if (!rd.overrun) db.catalogue.groups.push_back(g);
   }
-  db.groups_loaded = true;
-  if (db.settings.brsort && !db.groups_sorted && !db.read_only) {
-    db.groups_sorted = true;
-    std::vector<Group> sorted = db.groups;
+  db.catalogue.groups_loaded = true;
+  if (db.settings.brsort && !db.catalogue.groups_sorted && !db.files.read_only) {
+    db.catalogue.groups_sorted = true;
+    std::vector<Group> sorted = db.catalogue.groups;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Group& a, const Group& b) { return a.name < b.name; });
     bool moved = false;
-    for (std::size_t k = 0; k < sorted.size(); ++k) moved |= sorted[k].name != db.groups[k].name;
+    for (std::size_t k = 0; k < sorted.size(); ++k) moved |= sorted[k].name != db.catalogue.groups[k].name;
     if (moved) {
-      db.groups = sorted;
+      db.catalogue.groups = sorted;
       WriteGroupBlock(db, false);
     }
   }

@@ -24,7 +24,7 @@ int TypeDataSize(SecurityType t) {
 
 int IdentifierBytes(const Database& db, const SecurityRecord& r) {
   int n = 0;
-  for (uint32_t p : r.identifiers) n += 1 + static_cast<int>(db.identifiers.Text(p).size());
+  for (uint32_t p : r.identifiers) n += 1 + static_cast<int>(db.catalogue.identifiers.Text(p).size());
   return n;
 }
 
@@ -84,7 +84,7 @@ void PutHead(ByteWriter& w, const Database& db, const SecurityRecord& r) {
   w.F32(r.eps);
   w.U16(r.number);
   w.U16(static_cast<uint16_t>(r.adjustments.size()));
-  for (uint32_t p : r.identifiers) w.Str(db.identifiers.Text(p));
+  for (uint32_t p : r.identifiers) w.Str(db.catalogue.identifiers.Text(p));
   for (const AdjustmentEntry& a : r.adjustments) {
     w.U16(a.date);
     w.Raw(a.amount.data(), a.amount.size());
@@ -118,7 +118,7 @@ bool LoadPrices(Database& db, int i) {
                   kExtendedEntrySize * static_cast<std::size_t>(r.extended_count);
   std::vector<uint8_t> buf(n);
   if (n && (r.price_offset + n > r.block_len ||
-            ReadAt(db.data, r.block_pos + r.price_offset, buf.data(), n) != 0)) {
+            ReadAt(db.files.data, r.block_pos + r.price_offset, buf.data(), n) != 0)) {
     // the series stays where it is, counts and all; nothing is written over it
     r.series_unreadable = true;
     return false;
@@ -180,12 +180,12 @@ bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
   } else if (prices_only && !r.head_changed && r.version == kBlockVersion &&
              r.price_offset == head_size + 4) {
     std::size_t from = head_size;
-    CheckWrite(db, WriteAt(db.data, r.block_pos + static_cast<int64_t>(from), bytes.data() + from,
+    CheckWrite(db, WriteAt(db.files.data, r.block_pos + static_cast<int64_t>(from), bytes.data() + from,
                            bytes.size() - from));
-    CheckWrite(db, SyncDbFile(db.data));
+    CheckWrite(db, SyncDbFile(db.files.data));
   } else {
-    CheckWrite(db, WriteAt(db.data, r.block_pos, bytes.data(), bytes.size()));
-    CheckWrite(db, SyncDbFile(db.data));
+    CheckWrite(db, WriteAt(db.files.data, r.block_pos, bytes.data(), bytes.size()));
+    CheckWrite(db, SyncDbFile(db.files.data));
   }
   r.price_offset = static_cast<uint16_t>(head_size + 4);
   r.version = kBlockVersion;
@@ -198,14 +198,14 @@ bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
 }
 
 bool LoadDepotBody(Database& db, int j) {
-  DepotRecord& d = db.depots[static_cast<std::size_t>(j - 1)];
+  DepotRecord& d = db.catalogue.depots[static_cast<std::size_t>(j - 1)];
   if (d.body_loaded) return true;
   int64_t n = d.block.len - d.holdings_offset;
   d.body.clear();
   if (n > 0) {
     std::vector<uint8_t> buf(static_cast<std::size_t>(n));
     std::size_t got = 0;
-    ReadAt(db.data, d.block.pos + d.holdings_offset, buf.data(), buf.size(), &got);
+    ReadAt(db.files.data, d.block.pos + d.holdings_offset, buf.data(), buf.size(), &got);
     buf.resize(got);
     // the holdings and their trades, then the account records; the padding is dropped
     ByteReader rd{buf.data(), buf.size()};
@@ -237,7 +237,7 @@ std::vector<uint8_t> DepotBlockBytes(const DepotRecord& d) {
 
 bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
   if (RefuseReadOnly(db)) return false;
-  DepotRecord& d = db.depots[static_cast<std::size_t>(j - 1)];
+  DepotRecord& d = db.catalogue.depots[static_cast<std::size_t>(j - 1)];
   if (d.holdings_count && !d.body_loaded && !LoadDepotBody(db, j)) {
     db.env.report("PA>0,P-", 0);
     throw ProgramExit{10};
@@ -255,9 +255,9 @@ bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
     });
   } else {
     std::size_t from = holdings_only ? offset - 2u : 0;
-    CheckWrite(db, WriteAt(db.data, d.block.pos + static_cast<int64_t>(from), w.bytes.data() + from,
+    CheckWrite(db, WriteAt(db.files.data, d.block.pos + static_cast<int64_t>(from), w.bytes.data() + from,
                            w.bytes.size() - from));
-    CheckWrite(db, SyncDbFile(db.data));
+    CheckWrite(db, SyncDbFile(db.files.data));
   }
   d.version = 2;
   d.holdings_offset = offset;

@@ -51,7 +51,7 @@ void Check(Database& db, int e) {
   CheckWrite(db, e);
 }
 
-std::vector<uint8_t> GapTableBytes(const Database& db) {
+std::vector<uint8_t> GapTableBytes(const DbFiles& db) {
   ByteWriter w;
   for (const Gap& g : db.gaps) {
     w.U32(static_cast<uint32_t>(g.pos));
@@ -60,13 +60,13 @@ std::vector<uint8_t> GapTableBytes(const Database& db) {
   return w.bytes;
 }
 
-std::vector<uint8_t> HeaderBytes(const Database& db) {
+std::vector<uint8_t> HeaderBytes(const DbFiles& db) {
   return DataHeaderBytes(db.end_of_data, static_cast<int>(db.gaps.size()));
 }
 
 // Writes the header and the gap table in the order that keeps the file loadable at every
 // step, truncates a shrunk table and commits.
-int WriteGapState(Database& db) {
+int WriteGapState(DbFiles& db) {
   std::vector<uint8_t> table = GapTableBytes(db);
   std::vector<uint8_t> header = HeaderBytes(db);
   bool header_changed =
@@ -88,7 +88,7 @@ int WriteGapState(Database& db) {
   return SyncDbFile(db.data);
 }
 
-int64_t FreeDiskSpace(const Database& db) {
+int64_t FreeDiskSpace(const DbFiles& db) {
   struct statvfs st;
   if (fstatvfs(db.data.fd, &st) != 0) return INT64_MAX;
   return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
@@ -106,15 +106,15 @@ void PutPointer(ByteWriter& w, const BlockPointer& p) {
 void MoveBlock(Database& db, BlockPointer& block, const std::vector<uint8_t>& bytes,
                const std::function<void()>& point_index) {
   int64_t pos = 0;
-  int code = AllocateBlock(db, static_cast<int64_t>(bytes.size()), pos);
+  int code = AllocateBlock(db.files, static_cast<int64_t>(bytes.size()), pos);
   if (code) ReportDbError(db, code, true);
-  Check(db, WriteAt(db.data, pos, bytes.data(), bytes.size()));
-  Check(db, SyncDbFile(db.data));
+  Check(db, WriteAt(db.files.data, pos, bytes.data(), bytes.size()));
+  Check(db, SyncDbFile(db.files.data));
   BlockPointer old = block;
   block = {pos, static_cast<uint16_t>(bytes.size())};
   point_index();
   if (old.len) {
-    code = FreeBlock(db, old.pos, old.len);
+    code = FreeBlock(db.files, old.pos, old.len);
     if (code) ReportDbError(db, code, true);
   }
 }
@@ -173,7 +173,7 @@ void ReportDbError(Database& db, int code, bool stop, int os_error) {
 }
 
 bool RefuseReadOnly(Database& db) {
-  if (!db.read_only) return false;
+  if (!db.files.read_only) return false;
   if (db.env.report) db.env.report("Änderungen im Read-Only-Modus nicht möglich"_cp, kHelpReadOnly);
   return true;
 }
@@ -186,10 +186,10 @@ std::string DbPath(const Database& db, const std::string& name) {
 }
 
 int TableIndexOfNumber(const Database& db, uint16_t number) {
-  return number < db.number_map.size() ? db.number_map[number] : 0;
+  return number < db.catalogue.number_map.size() ? db.catalogue.number_map[number] : 0;
 }
 
-int AllocateBlock(Database& db, int64_t len, int64_t& pos) {
+int AllocateBlock(DbFiles& db, int64_t len, int64_t& pos) {
   for (std::size_t k = 0; k < db.gaps.size(); ++k) {
     Gap& g = db.gaps[k];
     if (g.len < len) continue;
@@ -207,7 +207,7 @@ int AllocateBlock(Database& db, int64_t len, int64_t& pos) {
   return e ? DbCodeOfError(e) : kDbOk;
 }
 
-int FreeBlock(Database& db, int64_t pos, int64_t len) {
+int FreeBlock(DbFiles& db, int64_t pos, int64_t len) {
   auto& gaps = db.gaps;
   // only space inside the data can become a gap
   if (len <= 0 || pos < kDataHeaderSize || pos + len > db.end_of_data) return kDbOk;
@@ -243,12 +243,12 @@ int FreeBlock(Database& db, int64_t pos, int64_t len) {
 void WritePointer(Database& db, int64_t at, const BlockPointer& p) {
   ByteWriter w;
   PutPointer(w, p);
-  Check(db, WriteAt(db.index, at, w.bytes.data(), w.bytes.size()));
-  Check(db, SyncDbFile(db.index));
+  Check(db, WriteAt(db.files.index, at, w.bytes.data(), w.bytes.size()));
+  Check(db, SyncDbFile(db.files.index));
 }
 
 int64_t SectorPointerOffset(const Database& db) {
-  return kIndexHeadSize + kPointerSize * static_cast<int64_t>(db.Count() + db.depots.size());
+  return kIndexHeadSize + kPointerSize * static_cast<int64_t>(db.Count() + db.catalogue.depots.size());
 }
 
 BlockPointer IndexPointerOf(const SecurityRecord& r) {
@@ -259,30 +259,30 @@ BlockPointer IndexPointerOf(const SecurityRecord& r) {
 
 void WriteIndex(Database& db, int /*from*/) {
   ByteWriter w;
-  w.U16(static_cast<uint16_t>(db.securities.size()));
-  w.U16(static_cast<uint16_t>(db.depots.size()));
-  w.U16(static_cast<uint16_t>(db.sectors.size()));
-  for (const SecurityRecord& r : db.securities) PutPointer(w, IndexPointerOf(r));
-  for (const DepotRecord& d : db.depots) PutPointer(w, d.block);
-  PutPointer(w, db.sector_block);
-  PutPointer(w, db.group_block);
-  Check(db, WriteAt(db.index, 0, w.bytes.data(), w.bytes.size()));
-  Check(db, TruncateDbFile(db.index, static_cast<int64_t>(w.bytes.size())));
-  Check(db, SyncDbFile(db.index));
+  w.U16(static_cast<uint16_t>(db.catalogue.securities.size()));
+  w.U16(static_cast<uint16_t>(db.catalogue.depots.size()));
+  w.U16(static_cast<uint16_t>(db.catalogue.sectors.size()));
+  for (const SecurityRecord& r : db.catalogue.securities) PutPointer(w, IndexPointerOf(r));
+  for (const DepotRecord& d : db.catalogue.depots) PutPointer(w, d.block);
+  PutPointer(w, db.catalogue.sector_block);
+  PutPointer(w, db.catalogue.group_block);
+  Check(db, WriteAt(db.files.index, 0, w.bytes.data(), w.bytes.size()));
+  Check(db, TruncateDbFile(db.files.index, static_cast<int64_t>(w.bytes.size())));
+  Check(db, SyncDbFile(db.files.index));
   DebugCheckInvariants(db);
 }
 
 std::vector<uint8_t> SectorBlockBytes(const Database& db) {
   ByteWriter w;
-  for (const std::string& s : db.sectors) w.Str(s);
+  for (const std::string& s : db.catalogue.sectors) w.Str(s);
   w.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(w.bytes.size()))));
   return w.bytes;
 }
 
 std::vector<uint8_t> GroupBlockBytes(const Database& db) {
   ByteWriter w;
-  w.U16(static_cast<uint16_t>(db.groups.size()));
-  for (const Group& g : db.groups) {
+  w.U16(static_cast<uint16_t>(db.catalogue.groups.size()));
+  for (const Group& g : db.catalogue.groups) {
     w.Str(g.name);
     w.U16(static_cast<uint16_t>(-static_cast<int16_t>(g.members.size())));
     for (auto [number, colour] : g.members) w.U16(number);
@@ -298,23 +298,23 @@ bool WriteSectorBlock(Database& db) {
   w.bytes = SectorBlockBytes(db);
   int64_t len = static_cast<int64_t>(w.bytes.size());
   if (len > kMaxBlockLength) return false;  // the callers check their limits first
-  if (len != db.sector_block.len) {
+  if (len != db.catalogue.sector_block.len) {
     if (db.rewriting) {
       db.env.report("Error 15", kHelpLoadError);
       return false;
     }
-    MoveBlock(db, db.sector_block, w.bytes, [&] {
-      WritePointer(db, SectorPointerOffset(db), db.sector_block);
+    MoveBlock(db, db.catalogue.sector_block, w.bytes, [&] {
+      WritePointer(db, SectorPointerOffset(db), db.catalogue.sector_block);
     });
   } else {
-    Check(db, WriteAt(db.data, db.sector_block.pos, w.bytes.data(), w.bytes.size()));
-    Check(db, SyncDbFile(db.data));
+    Check(db, WriteAt(db.files.data, db.catalogue.sector_block.pos, w.bytes.data(), w.bytes.size()));
+    Check(db, SyncDbFile(db.files.data));
   }
   // the count of sectors, once the names it counts are in place
   ByteWriter count;
-  count.U16(static_cast<uint16_t>(db.sectors.size()));
-  Check(db, WriteAt(db.index, 4, count.bytes.data(), count.bytes.size()));
-  Check(db, SyncDbFile(db.index));
+  count.U16(static_cast<uint16_t>(db.catalogue.sectors.size()));
+  Check(db, WriteAt(db.files.index, 4, count.bytes.data(), count.bytes.size()));
+  Check(db, SyncDbFile(db.files.index));
   return true;
 }
 
@@ -327,22 +327,22 @@ bool WriteGroupBlock(Database& db, bool release) {
     db.env.report("Maximale Anzahl der Gruppen erreicht", kHelpGeneral);
     return false;
   }
-  if (len != db.group_block.len || !db.has_group_block) {
-    if (db.rewriting && db.has_group_block) {
+  if (len != db.catalogue.group_block.len || !db.catalogue.has_group_block) {
+    if (db.rewriting && db.catalogue.has_group_block) {
       db.env.report("Error 16", kHelpLoadError);
       return false;
     }
-    db.has_group_block = true;
-    MoveBlock(db, db.group_block, w.bytes, [&] {
-      WritePointer(db, SectorPointerOffset(db) + kPointerSize, db.group_block);
+    db.catalogue.has_group_block = true;
+    MoveBlock(db, db.catalogue.group_block, w.bytes, [&] {
+      WritePointer(db, SectorPointerOffset(db) + kPointerSize, db.catalogue.group_block);
     });
   } else {
-    Check(db, WriteAt(db.data, db.group_block.pos, w.bytes.data(), w.bytes.size()));
-    Check(db, SyncDbFile(db.data));
+    Check(db, WriteAt(db.files.data, db.catalogue.group_block.pos, w.bytes.data(), w.bytes.size()));
+    Check(db, SyncDbFile(db.files.data));
   }
   if (release) {
-    db.groups.clear();
-    db.groups_loaded = false;
+    db.catalogue.groups.clear();
+    db.catalogue.groups_loaded = false;
   }
   return true;
 }

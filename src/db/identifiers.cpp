@@ -21,7 +21,7 @@ int ListPosition(const SecurityRecord& r, uint32_t pool_pos) {
 }
 
 std::size_t OldLength(const Database& db, const SecurityRecord& r, int e) {
-  return db.identifiers.Text(r.identifiers[static_cast<std::size_t>(e - 1)]).size();
+  return db.catalogue.identifiers.Text(r.identifiers[static_cast<std::size_t>(e - 1)]).size();
 }
 
 // Whether the record's block still fits when it grows by more bytes.
@@ -47,24 +47,24 @@ void MoveInTable(Database& db, int k, int dest) {
     int u = t > k ? t - 1 : t;
     return u >= dest ? u + 1 : u;
   };
-  SecurityRecord moved = std::move(db.securities[static_cast<std::size_t>(k - 1)]);
-  db.securities.erase(db.securities.begin() + (k - 1));
-  db.securities.insert(db.securities.begin() + (dest - 1), std::move(moved));
-  IdentifierTable& t = db.identifiers;
+  SecurityRecord moved = std::move(db.catalogue.securities[static_cast<std::size_t>(k - 1)]);
+  db.catalogue.securities.erase(db.catalogue.securities.begin() + (k - 1));
+  db.catalogue.securities.insert(db.catalogue.securities.begin() + (dest - 1), std::move(moved));
+  IdentifierTable& t = db.catalogue.identifiers;
   for (uint32_t p : t.index)
     if (uint16_t owner = t.Owner(p)) t.SetOwner(p, static_cast<uint16_t>(map(owner)));
-  for (uint16_t& n : db.number_map) n = static_cast<uint16_t>(map(n));
-  db.reference = map(db.reference);
+  for (uint16_t& n : db.catalogue.number_map) n = static_cast<uint16_t>(map(n));
+  db.catalogue.reference = map(db.catalogue.reference);
   db.working_security = map(db.working_security);
 }
 
 // Takes a member out of every group and puts it back at its place in table order.
 void ResortGroupMember(Database& db, uint16_t number) {
-  bool had_groups = db.groups_loaded;
+  bool had_groups = db.catalogue.groups_loaded;
   ReadGroups(db);
   bool changed = false;
-  for (std::size_t g = 0; g < db.groups.size(); ++g) {
-    auto& members = db.groups[g].members;
+  for (std::size_t g = 0; g < db.catalogue.groups.size(); ++g) {
+    auto& members = db.catalogue.groups[g].members;
     auto at = std::find_if(members.begin(), members.end(),
                            [number](const auto& m) { return m.first == number; });
     if (at == members.end()) continue;
@@ -76,16 +76,16 @@ void ResortGroupMember(Database& db, uint16_t number) {
   }
   if (changed) {
     WriteGroupBlock(db, !had_groups);
-  } else if (!had_groups && db.groups_loaded) {
-    db.groups.clear();
-    db.groups_loaded = false;
+  } else if (!had_groups && db.catalogue.groups_loaded) {
+    db.catalogue.groups.clear();
+    db.catalogue.groups_loaded = false;
   }
 }
 
 }  // namespace
 
 IdentifierLookup FindIdentifier(const Database& db, std::string_view text) {
-  const IdentifierTable& t = db.identifiers;
+  const IdentifierTable& t = db.catalogue.identifiers;
   IdentifierLookup l;
   auto at = std::lower_bound(t.index.begin(), t.index.end(), text,
                              [&t](uint32_t p, std::string_view s) { return t.Text(p) < s; });
@@ -103,19 +103,19 @@ uint32_t AddIdentifier(Database& db, std::string_view text, int owner) {
   IdentifierLookup l = FindIdentifier(db, text);
   if (l.found) return 0;
   if (l.pool_pos) {
-    db.identifiers.SetOwner(l.pool_pos, static_cast<uint16_t>(owner));
+    db.catalogue.identifiers.SetOwner(l.pool_pos, static_cast<uint16_t>(owner));
     return l.pool_pos;
   }
-  uint32_t pos = db.identifiers.Add(static_cast<uint16_t>(owner), text);
+  uint32_t pos = db.catalogue.identifiers.Add(static_cast<uint16_t>(owner), text);
   if (!pos) DbReport(db, "Nicht genügend Speicher für Bezeichner-Namen"_cp);
   return pos;
 }
 
 int AlphabeticalPosition(const Database& db, std::string_view text) {
   auto at = std::lower_bound(
-      db.securities.begin(), db.securities.end(), text,
+      db.catalogue.securities.begin(), db.catalogue.securities.end(), text,
       [](const SecurityRecord& r, std::string_view t) { return std::string_view(r.name) < t; });
-  return static_cast<int>(at - db.securities.begin()) + 1;
+  return static_cast<int>(at - db.catalogue.securities.begin()) + 1;
 }
 
 IdentifierAssignment AssignIdentifier(Database& db, std::string_view text, int target) {
@@ -149,10 +149,10 @@ IdentifierAssignment AssignIdentifier(Database& db, std::string_view text, int t
       else if (other.wpkn > p)
         --other.wpkn;
       other.modified = true;
-      db.identifiers.SetOwner(l.pool_pos, 0);
+      db.catalogue.identifiers.SetOwner(l.pool_pos, 0);
       WriteRecord(db, j, other.series_loaded);
     }
-    db.identifiers.SetOwner(l.pool_pos, static_cast<uint16_t>(owner));
+    db.catalogue.identifiers.SetOwner(l.pool_pos, static_cast<uint16_t>(owner));
     return {true, l.pool_pos, owner};
   }
   uint32_t pos = AddIdentifier(db, text, owner);
@@ -173,7 +173,7 @@ bool MakeIdentifierName(Database& db, int& i, int j) {
   SecurityRecord& r = db.Record(i);
   if (j < 1 || j > static_cast<int>(r.identifiers.size())) return false;
   if (j == 1) return true;
-  std::string text(db.identifiers.Text(r.identifiers[static_cast<std::size_t>(j - 1)]));
+  std::string text(db.catalogue.identifiers.Text(r.identifiers[static_cast<std::size_t>(j - 1)]));
   if (text.size() > kMaxNameLength) {
     DbReport(db, "Kürzel zu lang (max. 20 Zeichen)"_cp);
     return false;
@@ -200,10 +200,10 @@ bool MakeIdentifierName(Database& db, int& i, int j) {
 }
 
 std::string FileNameStem(const Database& db, int i, bool by_wpkn) {
-  const SecurityRecord& r = db.securities[static_cast<std::size_t>(i - 1)];
+  const SecurityRecord& r = db.catalogue.securities[static_cast<std::size_t>(i - 1)];
   std::string_view source = r.name;
   if (by_wpkn && r.wpkn && r.wpkn <= r.identifiers.size())
-    source = db.identifiers.Text(r.identifiers[r.wpkn - 1u]);
+    source = db.catalogue.identifiers.Text(r.identifiers[r.wpkn - 1u]);
   std::string stem(source.substr(0, 8));
   constexpr std::string_view kReplaced = " <>|/\".;:+*?\\";
   for (char& c : stem)
@@ -229,7 +229,7 @@ bool ChangeIdentifier(Database& db, int& i, int e, int flags, std::string text) 
       r->wpkn = 0;
     } else {
       uint32_t old = r->identifiers[static_cast<std::size_t>(e - 1)];
-      db.identifiers.SetOwner(old, 0);
+      db.catalogue.identifiers.SetOwner(old, 0);
       r->identifiers.erase(r->identifiers.begin() + (e - 1));
       if (r->wpkn == e)
         r->wpkn = 0;
@@ -267,7 +267,7 @@ bool ChangeIdentifier(Database& db, int& i, int e, int flags, std::string text) 
         if (may_become_name) MakeIdentifierName(db, i, static_cast<int>(r->identifiers.size()));
       } else {
         uint32_t& slot = r->identifiers[static_cast<std::size_t>(e - 1)];
-        db.identifiers.SetOwner(slot, 0);
+        db.catalogue.identifiers.SetOwner(slot, 0);
         slot = a.pool_pos;
         r->modified = true;
       }

@@ -18,7 +18,7 @@ namespace {
 // Bytes of the group block before it is rounded up to whole blocks.
 int64_t GroupContentSize(const Database& db) {
   int64_t n = 2;
-  for (const Group& g : db.groups)
+  for (const Group& g : db.catalogue.groups)
     n += 1 + static_cast<int64_t>(g.name.size()) + 2 + 3 * static_cast<int64_t>(g.members.size());
   return n;
 }
@@ -44,7 +44,7 @@ void WriteChangedRecords(Database& db, const std::vector<int>& changed) {
 }  // namespace
 
 bool SetSector(Database& db, int i, int n) {
-  if (i < 1 || i > db.Count() || n < 0 || n > static_cast<int>(db.sectors.size())) return false;
+  if (i < 1 || i > db.Count() || n < 0 || n > static_cast<int>(db.catalogue.sectors.size())) return false;
   SecurityRecord& r = db.Record(i);
   if (r.sector == n) return true;
   if (RefuseReadOnly(db)) return false;
@@ -54,7 +54,7 @@ bool SetSector(Database& db, int i, int n) {
 }
 
 bool RoomForSector(Database& db) {
-  if (static_cast<int>(db.sectors.size()) >= kMaxSectors) {
+  if (static_cast<int>(db.catalogue.sectors.size()) >= kMaxSectors) {
     DbReport(db, "Maximale Anzahl der Branchen erreicht");
     return false;
   }
@@ -67,12 +67,12 @@ int InsertSector(Database& db, std::string_view name_in, int position) {
   if (name.size() > kMaxSectorName) name.resize(kMaxSectorName);
   TrimText(name);
   if (name.empty()) return 0;
-  int count = static_cast<int>(db.sectors.size());
+  int count = static_cast<int>(db.catalogue.sectors.size());
   if (position == 0)
-    position = SortedPosition(db.sectors, name,
+    position = SortedPosition(db.catalogue.sectors, name,
                               [](const std::string& s) -> const std::string& { return s; });
   position = std::clamp(position, 1, count + 1);
-  db.sectors.insert(db.sectors.begin() + (position - 1), name);
+  db.catalogue.sectors.insert(db.catalogue.sectors.begin() + (position - 1), name);
   WriteSectorBlock(db);
   std::vector<int> changed;
   for (int i = 1; i <= db.Count(); ++i) {
@@ -88,9 +88,9 @@ int InsertSector(Database& db, std::string_view name_in, int position) {
 }
 
 bool RemoveSector(Database& db, int n) {
-  if (n < 1 || n > static_cast<int>(db.sectors.size())) return false;
+  if (n < 1 || n > static_cast<int>(db.catalogue.sectors.size())) return false;
   if (RefuseReadOnly(db)) return false;
-  db.sectors.erase(db.sectors.begin() + (n - 1));
+  db.catalogue.sectors.erase(db.catalogue.sectors.begin() + (n - 1));
   WriteSectorBlock(db);
   std::vector<int> changed;
   for (int i = 1; i <= db.Count(); ++i) {
@@ -106,7 +106,7 @@ bool RemoveSector(Database& db, int n) {
 
 bool RoomForGroup(Database& db) {
   ReadGroups(db);
-  if (static_cast<int>(db.groups.size()) >= kMaxGroups) {
+  if (static_cast<int>(db.catalogue.groups.size()) >= kMaxGroups) {
     DbReport(db, "Maximale Anzahl der Gruppen erreicht");
     return false;
   }
@@ -122,12 +122,12 @@ int InsertGroup(Database& db, std::string_view name_in, int position) {
     DbReport(db, "Maximale Anzahl der Gruppen erreicht");
     return 0;
   }
-  int count = static_cast<int>(db.groups.size());
+  int count = static_cast<int>(db.catalogue.groups.size());
   if (db.settings.brsort)
-    position = SortedPosition(db.groups, name,
+    position = SortedPosition(db.catalogue.groups, name,
                               [](const Group& g) -> const std::string& { return g.name; });
   position = std::clamp(position, 1, count + 1);
-  db.groups.insert(db.groups.begin() + (position - 1), Group{name, {}});
+  db.catalogue.groups.insert(db.catalogue.groups.begin() + (position - 1), Group{name, {}});
   WriteGroupBlock(db, false);
   return position;
 }
@@ -135,18 +135,18 @@ int InsertGroup(Database& db, std::string_view name_in, int position) {
 bool RemoveGroup(Database& db, int g) {
   if (RefuseReadOnly(db)) return false;
   ReadGroups(db);
-  if (g < 1 || g > static_cast<int>(db.groups.size())) return false;
+  if (g < 1 || g > static_cast<int>(db.catalogue.groups.size())) return false;
   if (!DbAsk(db, "Gruppe wirklich löschen?"_cp, false, kHelpGeneral)) return false;
-  db.groups.erase(db.groups.begin() + (g - 1));
+  db.catalogue.groups.erase(db.catalogue.groups.begin() + (g - 1));
   WriteGroupBlock(db, false);
   return true;
 }
 
 bool AddGroupMember(Database& db, int g, uint16_t number, uint8_t colour) {
-  if (g < 1 || g > static_cast<int>(db.groups.size())) return false;
+  if (g < 1 || g > static_cast<int>(db.catalogue.groups.size())) return false;
   int index = TableIndexOfNumber(db, number);
   if (index == 0) return false;
-  auto& members = db.groups[static_cast<std::size_t>(g - 1)].members;
+  auto& members = db.catalogue.groups[static_cast<std::size_t>(g - 1)].members;
   auto at = std::find_if(members.begin(), members.end(),
                          [&](const auto& m) { return TableIndexOfNumber(db, m.first) >= index; });
   if (at != members.end() && at->first == number) return false;

@@ -27,14 +27,14 @@ void Report(Database& db, const std::string& text, int topic = kHelpGeneral) {
 }  // namespace
 
 void ShiftTableIndexes(Database& db, int k, int delta) {
-  auto& pool = db.identifiers;
+  auto& pool = db.catalogue.identifiers;
   for (uint32_t p : pool.index) {
     uint16_t owner = pool.Owner(p);
     if (owner >= k && owner != 0) pool.SetOwner(p, static_cast<uint16_t>(owner + delta));
   }
-  for (uint16_t& t : db.number_map)
+  for (uint16_t& t : db.catalogue.number_map)
     if (t >= k && t != 0) t = static_cast<uint16_t>(t + delta);
-  if (db.reference >= k && db.reference != 0) db.reference += delta;
+  if (db.catalogue.reference >= k && db.catalogue.reference != 0) db.catalogue.reference += delta;
   if (db.working_security >= k && db.working_security > 0) db.working_security += delta;
 }
 
@@ -42,7 +42,7 @@ namespace {
 
 bool RoomForSecurity(Database& db) {
   if (RefuseReadOnly(db)) return false;
-  if (db.Count() >= kMaxSecurities || db.highest_number == UINT16_MAX) {
+  if (db.Count() >= kMaxSecurities || db.catalogue.highest_number == UINT16_MAX) {
     Report(db, "Max. Anzahl Aktien erreicht");
     return false;
   }
@@ -58,26 +58,26 @@ int CreateSecurity(Database& db, const std::string& code,
   SecurityType type = choose_type();
   int k = AlphabeticalPosition(db, code);
   ShiftTableIndexes(db, k, 1);
-  db.identifiers.SetOwner(a.pool_pos, static_cast<uint16_t>(k));
+  db.catalogue.identifiers.SetOwner(a.pool_pos, static_cast<uint16_t>(k));
   SecurityRecord r;
   r.name = code;
   r.identifiers.push_back(a.pool_pos);
   r.type = type;
   if (r.type == kTypeOption) r.option = OptionData{};
-  r.number = ++db.highest_number;
+  r.number = ++db.catalogue.highest_number;
   r.series_loaded = true;
   r.modified = true;
-  db.securities.insert(db.securities.begin() + (k - 1), std::move(r));
-  if (db.number_map.size() <= db.highest_number) db.number_map.resize(db.highest_number + 1u, 0);
-  db.number_map[db.highest_number] = static_cast<uint16_t>(k);
+  db.catalogue.securities.insert(db.catalogue.securities.begin() + (k - 1), std::move(r));
+  if (db.catalogue.number_map.size() <= db.catalogue.highest_number) db.catalogue.number_map.resize(db.catalogue.highest_number + 1u, 0);
+  db.catalogue.number_map[db.catalogue.highest_number] = static_cast<uint16_t>(k);
   // The new block exists before the index counts it.
   SecurityRecord& added = db.Record(k);
   std::vector<uint8_t> bytes = SecurityBlockBytes(db, added);
   int64_t pos = 0;
-  int code_alloc = AllocateBlock(db, static_cast<int64_t>(bytes.size()), pos);
+  int code_alloc = AllocateBlock(db.files, static_cast<int64_t>(bytes.size()), pos);
   if (code_alloc) ReportDbError(db, code_alloc, true);
-  CheckWrite(db, WriteAt(db.data, pos, bytes.data(), bytes.size()));
-  CheckWrite(db, SyncDbFile(db.data));
+  CheckWrite(db, WriteAt(db.files.data, pos, bytes.data(), bytes.size()));
+  CheckWrite(db, SyncDbFile(db.files.data));
   added.block_pos = pos;
   added.block_len = static_cast<uint16_t>(bytes.size());
   added.price_offset = static_cast<uint16_t>(SecurityContentSize(added, db));  // no prices yet
@@ -132,21 +132,21 @@ bool ConfirmRemoveSecurity(Database& db, int i) {
 bool RemoveSecurity(Database& db, int i) {
   if (RefuseReadOnly(db) || i < 1 || i > db.Count()) return false;
   SecurityRecord r = std::move(db.Record(i));
-  for (uint32_t p : r.identifiers) db.identifiers.SetOwner(p, 0);
-  if (r.number < db.number_map.size()) db.number_map[r.number] = 0;
-  db.securities.erase(db.securities.begin() + (i - 1));
+  for (uint32_t p : r.identifiers) db.catalogue.identifiers.SetOwner(p, 0);
+  if (r.number < db.catalogue.number_map.size()) db.catalogue.number_map[r.number] = 0;
+  db.catalogue.securities.erase(db.catalogue.securities.begin() + (i - 1));
   ShiftTableIndexes(db, i + 1, -1);
-  if (db.reference == i) db.reference = 0;
+  if (db.catalogue.reference == i) db.catalogue.reference = 0;
   // The index forgets the security before its block becomes free space.
   WriteIndex(db, i);
   if (r.block_len) {
-    int code = FreeBlock(db, r.block_pos, r.block_len);
+    int code = FreeBlock(db.files, r.block_pos, r.block_len);
     if (code) ReportDbError(db, code, true);
   }
-  bool had_groups = db.groups_loaded;
-  if (db.has_group_block && ReadGroups(db)) {
+  bool had_groups = db.catalogue.groups_loaded;
+  if (db.catalogue.has_group_block && ReadGroups(db)) {
     bool changed = false;
-    for (Group& g : db.groups) {
+    for (Group& g : db.catalogue.groups) {
       auto gone = [&](const std::pair<uint16_t, uint8_t>& m) {
         return TableIndexOfNumber(db, m.first) == 0;
       };
@@ -157,8 +157,8 @@ bool RemoveSecurity(Database& db, int i) {
     if (changed)
       WriteGroupBlock(db, !had_groups);
     else if (!had_groups) {
-      db.groups.clear();
-      db.groups_loaded = false;
+      db.catalogue.groups.clear();
+      db.catalogue.groups_loaded = false;
     }
   }
   return true;
@@ -316,7 +316,7 @@ bool WriteNewDataFile(Database& db, DbFile& out, NewLayout& at) {
     if (r.series_unreadable) {  // moved as it is, damaged counts and all
       std::vector<uint8_t> raw(r.block_len);
       std::size_t got = 0;
-      ReadAt(db.data, r.block_pos, raw.data(), raw.size(), &got);
+      ReadAt(db.files.data, r.block_pos, raw.data(), raw.size(), &got);
       at.securities.push_back(put(raw));
       continue;
     }
@@ -325,9 +325,9 @@ bool WriteNewDataFile(Database& db, DbFile& out, NewLayout& at) {
     at.securities.push_back(put(SecurityBlockBytes(db, r)));
     if (!was_loaded) UnloadPrices(db, i);
   }
-  for (int j = 1; j <= static_cast<int>(db.depots.size()) && !failed; ++j) {
+  for (int j = 1; j <= static_cast<int>(db.catalogue.depots.size()) && !failed; ++j) {
     LoadDepotBody(db, j);
-    at.depots.push_back(put(DepotBlockBytes(db.depots[static_cast<std::size_t>(j - 1)])));
+    at.depots.push_back(put(DepotBlockBytes(db.catalogue.depots[static_cast<std::size_t>(j - 1)])));
   }
   at.sectors = put(SectorBlockBytes(db));
   ReadGroups(db);
@@ -340,7 +340,7 @@ bool WriteNewIndex(const Database& db, const std::string& path, const NewLayout&
   ByteWriter w;
   w.U16(static_cast<uint16_t>(db.Count()));
   w.U16(static_cast<uint16_t>(at.depots.size()));
-  w.U16(static_cast<uint16_t>(db.sectors.size()));
+  w.U16(static_cast<uint16_t>(db.catalogue.sectors.size()));
   auto pointer = [&](const BlockPointer& p) {
     w.U32(static_cast<uint32_t>(p.pos));
     w.U16(p.len);
@@ -360,7 +360,7 @@ bool WriteNewIndex(const Database& db, const std::string& path, const NewLayout&
 // After the swap the records point into the new files, which hold no gaps.
 bool AdoptNewFiles(Database& db, DbFile& data, const NewLayout& at) {
   for (std::size_t k = 0; k < at.securities.size(); ++k) {
-    SecurityRecord& r = db.securities[k];
+    SecurityRecord& r = db.catalogue.securities[k];
     r.block_pos = at.securities[k].pos;
     r.block_len = at.securities[k].len;
     r.kept_pointer = false;
@@ -370,19 +370,19 @@ bool AdoptNewFiles(Database& db, DbFile& data, const NewLayout& at) {
         static_cast<uint16_t>(SecurityContentSize(r, db) - kCloseEntrySize * r.close_count -
                               kExtendedEntrySize * r.extended_count);
   }
-  for (std::size_t k = 0; k < at.depots.size(); ++k) db.depots[k].block = at.depots[k];
-  db.sector_block = at.sectors;
-  db.group_block = at.groups;
-  db.has_group_block = true;
-  db.data = data;  // still open, locked, and now under the database's name
+  for (std::size_t k = 0; k < at.depots.size(); ++k) db.catalogue.depots[k].block = at.depots[k];
+  db.catalogue.sector_block = at.sectors;
+  db.catalogue.group_block = at.groups;
+  db.catalogue.has_group_block = true;
+  db.files.data = data;  // still open, locked, and now under the database's name
   data = DbFile{};
-  if (OpenDbFile(db.index, DbPath(db, db.settings.index_name), true, false)) return false;
-  db.open = true;
-  db.end_of_data = at.end;
-  db.gaps.clear();
-  db.written_end = at.end;
-  db.written_gap_count = 0;
-  db.written_table_end = at.end;
+  if (OpenDbFile(db.files.index, DbPath(db, db.settings.index_name), true, false)) return false;
+  db.files.open = true;
+  db.files.end_of_data = at.end;
+  db.files.gaps.clear();
+  db.files.written_end = at.end;
+  db.files.written_gap_count = 0;
+  db.files.written_table_end = at.end;
   return true;
 }
 

@@ -204,8 +204,8 @@ PriceFileResult ReadSecurityPriceFile(Database& db, const PriceFileFormat& f,
   }
   TrimText(naming);
   UpperText(naming);
-  uint32_t pos = naming.empty() ? 0 : db.identifiers.Find(naming);
-  int i = pos ? db.identifiers.Owner(pos) : 0;
+  uint32_t pos = naming.empty() ? 0 : db.catalogue.identifiers.Find(naming);
+  int i = pos ? db.catalogue.identifiers.Owner(pos) : 0;
   if (i < 1 || i > db.Count()) {
     std::fclose(file);
     Report(hooks, Text("Unbekannte Aktienbezeichnung in "_cp) + name);

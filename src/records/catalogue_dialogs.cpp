@@ -50,7 +50,7 @@ bool EditIdentifier(Database& db, Ui& ui, int& i, int e, int flags, const Identi
   if (e < 0 || e > count) return false;
   if (RefuseReadOnly(db)) return false;
   std::string text(
-      e ? db.identifiers.Text(db.Record(i).identifiers[static_cast<std::size_t>(e - 1)])
+      e ? db.catalogue.identifiers.Text(db.Record(i).identifiers[static_cast<std::size_t>(e - 1)])
         : std::string_view());
   int length = field.length ? field.length : (e == 1 ? 20 : 40);
   length = std::min(length, static_cast<int>(e == 1 ? kMaxNameLength : kMaxIdentifierLength));
@@ -77,7 +77,7 @@ int AddSector(Database& db, Ui& ui, std::string_view name_in, int position) {
 }
 
 KeyPress SectorMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
-  if (db.sectors.empty()) {
+  if (db.catalogue.sectors.empty()) {
     DbReport(db, "Sie haben noch keine Branchen eingegeben");
     current = 0;
     return EscKey();
@@ -85,8 +85,8 @@ KeyPress SectorMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
   ListMenuArgs args;
   args.title = "Branchen";
   args.exit_keys = extra;
-  current = std::clamp(current, 1, static_cast<int>(db.sectors.size()));
-  return ListMenu(ui, db.sectors, current, args);
+  current = std::clamp(current, 1, static_cast<int>(db.catalogue.sectors.size()));
+  return ListMenu(ui, db.catalogue.sectors, current, args);
 }
 
 KeyPress ChooseSector(Database& db, Ui& ui, int i) {
@@ -94,7 +94,7 @@ KeyPress ChooseSector(Database& db, Ui& ui, int i) {
   KeyPress k = SectorMenu(db, ui, current);
   if (k.ch == key::kEnter && current) {
     SetSector(db, i, current);
-  } else if (k.ch == key::kEsc && db.Record(i).sector && !db.sectors.empty() &&
+  } else if (k.ch == key::kEsc && db.Record(i).sector && !db.catalogue.sectors.empty() &&
              DbAsk(db, "Branchenzuordnung löschen?"_cp, false, kHelpGeneral)) {
     SetSector(db, i, 0);
   }
@@ -116,13 +116,13 @@ KeyPress GroupMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
   args.exit_keys.exts += static_cast<char>(key::kF2);
   args.exit_keys.exts += static_cast<char>(key::kF8);
   for (;;) {
-    if (db.groups.empty()) {
+    if (db.catalogue.groups.empty()) {
       DbReport(db, "Sie haben noch keine Gruppen gespeichert");
       current = 0;
       return EscKey();
     }
     std::vector<std::string> names;
-    for (const Group& g : db.groups) names.push_back(g.name);
+    for (const Group& g : db.catalogue.groups) names.push_back(g.name);
     current = std::clamp(current, 1, static_cast<int>(names.size()));
     KeyPress k = ListMenu(ui, names, current, args);
     if (k.ch == 0 && k.ext == key::kF2) {

@@ -58,8 +58,8 @@ std::vector<int> EntryList(Database& db, SelectionEntry entry) {
       break;
     case SelectionEntry::kGroup:
       ReadGroups(db);
-      if (entry.number >= 1 && entry.number <= static_cast<int>(db.groups.size()))
-        for (auto [number, colour] : db.groups[static_cast<std::size_t>(entry.number - 1)].members)
+      if (entry.number >= 1 && entry.number <= static_cast<int>(db.catalogue.groups.size()))
+        for (auto [number, colour] : db.catalogue.groups[static_cast<std::size_t>(entry.number - 1)].members)
           if (int i = TableIndexOfNumber(db, number)) list.push_back(i);
       std::sort(list.begin(), list.end());
       break;
@@ -120,7 +120,7 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
     for (int i = 1; i <= db.Count(); ++i)
       if (!args.only_type || db.Record(i).type == args.only_type) all.push_back(i);
   }
-  if (all.empty() && !args.multiple && !db.read_only) {
+  if (all.empty() && !args.multiple && !db.files.read_only) {
     int added = AddSecurity(db, ui, "", 1, args.only_type);
     if (added) current = added;
     return added ? KeyPress{key::kEnter, 0, false} : KeyPress{key::kEsc, 0, false};

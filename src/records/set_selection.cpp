@@ -76,9 +76,9 @@ std::vector<SelectionEntry> MenuEntries(const Database& db, bool brgrp) {
     entries.push_back({SelectionEntry::kGroup, 0});
     return entries;
   }
-  for (int s = 1; s <= static_cast<int>(db.sectors.size()); ++s)
+  for (int s = 1; s <= static_cast<int>(db.catalogue.sectors.size()); ++s)
     entries.push_back({SelectionEntry::kSector, s});
-  for (int g = 1; g <= static_cast<int>(db.groups.size()); ++g)
+  for (int g = 1; g <= static_cast<int>(db.catalogue.groups.size()); ++g)
     entries.push_back({SelectionEntry::kGroup, g});
   return entries;
 }
@@ -88,9 +88,9 @@ std::string EntryName(const Database& db, SelectionEntry e) {
     case SelectionEntry::kType:
       return std::string(SecurityTypeName(e.number));
     case SelectionEntry::kSector:
-      return e.number ? db.sectors[static_cast<std::size_t>(e.number - 1)] : "Branchen";
+      return e.number ? db.catalogue.sectors[static_cast<std::size_t>(e.number - 1)] : "Branchen";
     case SelectionEntry::kGroup:
-      return e.number ? db.groups[static_cast<std::size_t>(e.number - 1)].name : "Gruppen";
+      return e.number ? db.catalogue.groups[static_cast<std::size_t>(e.number - 1)].name : "Gruppen";
   }
   return {};
 }
@@ -215,7 +215,7 @@ void SetWpkn(Database& db, int i, std::string_view text) {
   SecurityRecord& r = db.Record(i);
   int old = r.wpkn;
   if (old > 1 && old != p) {
-    db.identifiers.SetOwner(r.identifiers[static_cast<std::size_t>(old - 1)], 0);
+    db.catalogue.identifiers.SetOwner(r.identifiers[static_cast<std::size_t>(old - 1)], 0);
     r.identifiers.erase(r.identifiers.begin() + (old - 1));
     if (p > old) --p;
   }
@@ -291,7 +291,7 @@ void DefineMembers(Database& db, Ui& ui, SelectionEntry e) {
     }
     return;
   }
-  auto& list = db.groups[static_cast<std::size_t>(e.number - 1)].members;
+  auto& list = db.catalogue.groups[static_cast<std::size_t>(e.number - 1)].members;
   std::erase_if(list, [&](const auto& m) {
     int i = TableIndexOfNumber(db, m.first);
     return i == 0 || !flags[static_cast<std::size_t>(i - 1)];
@@ -307,11 +307,11 @@ void RenameEntry(Database& db, Ui& ui, SelectionEntry e) {
   if (!PromptText(ui, "Neue Bezeichnung:", static_cast<int>(kMaxSectorName), name) || name.empty())
     return;
   if (e.kind == SelectionEntry::kSector) {
-    std::string& s = db.sectors[static_cast<std::size_t>(e.number - 1)];
+    std::string& s = db.catalogue.sectors[static_cast<std::size_t>(e.number - 1)];
     std::string old = std::exchange(s, name);
     if (!WriteSectorBlock(db)) s = old;
   } else {
-    std::string& g = db.groups[static_cast<std::size_t>(e.number - 1)].name;
+    std::string& g = db.catalogue.groups[static_cast<std::size_t>(e.number - 1)].name;
     std::string old = std::exchange(g, name);
     if (!WriteGroupBlock(db, false)) g = old;
   }
@@ -420,7 +420,7 @@ bool CheckSecurities(Database& db, Ui& ui, SelectionEntry at, std::vector<int>& 
 
 // The keys that change sectors, groups and identifiers (F2, F4, F6, F8, F10, ^K, ^L, ^W).
 void ChangeEntries(Database& db, Ui& ui, KeyPress k, SelectionEntry at, int& pos, bool brgrp) {
-  int sectors = static_cast<int>(db.sectors.size());
+  int sectors = static_cast<int>(db.catalogue.sectors.size());
   if (IsExt(k, key::kF2)) {
     int position = 1;
     if (db.settings.brsort)

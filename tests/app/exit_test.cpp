@@ -33,7 +33,7 @@ TEST_F(InTempDir, RuntimeErrorIsReportedAndLogged) {
   app.ui.clock = &f.clock;
   app.runtime_error = true;
   app.error = RuntimeErrorFor(std::out_of_range("x"));
-  app.db.owns_task_file = true;
+  app.db.files.owns_task_file = true;
   std::ofstream("ZENTASK.001").close();
   bool restored = false;
   static bool* flag = nullptr;

@@ -115,7 +115,7 @@ TEST_F(AppTest, TitleScreenWaitsInteractivelyButNotInABatchRun) {
   EXPECT_EQ(f.keys.Remaining(), 0u);
   EXPECT_TRUE(f.WasShown("Datenbank wird geladen - bitte warten!"));
   EXPECT_EQ(app.db.Count(), 1);
-  EXPECT_TRUE(app.db.owns_task_file);
+  EXPECT_TRUE(app.db.files.owns_task_file);
   CloseDatabase(app.db);
   std::filesystem::remove("ZENTASK.001");
 
@@ -154,7 +154,7 @@ TEST_F(AppTest, ReadOnlyStartShowsItsBoxAndKeepsNoProtocol) {
   f.keys.Add(InputEvent::Char(13));  // the title screen
   f.display.keep_history = true;
   TitleScreen(app);
-  EXPECT_TRUE(app.db.read_only);
+  EXPECT_TRUE(app.db.files.read_only);
   EXPECT_TRUE(f.WasShown(std::string("Datenbank wurde im Read-Only-Modus geöffnet"_cp)));
   EXPECT_EQ(app.ui.keys.protocol, nullptr);
   EXPECT_FALSE(std::filesystem::exists("ZENTAR.KEY"));
@@ -185,9 +185,9 @@ TEST_F(AppTest, WpknRepairFindsTheNumbersAndRenamesNumberNames) {
   Database& db = app.db;
   ASSERT_EQ(db.Count(), 2);
   EXPECT_EQ(db.Record(1).name, "BASF");
-  EXPECT_EQ(db.identifiers.Text(db.Record(1).identifiers[db.Record(1).wpkn - 1]), "515100");
+  EXPECT_EQ(db.catalogue.identifiers.Text(db.Record(1).identifiers[db.Record(1).wpkn - 1]), "515100");
   EXPECT_EQ(db.Record(2).name, "SIEMENS");
-  EXPECT_EQ(db.identifiers.Text(db.Record(2).identifiers[db.Record(2).wpkn - 1]), "723610");
+  EXPECT_EQ(db.catalogue.identifiers.Text(db.Record(2).identifiers[db.Record(2).wpkn - 1]), "723610");
   CloseDatabase(db);
   // the repair reached the files
   Database again;

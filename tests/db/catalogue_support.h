@@ -33,7 +33,7 @@ class CatalogueTest : public DbTest {
     std::remove("ZENTAR.DAT");
     std::remove("ZENTAR.IDX");
     Setup(db);
-    db.task_file_checked = true;
+    db.files.task_file_checked = true;
     ASSERT_TRUE(LoadDatabase(db, false));
     questions.clear();
     reports.clear();
@@ -43,7 +43,7 @@ class CatalogueTest : public DbTest {
     CloseDatabase(db);
     Setup(db);
     if (settings) settings(db.settings);
-    db.task_file_checked = true;
+    db.files.task_file_checked = true;
     return LoadDatabase(db, false);
   }
   // Questions go to a headless screen and are answered by the scripted keys.
@@ -58,19 +58,19 @@ class CatalogueTest : public DbTest {
   }
 
   int IndexOf(std::string_view name) const {
-    for (std::size_t i = 0; i < db.securities.size(); ++i)
-      if (db.securities[i].name == name) return static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < db.catalogue.securities.size(); ++i)
+      if (db.catalogue.securities[i].name == name) return static_cast<int>(i) + 1;
     return 0;
   }
   std::vector<std::string> Ids(int i) const {
     std::vector<std::string> out;
-    for (uint32_t p : db.securities[static_cast<std::size_t>(i - 1)].identifiers)
-      out.emplace_back(db.identifiers.Text(p));
+    for (uint32_t p : db.catalogue.securities[static_cast<std::size_t>(i - 1)].identifiers)
+      out.emplace_back(db.catalogue.identifiers.Text(p));
     return out;
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
-    for (const SecurityRecord& r : db.securities) out.push_back(r.name);
+    for (const SecurityRecord& r : db.catalogue.securities) out.push_back(r.name);
     return out;
   }
   // Adds a security with further identifiers (a leading "#" marks the WPKN).
@@ -90,20 +90,20 @@ class CatalogueTest : public DbTest {
   // Every owner in the pool, the number map and the names agree with the table.
   void ExpectConsistent() const {
     for (int i = 1; i <= db.Count(); ++i) {
-      const SecurityRecord& r = db.securities[static_cast<std::size_t>(i - 1)];
+      const SecurityRecord& r = db.catalogue.securities[static_cast<std::size_t>(i - 1)];
       ASSERT_FALSE(r.identifiers.empty());
-      EXPECT_EQ(db.identifiers.Text(r.identifiers[0]), r.name);
-      for (uint32_t p : r.identifiers) EXPECT_EQ(db.identifiers.Owner(p), i) << r.name;
+      EXPECT_EQ(db.catalogue.identifiers.Text(r.identifiers[0]), r.name);
+      for (uint32_t p : r.identifiers) EXPECT_EQ(db.catalogue.identifiers.Owner(p), i) << r.name;
       EXPECT_EQ(TableIndexOfNumber(db, r.number), i) << r.name;
       if (i > 1) {
-        EXPECT_LT(db.securities[static_cast<std::size_t>(i - 2)].name, r.name);
+        EXPECT_LT(db.catalogue.securities[static_cast<std::size_t>(i - 2)].name, r.name);
       }
       EXPECT_LE(r.wpkn, r.identifiers.size());
     }
     int owned = 0;
-    for (uint32_t p : db.identifiers.index) owned += db.identifiers.Owner(p) != 0;
+    for (uint32_t p : db.catalogue.identifiers.index) owned += db.catalogue.identifiers.Owner(p) != 0;
     std::size_t listed = 0;
-    for (const SecurityRecord& r : db.securities) listed += r.identifiers.size();
+    for (const SecurityRecord& r : db.catalogue.securities) listed += r.identifiers.size();
     EXPECT_EQ(static_cast<std::size_t>(owned), listed);
   }
 

@@ -63,7 +63,7 @@ void RunSequence(Database& db, std::vector<State>& states) {
   done();
   StoreDays(db, "DDD", 3, 3, 50);
   done();
-  db.sectors.push_back("Banken");
+  db.catalogue.sectors.push_back("Banken");
   WriteSectorBlock(db);
   done();
   RewriteDatabase(db);

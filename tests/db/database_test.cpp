@@ -81,7 +81,7 @@ TEST_F(DbTest, SecuritiesSurviveAReload) {
   EXPECT_EQ(s.extended[0].open, 5050);
   EXPECT_EQ(s.extended[0].volume, 12345);
   EXPECT_EQ(TableIndexOfNumber(db, s.number), 4);
-  EXPECT_EQ(db.highest_number, 5);
+  EXPECT_EQ(db.catalogue.highest_number, 5);
 }
 
 TEST(BlockLength, StepsOf100WithAtLeastOneByteOfPadding) {
@@ -99,13 +99,13 @@ TEST_F(DbTest, ContentOf199BytesStaysAnd200Moves) {
   WriteBackPrices(db, i);
   ASSERT_EQ(db.Record(i).block_len, 200);
   SecurityRecord& r = db.Record(i);
-  r.identifiers.push_back(db.identifiers.Add(static_cast<uint16_t>(i), "XY"));  // 196 + 3 = 199
+  r.identifiers.push_back(db.catalogue.identifiers.Add(static_cast<uint16_t>(i), "XY"));  // 196 + 3 = 199
   ASSERT_EQ(SecurityContentSize(r, db), 199);
   int64_t pos = r.block_pos;
   WriteSecurity(db, i, false, true);
   EXPECT_EQ(r.block_len, 200);
   EXPECT_EQ(r.block_pos, pos);                                                 // rewritten in place
-  r.identifiers.back() = db.identifiers.Add(static_cast<uint16_t>(i), "XYZ");  // 200 bytes
+  r.identifiers.back() = db.catalogue.identifiers.Add(static_cast<uint16_t>(i), "XYZ");  // 200 bytes
   ASSERT_EQ(SecurityContentSize(r, db), 200);
   WriteSecurity(db, i, false, true);
   EXPECT_EQ(db.Record(i).block_len, 300);
@@ -142,18 +142,18 @@ TEST_F(DbTest, GapsMergeAndTheFileShrinks) {
   InsertSecurity(db, "B", kTypeShare);  // 310..410
   InsertSecurity(db, "C", kTypeShare);  // 410..510
   InsertSecurity(db, "D", kTypeShare);  // 510..610
-  EXPECT_EQ(db.end_of_data, 610);
+  EXPECT_EQ(db.files.end_of_data, 610);
   RemoveSecurity(db, 1);  // A: a gap at 210
   RemoveSecurity(db, 2);  // C: a second gap at 410
-  ASSERT_EQ(db.gaps.size(), 2u);
+  ASSERT_EQ(db.files.gaps.size(), 2u);
   RemoveSecurity(db, 1);  // B between them: one gap 210..510
-  ASSERT_EQ(db.gaps.size(), 1u);
-  EXPECT_EQ(db.gaps[0].pos, 210);
-  EXPECT_EQ(db.gaps[0].len, 300);
+  ASSERT_EQ(db.files.gaps.size(), 1u);
+  EXPECT_EQ(db.files.gaps[0].pos, 210);
+  EXPECT_EQ(db.files.gaps[0].len, 300);
   EXPECT_EQ(std::filesystem::file_size("ZENTAR.DAT"), 610u + 8u);
   RemoveSecurity(db, 1);  // D, the last block: the end of data falls back to 210
-  EXPECT_EQ(db.end_of_data, 210);
-  EXPECT_TRUE(db.gaps.empty());
+  EXPECT_EQ(db.files.end_of_data, 210);
+  EXPECT_TRUE(db.files.gaps.empty());
   EXPECT_EQ(std::filesystem::file_size("ZENTAR.DAT"), 210u);
   ASSERT_TRUE(Reload());
   EXPECT_EQ(db.Count(), 0);
@@ -173,7 +173,7 @@ TEST_F(DbTest, OnlyOneCopyWritesAndAStaleTaskFileIsAskedAbout) {
       reports.clear();
       answer = true;
       ASSERT_TRUE(LoadDatabase(other, false));
-      EXPECT_TRUE(other.read_only);
+      EXPECT_TRUE(other.files.read_only);
       EXPECT_TRUE(questions.empty());
       EXPECT_EQ(reports, std::vector<std::string>{kOtherCopyText});
       EXPECT_EQ(InsertSecurity(other, "B", kTypeShare), 0);
@@ -186,7 +186,7 @@ TEST_F(DbTest, OnlyOneCopyWritesAndAStaleTaskFileIsAskedAbout) {
     Setup(db);
     db.settings.mtask = mtask;
     ASSERT_TRUE(LoadDatabase(db, false));
-    EXPECT_FALSE(db.read_only);
+    EXPECT_FALSE(db.files.read_only);
     EXPECT_EQ(questions.size(), mtask == 0 ? 1u : 0u);
     ReleaseTaskFile(db);
     CloseDatabase(db);
@@ -199,8 +199,8 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
   Database second;
   Setup(second);
   ASSERT_TRUE(LoadDatabase(second, false));
-  EXPECT_TRUE(second.read_only);
-  EXPECT_FALSE(second.owns_task_file);
+  EXPECT_TRUE(second.files.read_only);
+  EXPECT_FALSE(second.files.owns_task_file);
   EXPECT_EQ(InsertSecurity(second, "B", kTypeShare), 0);
   EXPECT_FALSE(WriteSecurity(second, 1, false, false));
   EXPECT_FALSE(WriteSectorBlock(second));
@@ -217,7 +217,7 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
   batch.env.batch = true;
   reports.clear();
   ASSERT_TRUE(LoadDatabase(batch, false));
-  EXPECT_TRUE(batch.read_only);
+  EXPECT_TRUE(batch.files.read_only);
   EXPECT_EQ(reports[0], "Taskdatei ZENTASK.001 gefunden");
   CloseDatabase(batch);
 }
@@ -228,13 +228,13 @@ TEST_F(DbTest, RewriteLeavesNoGaps) {
   StoreClose(db, 4, PackDate(1, 1, 1994), 12);
   WriteBackPrices(db, 4);
   RemoveSecurity(db, 2);
-  ASSERT_FALSE(db.gaps.empty());
+  ASSERT_FALSE(db.files.gaps.empty());
   ASSERT_TRUE(RewriteDatabase(db));
   EXPECT_EQ(std::filesystem::file_size("ZENTAR.DAT"), 10u + 3 * 100 + 100 + 100);
   EXPECT_FALSE(std::filesystem::exists("D$$$$$$$.DA$"));
   ASSERT_TRUE(Reload());
   EXPECT_TRUE(reports.empty()) << reports[0];
-  EXPECT_TRUE(db.gaps.empty());
+  EXPECT_TRUE(db.files.gaps.empty());
   ASSERT_EQ(db.Count(), 3);
   ASSERT_TRUE(LoadPrices(db, 3));
   EXPECT_EQ(db.Record(3).closes.size(), 1u);

@@ -39,7 +39,7 @@ class DbTest : public InTempDir {
   bool Reload() {
     CloseDatabase(db);
     Setup(db);
-    db.task_file_checked = true;
+    db.files.task_file_checked = true;
     return LoadDatabase(db, false);
   }
   Database db;

@@ -42,10 +42,10 @@ TEST_F(CatalogueTest, FindAndAddFollowTheOwner) {
   }
   EXPECT_EQ(FindIdentifier(db, "AA").slot, 1u);  // between "A" and "B"
   EXPECT_EQ(AddIdentifier(db, "SYN", 1), 0u);    // owned
-  std::size_t pool = db.identifiers.pool.size();
+  std::size_t pool = db.catalogue.identifiers.pool.size();
   EXPECT_EQ(AddIdentifier(db, "B", 1), unowned);  // taken over, the pool does not grow
-  EXPECT_EQ(db.identifiers.pool.size(), pool);
-  EXPECT_EQ(db.identifiers.Owner(unowned), 1);
+  EXPECT_EQ(db.catalogue.identifiers.pool.size(), pool);
+  EXPECT_EQ(db.catalogue.identifiers.Owner(unowned), 1);
   EXPECT_EQ(AlphabeticalPosition(db, ""), 1);
   EXPECT_EQ(AlphabeticalPosition(db, "A"), 1);
   EXPECT_EQ(AlphabeticalPosition(db, "AB"), 2);
@@ -54,29 +54,29 @@ TEST_F(CatalogueTest, FindAndAddFollowTheOwner) {
 TEST_F(CatalogueTest, NewFirstSecurityRenumbersEveryStoredIndex) {
   int m = Make("MMM", {"#111", "MITTE"});
   Make("ZZZ", {"ZET"});
-  db.reference = IndexOf("ZZZ");
-  db.groups.push_back(Group{"G", {}});
+  db.catalogue.reference = IndexOf("ZZZ");
+  db.catalogue.groups.push_back(Group{"G", {}});
   ASSERT_TRUE(AddGroupMember(db, 1, db.Record(IndexOf("ZZZ")).number, 5));
   ASSERT_TRUE(AddGroupMember(db, 1, db.Record(m).number, 3));
   WriteGroupBlock(db, true);
 
   EXPECT_EQ(InsertSecurity(db, "AAA", kTypeShare), 1);
   EXPECT_EQ(Names(), (Strings{"AAA", "MMM", "ZZZ"}));
-  EXPECT_EQ(db.reference, 3);
+  EXPECT_EQ(db.catalogue.reference, 3);
   ExpectConsistent();
   EXPECT_EQ(FindIdentifier(db, "MITTE").owner, 2);
   EXPECT_EQ(FindIdentifier(db, "ZET").owner, 3);
   ASSERT_TRUE(ReloadWith([](DbSettings& s) { s.kordef = "ZZZ"; }));
   EXPECT_TRUE(reports.empty()) << reports[0];
   EXPECT_EQ(Names(), (Strings{"AAA", "MMM", "ZZZ"}));
-  EXPECT_EQ(db.reference, 3);
+  EXPECT_EQ(db.catalogue.reference, 3);
   ExpectConsistent();
   EXPECT_EQ(Ids(2), (Strings{"MMM", "111", "MITTE"}));
   EXPECT_EQ(db.Record(2).wpkn, 2);
   ASSERT_TRUE(ReadGroups(db));
-  ASSERT_EQ(db.groups.size(), 1u);
+  ASSERT_EQ(db.catalogue.groups.size(), 1u);
   Strings members;
-  for (auto [number, colour] : db.groups[0].members)
+  for (auto [number, colour] : db.catalogue.groups[0].members)
     members.push_back(db.Record(TableIndexOfNumber(db, number)).name + ":" +
                       std::to_string(colour));
   EXPECT_EQ(members, (Strings{"MMM:3", "ZZZ:5"}));
@@ -138,7 +138,7 @@ TEST_F(CatalogueTest, RemovedSecuritysIdentifiersGoToOthersWithoutAQuestion) {
   Make("ALT", {"SYN", "#4711"});
   int b = Make("BETA");
   ASSERT_TRUE(RemoveSecurity(db, IndexOf("ALT")));
-  std::size_t pool = db.identifiers.pool.size();
+  std::size_t pool = db.catalogue.identifiers.pool.size();
   b = IndexOf("BETA");
   IdentifierAssignment a = AssignIdentifier(db, "SYN", b);
   ASSERT_TRUE(a.ok);
@@ -147,7 +147,7 @@ TEST_F(CatalogueTest, RemovedSecuritysIdentifiersGoToOthersWithoutAQuestion) {
   EXPECT_EQ(InsertSecurity(db, "4711", kTypeShare), 1);  // a former WPKN as new code
   EXPECT_EQ(InsertSecurity(db, "ALT", kTypeShare), 2);   // the old code again
   EXPECT_TRUE(questions.empty());
-  EXPECT_EQ(db.identifiers.pool.size(), pool);  // the entries were taken over
+  EXPECT_EQ(db.catalogue.identifiers.pool.size(), pool);  // the entries were taken over
   ExpectConsistent();
   ASSERT_TRUE(ReloadWith());
   EXPECT_EQ(Names(), (Strings{"4711", "ALT", "BETA"}));
@@ -173,13 +173,13 @@ TEST_F(CatalogueTest, IdentifierLimitsChangeNothing) {
   for (const Case& c : cases) {
     reports.clear();
     std::string data = Read("ZENTAR.DAT");
-    IdentifierTable before = db.identifiers;
+    IdentifierTable before = db.catalogue.identifiers;
     IdentifierAssignment a = AssignIdentifier(db, c.text, i);
     EXPECT_EQ(a.ok, c.ok) << c.text;
     EXPECT_EQ(reports, c.report.empty() ? Strings{} : Strings{c.report}) << c.text;
     if (!c.ok) {
-      EXPECT_EQ(db.identifiers.pool, before.pool);
-      EXPECT_EQ(db.identifiers.index, before.index);
+      EXPECT_EQ(db.catalogue.identifiers.pool, before.pool);
+      EXPECT_EQ(db.catalogue.identifiers.index, before.index);
       EXPECT_EQ(Read("ZENTAR.DAT"), data);
       continue;
     }
@@ -195,30 +195,30 @@ TEST_F(CatalogueTest, IdentifierLimitsChangeNothing) {
 TEST_F(CatalogueTest, FullPoolChangesNothing) {
   Make("BAYER");
   // fill the pool up to 7 free bytes: a text of 4 characters fits, one of 5 does not
-  auto free_bytes = [&] { return IdentifierTable::kMaxPool - db.identifiers.pool.size(); };
+  auto free_bytes = [&] { return IdentifierTable::kMaxPool - db.catalogue.identifiers.pool.size(); };
   int n = 0;
   auto filler = [&](std::size_t len) {
     std::string t = "~" + std::to_string(n++);
     t.resize(len, '.');
-    ASSERT_NE(db.identifiers.Add(0, t), 0u);
+    ASSERT_NE(db.catalogue.identifiers.Add(0, t), 0u);
   };
   while (free_bytes() >= 7 + 258 + 4) filler(255);
   if (free_bytes() - 7 > 258) filler(100);
   filler(free_bytes() - 7 - 3);
   ASSERT_EQ(free_bytes(), 7u);
   std::string data = Read("ZENTAR.DAT"), index = Read("ZENTAR.IDX");
-  IdentifierTable before = db.identifiers;
-  std::vector<uint16_t> numbers = db.number_map;
+  IdentifierTable before = db.catalogue.identifiers;
+  std::vector<uint16_t> numbers = db.catalogue.number_map;
 
   EXPECT_EQ(InsertSecurity(db, "CONTI", kTypeShare), 0);
   EXPECT_FALSE(AssignIdentifier(db, "WXYZA", 1).ok);
   std::string full = Cp("Nicht genügend Speicher für Bezeichner-Namen"_cp);
   EXPECT_EQ(reports, (Strings{full, full}));
   EXPECT_EQ(db.Count(), 1);
-  EXPECT_EQ(db.highest_number, 1);
-  EXPECT_EQ(db.number_map, numbers);
-  EXPECT_EQ(db.identifiers.pool, before.pool);
-  EXPECT_EQ(db.identifiers.index, before.index);
+  EXPECT_EQ(db.catalogue.highest_number, 1);
+  EXPECT_EQ(db.catalogue.number_map, numbers);
+  EXPECT_EQ(db.catalogue.identifiers.pool, before.pool);
+  EXPECT_EQ(db.catalogue.identifiers.index, before.index);
   EXPECT_EQ(Read("ZENTAR.DAT"), data);
   EXPECT_EQ(Read("ZENTAR.IDX"), index);
   // what still fits is taken
@@ -249,8 +249,8 @@ TEST_F(CatalogueTest, NewNameMovesTheSecurityAndItsGroupPlace) {
     AppendIdentifier(db, k, a.pool_pos, true);  // WPKN at 3
     WriteSecurity(db, k, false, true);
     uint16_t number = db.Record(k).number;
-    db.reference = k;
-    db.groups.push_back(Group{"G", {}});
+    db.catalogue.reference = k;
+    db.catalogue.groups.push_back(Group{"G", {}});
     for (int i = 1; i <= 3; ++i)
       AddGroupMember(db, 1, db.Record(i).number, static_cast<uint8_t>(i));
     WriteGroupBlock(db, true);  // groups read again on first use
@@ -259,7 +259,7 @@ TEST_F(CatalogueTest, NewNameMovesTheSecurityAndItsGroupPlace) {
     ASSERT_TRUE(MakeIdentifierName(db, moved, 2));
     EXPECT_EQ(Names(), c.order) << c.new_name;
     EXPECT_EQ(db.Record(moved).number, number);
-    EXPECT_EQ(db.reference, moved);
+    EXPECT_EQ(db.catalogue.reference, moved);
     EXPECT_EQ(Ids(moved), (Strings{c.new_name, c.renamed, "4711"}));
     EXPECT_EQ(db.Record(moved).wpkn, 3);
     ExpectConsistent();
@@ -269,10 +269,10 @@ TEST_F(CatalogueTest, NewNameMovesTheSecurityAndItsGroupPlace) {
     ExpectConsistent();
     ReadGroups(db);
     Strings members;
-    for (auto [n, colour] : db.groups[0].members)
+    for (auto [n, colour] : db.catalogue.groups[0].members)
       members.push_back(db.Record(TableIndexOfNumber(db, n)).name);
     EXPECT_EQ(members, c.order) << c.new_name;  // members in table order
-    EXPECT_EQ(db.groups[0].members[static_cast<std::size_t>(moved - 1)].second, k);  // colour kept
+    EXPECT_EQ(db.catalogue.groups[0].members[static_cast<std::size_t>(moved - 1)].second, k);  // colour kept
   }
 }
 

@@ -26,14 +26,14 @@ std::string Cp(std::string_view s) {
 
 std::vector<int> SectorsOf(Database& db) {
   std::vector<int> out;
-  for (const SecurityRecord& r : db.securities) out.push_back(r.sector);
+  for (const SecurityRecord& r : db.catalogue.securities) out.push_back(r.sector);
   return out;
 }
 
 Strings GroupNames(Database& db) {
   ReadGroups(db);
   Strings out;
-  for (const Group& g : db.groups) out.push_back(g.name);
+  for (const Group& g : db.catalogue.groups) out.push_back(g.name);
   return out;
 }
 
@@ -63,12 +63,12 @@ TEST_F(CatalogueTest, AddingASectorRenumbersTheSecuritiesBehindIt) {
     SetSector(db, 1, 1);
     SetSector(db, 2, 2);
     EXPECT_EQ(AddSector(db, f.ui, c.name, c.position), c.added_at) << c.name;
-    EXPECT_EQ(db.sectors[static_cast<std::size_t>(c.added_at - 1)], c.stored);
+    EXPECT_EQ(db.catalogue.sectors[static_cast<std::size_t>(c.added_at - 1)], c.stored);
     EXPECT_EQ(SectorsOf(db), c.sectors) << c.name;
     ASSERT_TRUE(ReloadWith([](DbSettings& s) { s.brsort = false; }));
     EXPECT_TRUE(reports.empty()) << reports[0];
-    EXPECT_EQ(db.sectors.size(), 3u);
-    EXPECT_EQ(db.sectors[static_cast<std::size_t>(c.added_at - 1)], c.stored);
+    EXPECT_EQ(db.catalogue.sectors.size(), 3u);
+    EXPECT_EQ(db.catalogue.sectors[static_cast<std::size_t>(c.added_at - 1)], c.stored);
     EXPECT_EQ(SectorsOf(db), c.sectors) << c.name;
   }
   EXPECT_EQ(f.keys.consumed, 0);
@@ -77,7 +77,7 @@ TEST_F(CatalogueTest, AddingASectorRenumbersTheSecuritiesBehindIt) {
 TEST_F(CatalogueTest, SectorLimitsChangeNothing) {
   UiFixture f;
   Make("X");
-  db.sectors.assign(255, "S");
+  db.catalogue.sectors.assign(255, "S");
   WriteSectorBlock(db);
   SetSector(db, 1, 255);
   std::string data = Read("ZENTAR.DAT"), index = Read("ZENTAR.IDX");
@@ -85,7 +85,7 @@ TEST_F(CatalogueTest, SectorLimitsChangeNothing) {
   EXPECT_EQ(AddSector(db, f.ui, "NEU", 1), 0);
   std::string full = "Maximale Anzahl der Branchen erreicht";
   EXPECT_EQ(reports, (Strings{full, full}));
-  EXPECT_EQ(db.sectors.size(), 255u);
+  EXPECT_EQ(db.catalogue.sectors.size(), 255u);
   EXPECT_EQ(db.Record(1).sector, 255);
   EXPECT_EQ(Read("ZENTAR.DAT"), data);
   EXPECT_EQ(Read("ZENTAR.IDX"), index);
@@ -93,7 +93,7 @@ TEST_F(CatalogueTest, SectorLimitsChangeNothing) {
 
   // an empty name given up at the prompt
   reports.clear();
-  db.sectors.resize(2);
+  db.catalogue.sectors.resize(2);
   WriteSectorBlock(db);
   SetSector(db, 1, 0);
   f.keys.AddText("   \r");
@@ -101,7 +101,7 @@ TEST_F(CatalogueTest, SectorLimitsChangeNothing) {
   f.keys.AddText("X");
   f.keys.Add(InputEvent::Char(key::kEsc));
   EXPECT_EQ(AddSector(db, f.ui, "", 0), 0);
-  EXPECT_EQ(db.sectors.size(), 2u);
+  EXPECT_EQ(db.catalogue.sectors.size(), 2u);
   EXPECT_TRUE(reports.empty());
 
   // read-only: refused before anything changes
@@ -109,12 +109,12 @@ TEST_F(CatalogueTest, SectorLimitsChangeNothing) {
   Setup(second);
   answer = false;  // the task file stays
   ASSERT_TRUE(LoadDatabase(second, false));
-  ASSERT_TRUE(second.read_only);
+  ASSERT_TRUE(second.files.read_only);
   reports.clear();
   EXPECT_EQ(AddSector(second, f.ui, "NEU", 0), 0);
   EXPECT_FALSE(SetSector(second, 1, 1));
   EXPECT_FALSE(RemoveSector(second, 1));
-  EXPECT_EQ(second.sectors.size(), 2u);
+  EXPECT_EQ(second.catalogue.sectors.size(), 2u);
   EXPECT_EQ(second.Record(1).sector, 0);
   EXPECT_EQ(reports.size(), 3u);
   CloseDatabase(second);
@@ -150,7 +150,7 @@ TEST_F(CatalogueTest, SectorMenuAndClearingASecuritysSector) {
   EXPECT_EQ(db.Record(1).sector, 0);
   EXPECT_EQ(f.keys.Remaining(), 0u);
   ASSERT_TRUE(ReloadWith());
-  EXPECT_EQ(db.sectors, (Strings{"BANKEN", "CHEMIE", "VERSICHERUNGEN"}));
+  EXPECT_EQ(db.catalogue.sectors, (Strings{"BANKEN", "CHEMIE", "VERSICHERUNGEN"}));
   EXPECT_EQ(db.Record(1).sector, 0);
 }
 
@@ -162,7 +162,7 @@ TEST_F(CatalogueTest, RemovingASectorClearsAndRenumbers) {
   ASSERT_TRUE(RemoveSector(db, 2));
   EXPECT_EQ(SectorsOf(db), (std::vector<int>{1, 0, 2}));
   ASSERT_TRUE(ReloadWith());
-  EXPECT_EQ(db.sectors, (Strings{"A", "C"}));
+  EXPECT_EQ(db.catalogue.sectors, (Strings{"A", "C"}));
   EXPECT_EQ(SectorsOf(db), (std::vector<int>{1, 0, 2}));
 }
 
@@ -171,7 +171,7 @@ TEST_F(CatalogueTest, GroupMenuAddsWithF2AndRemovesWithF8) {
   int current = 1;
   EXPECT_EQ(GroupMenu(db, f.ui, current).ch, key::kEsc);
   EXPECT_EQ(reports, (Strings{"Sie haben noch keine Gruppen gespeichert"}));
-  db.groups = {Group{"ALPHA", {}}, Group{"GAMMA", {}}};
+  db.catalogue.groups = {Group{"ALPHA", {}}, Group{"GAMMA", {}}};
   WriteGroupBlock(db, false);
 
   // F2 on GAMMA: with BRSORT the new group goes to its alphabetical place, where the cursor
@@ -217,50 +217,50 @@ TEST_F(CatalogueTest, GroupMenuAddsWithF2AndRemovesWithF8) {
 
 TEST_F(CatalogueTest, GroupLimitsChangeNothing) {
   UiFixture f;
-  db.groups.assign(kMaxGroups, Group{"G", {}});
+  db.catalogue.groups.assign(kMaxGroups, Group{"G", {}});
   WriteGroupBlock(db, false);
   std::string data = Read("ZENTAR.DAT"), index = Read("ZENTAR.IDX");
   EXPECT_EQ(AddGroup(db, f.ui, 1), 0);  // no prompt
   EXPECT_EQ(reports, (Strings{"Maximale Anzahl der Gruppen erreicht"}));
-  EXPECT_EQ(db.groups.size(), static_cast<std::size_t>(kMaxGroups));
+  EXPECT_EQ(db.catalogue.groups.size(), static_cast<std::size_t>(kMaxGroups));
   EXPECT_EQ(Read("ZENTAR.DAT"), data);
   EXPECT_EQ(Read("ZENTAR.IDX"), index);
 
   // a group block that would pass 65535 bytes
   reports.clear();
-  db.groups.assign(2112, Group{std::string(28, 'G'), {}});
-  db.groups.push_back(Group{std::string(20, 'H'), {}});  // 65497 bytes: 6 more do not fit
+  db.catalogue.groups.assign(2112, Group{std::string(28, 'G'), {}});
+  db.catalogue.groups.push_back(Group{std::string(20, 'H'), {}});  // 65497 bytes: 6 more do not fit
   WriteGroupBlock(db, false);
   data = Read("ZENTAR.DAT");
   f.keys.AddText("NEU\r");
   EXPECT_EQ(AddGroup(db, f.ui, 1), 0);
   EXPECT_EQ(reports, (Strings{"Maximale Anzahl der Gruppen erreicht"}));
-  EXPECT_EQ(db.groups.size(), 2113u);
+  EXPECT_EQ(db.catalogue.groups.size(), 2113u);
   EXPECT_EQ(Read("ZENTAR.DAT"), data);
 
   // read-only
   reports.clear();
-  db.groups.resize(1);
+  db.catalogue.groups.resize(1);
   WriteGroupBlock(db, false);
   Database second;
   Setup(second);
   answer = false;
   ASSERT_TRUE(LoadDatabase(second, false));
-  ASSERT_TRUE(second.read_only);
+  ASSERT_TRUE(second.files.read_only);
   reports.clear();
   questions.clear();
   EXPECT_EQ(AddGroup(second, f.ui, 1), 0);
   EXPECT_FALSE(RemoveGroup(second, 1));
   std::string refused = Cp("Änderungen im Read-Only-Modus nicht möglich"_cp);
   EXPECT_EQ(reports, (Strings{refused, refused}));
-  EXPECT_EQ(second.groups.size(), 1u);
+  EXPECT_EQ(second.catalogue.groups.size(), 1u);
   EXPECT_TRUE(questions.empty());
   CloseDatabase(second);
 }
 
 TEST_F(CatalogueTest, GroupMembersStayInTableOrder) {
   for (const char* n : {"A", "C", "E"}) Make(n);
-  db.groups = {Group{"G", {}}};
+  db.catalogue.groups = {Group{"G", {}}};
   auto number = [&](const char* n) { return db.Record(IndexOf(n)).number; };
   EXPECT_TRUE(AddGroupMember(db, 1, number("E"), 3));
   EXPECT_TRUE(AddGroupMember(db, 1, number("A"), 1));
@@ -279,7 +279,7 @@ TEST_F(CatalogueTest, GroupMembersStayInTableOrder) {
   ASSERT_TRUE(ReloadWith());
   ReadGroups(db);
   std::string members;
-  for (auto [n, colour] : db.groups[0].members)
+  for (auto [n, colour] : db.catalogue.groups[0].members)
     members += db.Record(TableIndexOfNumber(db, n)).name + std::to_string(colour) + " ";
   EXPECT_EQ(members, "B4 E3 F1 ");
 }

@@ -64,7 +64,7 @@ TEST_F(Versions, EveryVersionLoadsAndIsWrittenBackAsVersion5) {
   EXPECT_EQ(db.Record(4).type, kTypeCurrency);
   EXPECT_EQ(db.Record(4).share.correlation, 9);
   EXPECT_EQ(db.Record(5).share.reserved, 7);
-  EXPECT_EQ(db.identifiers.Text(db.Record(5).identifiers[1]), "123456");
+  EXPECT_EQ(db.catalogue.identifiers.Text(db.Record(5).identifiers[1]), "123456");
   EXPECT_EQ(db.Record(7).type, kTypeOption);
   EXPECT_TRUE(db.Record(7).option.put);
   EXPECT_FLOAT_EQ(db.Record(7).option.strike, 150.0f);
@@ -115,7 +115,7 @@ TEST_F(Versions, BrokenFilesLoadWithTheirMessages) {
   EXPECT_TRUE(inconsistent);
   EXPECT_EQ(db.Record(3).name, "GUT*");
   EXPECT_EQ(db.Record(5).block_len, 0);  // its next write gets a new block
-  EXPECT_FALSE(db.has_group_block);      // the load failed: nothing was written
+  EXPECT_FALSE(db.catalogue.has_group_block);      // the load failed: nothing was written
 }
 
 TEST_F(Versions, OlderIndexGainsAGroupBlock) {
@@ -126,11 +126,11 @@ TEST_F(Versions, OlderIndexGainsAGroupBlock) {
   Save(f);
   ASSERT_TRUE(LoadDatabase(db, false));
   EXPECT_TRUE(reports.empty()) << reports[0];
-  EXPECT_TRUE(db.has_group_block);
-  EXPECT_EQ(db.group_block.len, 100);
+  EXPECT_TRUE(db.catalogue.has_group_block);
+  EXPECT_EQ(db.catalogue.group_block.len, 100);
   ASSERT_TRUE(Reload());
-  EXPECT_EQ(db.groups.size(), 0u);
-  EXPECT_TRUE(db.has_group_block);
+  EXPECT_EQ(db.catalogue.groups.size(), 0u);
+  EXPECT_TRUE(db.catalogue.has_group_block);
 }
 
 TEST_F(Versions, GapTablesThatCannotBeTrustedAreIgnored) {
@@ -153,11 +153,11 @@ TEST_F(Versions, GapTablesThatCannotBeTrustedAreIgnored) {
     reports.clear();
     CloseDatabase(db);
     Setup(db);
-    db.task_file_checked = true;
+    db.files.task_file_checked = true;
     LoadDatabase(db, false);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports[0], Utf8ToCp437(c.message));
-    EXPECT_TRUE(db.gaps.empty());
+    EXPECT_TRUE(db.files.gaps.empty());
   }
 }
 

@@ -51,15 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;  // a write error ends the program: allowed
   }
   int64_t previous = zentar::kDataHeaderSize;
-  for (const zentar::Gap& g : db.gaps) {
+  for (const zentar::Gap& g : db.files.gaps) {
     if (g.pos < previous || g.len <= 0) std::abort();
     previous = g.pos + g.len;
-    for (const zentar::SecurityRecord& r : db.securities)
+    for (const zentar::SecurityRecord& r : db.catalogue.securities)
       if (r.block_len && r.block_pos < g.pos + g.len && g.pos < r.block_pos + r.block_len)
         std::abort();
   }
-  for (const zentar::SecurityRecord& r : db.securities)
-    if (r.block_len && r.block_pos + r.block_len > db.end_of_data) std::abort();
+  for (const zentar::SecurityRecord& r : db.catalogue.securities)
+    if (r.block_len && r.block_pos + r.block_len > db.files.end_of_data) std::abort();
   for (int i = 1; i <= db.Count(); ++i) zentar::LoadPrices(db, i);
   zentar::CloseDatabase(db);
   return 0;

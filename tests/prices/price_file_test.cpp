@@ -180,8 +180,8 @@ class PriceFileTest : public DbTest {
     return Index(name);
   }
   int Index(std::string_view name) {
-    uint32_t pos = db.identifiers.Find(name);
-    return pos ? db.identifiers.Owner(pos) : 0;
+    uint32_t pos = db.catalogue.identifiers.Find(name);
+    return pos ? db.catalogue.identifiers.Owner(pos) : 0;
   }
   PriceFileResult ReadFile(const std::string& name, const std::string& content) {
     Write(name, content);

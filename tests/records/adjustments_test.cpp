@@ -107,7 +107,7 @@ TEST_F(AdjustmentEditor, DivdumDatesTheFirstOfJanuaryAndDeletingAsks) {
 }
 
 TEST_F(AdjustmentEditor, ReadOnlyRefusesChanges) {
-  db.read_only = true;
+  db.files.read_only = true;
   f.keys.Add(InputEvent::Char(27));
   EditAdjustments(db, f.ui, 1);  // the new entry is refused; the window closes
   EXPECT_TRUE(db.Record(1).adjustments.empty());

@@ -42,12 +42,12 @@ class Selection : public testing::DbTest {
 TEST_F(Selection, ListsOfTypesSectorsAndGroups) {
   EXPECT_EQ(EntryList(db, {SelectionEntry::kType, kTypeShare}), (std::vector<int>{1, 5}));
   EXPECT_EQ(EntryList(db, {SelectionEntry::kType, kTypeCurrency}), (std::vector<int>{4}));
-  db.sectors = {"Banken"};
+  db.catalogue.sectors = {"Banken"};
   WriteSectorBlock(db);
   SetSector(db, 5, 1);
   EXPECT_EQ(EntryList(db, {SelectionEntry::kSector, 1}), (std::vector<int>{5}));
   ReadGroups(db);
-  db.groups.push_back({"Depot", {{db.Record(5).number, 3}, {db.Record(1).number, 4}}});
+  db.catalogue.groups.push_back({"Depot", {{db.Record(5).number, 3}, {db.Record(1).number, 4}}});
   WriteGroupBlock(db, false);
   EXPECT_EQ(EntryList(db, {SelectionEntry::kGroup, 1}), (std::vector<int>{1, 5}));  // table order
   answer = true;

@@ -28,12 +28,12 @@ class SetSelectionTest : public testing::CatalogueTest {
     Make("BETA");
     InsertSecurity(db, "CALL", kTypeOption);
     Make("MUSTER");
-    db.sectors = {"Banken", "Chemie"};
+    db.catalogue.sectors = {"Banken", "Chemie"};
     WriteSectorBlock(db);
     SetSector(db, 1, 2);  // ALPHA: Chemie
     SetSector(db, 2, 1);  // BETA: Banken
     ReadGroups(db);
-    db.groups.push_back({"Depot", {{db.Record(1).number, 3}, {db.Record(3).number, 4}}});
+    db.catalogue.groups.push_back({"Depot", {{db.Record(1).number, 3}, {db.Record(3).number, 4}}});
     WriteGroupBlock(db, false);
     reports.clear();
   }
@@ -94,7 +94,7 @@ TEST_F(SetSelectionTest, EscAndCallerKeysEndIt) {
 }
 
 TEST_F(SetSelectionTest, GroupWithoutItsOnlyMemberIsEmpty) {
-  db.groups.push_back({"Solo", {{db.Record(4).number, 1}}});
+  db.catalogue.groups.push_back({"Solo", {{db.Record(4).number, 1}}});
   WriteGroupBlock(db, false);
   RemoveSecurity(db, 4);
   SelectionResult r = Run(7, {Cr()});
@@ -221,8 +221,8 @@ TEST_F(SetSelectionTest, RenameDeleteAndDefineSectorsAndGroups) {
   EXPECT_EQ(questions.back(), Cp("Branche wirklich löschen?"_cp));
   ASSERT_TRUE(ReloadWith());
   ReadGroups(db);
-  EXPECT_EQ(db.groups[0].name, "Favoriten");
-  EXPECT_EQ(db.sectors, (std::vector<std::string>{"Chemie"}));
+  EXPECT_EQ(db.catalogue.groups[0].name, "Favoriten");
+  EXPECT_EQ(db.catalogue.sectors, (std::vector<std::string>{"Chemie"}));
   EXPECT_EQ(db.Record(1).sector, 1);
   EXPECT_EQ(db.Record(2).sector, 0);
   // F10 on Chemie (entry 5): ALPHA unchecked, BETA checked
@@ -240,15 +240,15 @@ TEST_F(SetSelectionTest, NewSectorsAndGroups) {
   f.keys.Add(InputEvent::Ext(key::kF4));
   f.keys.AddText("Aaa\r");
   SelectionResult r = Run(0, {Cr()});
-  EXPECT_EQ(db.sectors, (std::vector<std::string>{"Autos", "Banken", "Chemie"}));
-  EXPECT_EQ(db.groups[0].name, "Aaa");
+  EXPECT_EQ(db.catalogue.sectors, (std::vector<std::string>{"Autos", "Banken", "Chemie"}));
+  EXPECT_EQ(db.catalogue.groups[0].name, "Aaa");
   EXPECT_EQ(r.kind, SelectionEntry::kGroup);  // the cursor went to the new group
   EXPECT_EQ(r.entry, 1);
   EXPECT_EQ(db.Record(2).sector, 2);  // BETA follows Banken
 }
 
 TEST_F(SetSelectionTest, ReadOnlyRefusesChanges) {
-  db.read_only = true;
+  db.files.read_only = true;
   Run(4, {InputEvent::Ext(key::kF2), InputEvent::Ext(key::kF4), InputEvent::Ext(key::kF6),
           InputEvent::Ext(key::kF8), InputEvent::Ext(key::kF10), InputEvent::Ctrl('L'),
           InputEvent::Ctrl('K'), InputEvent::Ctrl('W'), Esc()});
@@ -290,7 +290,7 @@ TEST_F(SetSelectionTest, LegendAndTwoColumns) {
   EXPECT_TRUE(f.WasShown("F10 definieren"));
   EXPECT_TRUE(f.WasShown(Cp("^S  Kürzel suchen"_cp)));
   // 4 types, 2 sectors, 21 groups: two columns, Right steps to the next entry
-  for (int g = 0; g < 20; ++g) db.groups.push_back({"G" + std::to_string(10 + g), {}});
+  for (int g = 0; g < 20; ++g) db.catalogue.groups.push_back({"G" + std::to_string(10 + g), {}});
   WriteGroupBlock(db, false);
   SelectionResult r = Run(0, {InputEvent::Ext(key::kRight), Cr()});
   EXPECT_EQ(r.kind, SelectionEntry::kType);
