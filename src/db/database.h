@@ -80,6 +80,7 @@ struct DbFiles {
   int written_gap_count = -1;
   int64_t written_table_end = -1;
   int64_t file_size = 0;  // of the data file at load
+  int last_error = 0;     // the operating system's error of the allocator's last write
 };
 
 // The catalogue: what the files hold, in memory — securities with their identifiers, the
@@ -117,6 +118,8 @@ struct Database {
   bool load_failed = false;
   bool overlap = false;
   bool rewriting = false;  // the whole database is being rewritten
+  // Named after an IO error's number when a write fails (the load's own writes).
+  std::string write_context;
   // Debug builds check every invariant after each write of a block or the index (tests).
   bool check_invariants = false;
 

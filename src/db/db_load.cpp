@@ -673,7 +673,9 @@ void WriteLoadRepairs(Database& db, const RegionList& list, const IndexLayout& i
     if (writable) WriteSectorBlock(db);
   }
   if (!db.catalogue.has_group_block && (writable || (!db.files.read_only && group_pointer))) {
+    db.write_context = "Schreiben der Gruppen";
     WriteGroupBlock(db, false);
+    db.write_context.clear();
     db.catalogue.groups_loaded = true;
   }
 }

@@ -107,7 +107,7 @@ void MoveBlock(Database& db, BlockPointer& block, const std::vector<uint8_t>& by
                const std::function<void()>& point_index) {
   int64_t pos = 0;
   int code = AllocateBlock(db.files, static_cast<int64_t>(bytes.size()), pos);
-  if (code) ReportDbError(db, code, true);
+  if (code) ReportDbError(db, code, true, db.files.last_error);
   Check(db, WriteAt(db.files.data, pos, bytes.data(), bytes.size()));
   Check(db, SyncDbFile(db.files.data));
   BlockPointer old = block;
@@ -115,7 +115,7 @@ void MoveBlock(Database& db, BlockPointer& block, const std::vector<uint8_t>& by
   point_index();
   if (old.len) {
     code = FreeBlock(db.files, old.pos, old.len);
-    if (code) ReportDbError(db, code, true);
+    if (code) ReportDbError(db, code, true, db.files.last_error);
   }
 }
 
@@ -168,6 +168,7 @@ std::string DbErrorText(int code, int os_error) {
 void ReportDbError(Database& db, int code, bool stop, int os_error) {
   if (code == 0) return;
   std::string text = DbErrorText(code, os_error);
+  if (code == kDbIoError && !db.write_context.empty()) text += ": " + db.write_context;
   if (!text.empty() && db.env.report) db.env.report(text, kHelpLoadError);
   if (stop) throw ProgramExit{5};
 }
@@ -198,12 +199,14 @@ int AllocateBlock(DbFiles& db, int64_t len, int64_t& pos) {
     g.len -= len;
     if (g.len == 0) db.gaps.erase(db.gaps.begin() + static_cast<std::ptrdiff_t>(k));
     int e = WriteGapState(db);
+    db.last_error = e;
     return e ? DbCodeOfError(e) : kDbOk;
   }
   if (FreeDiskSpace(db) <= len + 8192) return kDbDiskFull;
   pos = db.end_of_data;
   db.end_of_data += len;
   int e = WriteGapState(db);
+  db.last_error = e;
   return e ? DbCodeOfError(e) : kDbOk;
 }
 
@@ -237,6 +240,7 @@ int FreeBlock(DbFiles& db, int64_t pos, int64_t len) {
     }
   }
   int e = WriteGapState(db);
+  db.last_error = e;
   return e ? DbCodeOfError(e) : kDbOk;
 }
 

@@ -75,7 +75,7 @@ int CreateSecurity(Database& db, const std::string& code,
   std::vector<uint8_t> bytes = SecurityBlockBytes(db, added);
   int64_t pos = 0;
   int code_alloc = AllocateBlock(db.files, static_cast<int64_t>(bytes.size()), pos);
-  if (code_alloc) ReportDbError(db, code_alloc, true);
+  if (code_alloc) ReportDbError(db, code_alloc, true, db.files.last_error);
   CheckWrite(db, WriteAt(db.files.data, pos, bytes.data(), bytes.size()));
   CheckWrite(db, SyncDbFile(db.files.data));
   added.block_pos = pos;
@@ -141,7 +141,7 @@ bool RemoveSecurity(Database& db, int i) {
   WriteIndex(db, i);
   if (r.block_len) {
     int code = FreeBlock(db.files, r.block_pos, r.block_len);
-    if (code) ReportDbError(db, code, true);
+    if (code) ReportDbError(db, code, true, db.files.last_error);
   }
   bool had_groups = db.catalogue.groups_loaded;
   if (db.catalogue.has_group_block && ReadGroups(db)) {

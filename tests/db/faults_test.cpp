@@ -9,6 +9,7 @@
 #include "db/updates.h"
 #include "db_test_support.h"
 #include "platform/cp437.h"
+#include "platform/program_exit.h"
 
 namespace zentar {
 namespace {
@@ -179,6 +180,22 @@ TEST_F(DbFaults, RenumberedDuplicateIsStoredWithTheNextWriteOnly) {
   ASSERT_TRUE(Reload());
   EXPECT_TRUE(reports.empty()) << reports[0];
   EXPECT_EQ(db.Record(2).number, 2);
+}
+
+TEST_F(DbFaults, FailedWriteOfTheLoadNamesWhatWasWritten) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  InsertSecurity(db, "A", kTypeShare);
+  db.catalogue.sectors.push_back("Banken");  // no sector block to write at the next load
+  WriteSectorBlock(db);
+  CloseDatabase(db);
+  std::filesystem::remove("ZENTASK.001");
+  std::string index = Read("ZENTAR.IDX");
+  Write("ZENTAR.IDX", index.substr(0, index.size() - 6));  // an index without the group pointer
+  Setup(db);
+  g_fault_plan.fail_at = g_fault_plan.changes + 1;
+  EXPECT_THROW(LoadDatabase(db, false), ProgramExit);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), "IO-Fehler 5: Schreiben der Gruppen");
 }
 
 }  // namespace
