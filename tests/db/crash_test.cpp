@@ -89,7 +89,7 @@ TEST_F(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
     for (const char* f :
          {"ZENTAR.DAT", "ZENTAR.IDX", "ZENTASK.001", "D$$$$$$$.DA$", "I$$$$$$$.ID$"})
       std::filesystem::remove(f);
-    Setup(db);
+    PrepareDatabase(db);
     g_fault_plan = {};
     g_fault_plan.crash_at = k;
     std::vector<State> reached;

@@ -163,7 +163,7 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
   ASSERT_TRUE(LoadDatabase(db, false));
   InsertSecurity(db, "A", kTypeShare);
   Database second;
-  Setup(second);
+  PrepareDatabase(second);
   answer = false;  // do not overwrite the task file
   ASSERT_TRUE(LoadDatabase(second, false));
   EXPECT_TRUE(second.read_only);
@@ -179,7 +179,7 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
   CloseDatabase(second);
 
   Database batch;
-  Setup(batch);
+  PrepareDatabase(batch);
   batch.env.batch = true;
   reports.clear();
   ASSERT_TRUE(LoadDatabase(batch, false));

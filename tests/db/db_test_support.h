@@ -14,14 +14,15 @@ class DbTest : public InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     g_fault_plan = {};
-    Setup(db);
+    PrepareDatabase(db);
   }
   void TearDown() override {
     CloseDatabase(db);
     g_fault_plan = {};
     InTempDir::TearDown();
   }
-  void Setup(Database& d) {
+  // An empty database whose reports, questions and warnings are recorded here.
+  void PrepareDatabase(Database& d) {
     d = Database{};
     d.env.report = [this](std::string_view text, int) { reports.emplace_back(text); };
     d.env.ask = [this](std::string_view q, int, bool) {
@@ -35,7 +36,7 @@ class DbTest : public InTempDir {
   // Closes and loads the database again from its files.
   bool Reload() {
     CloseDatabase(db);
-    Setup(db);
+    PrepareDatabase(db);
     db.task_file_checked = true;
     return LoadDatabase(db, false);
   }

@@ -105,7 +105,7 @@ TEST_F(CatalogueTest, SectorLimitsChangeNothing) {
 
   // read-only: refused before anything changes
   Database second;
-  Setup(second);
+  PrepareDatabase(second);
   answer = false;  // the task file stays
   ASSERT_TRUE(LoadDatabase(second, false));
   ASSERT_TRUE(second.read_only);
@@ -242,7 +242,7 @@ TEST_F(CatalogueTest, GroupLimitsChangeNothing) {
   db.groups.resize(1);
   WriteGroupBlock(db, false);
   Database second;
-  Setup(second);
+  PrepareDatabase(second);
   answer = false;
   ASSERT_TRUE(LoadDatabase(second, false));
   ASSERT_TRUE(second.read_only);
