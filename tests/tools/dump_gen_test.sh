@@ -3,8 +3,8 @@
 # as broken, and garbage does not bring the dump down.
 # Usage: dump_gen_test.sh ZENTAR_GEN ZENTAR_DUMP
 set -euo pipefail
-gen=$1
-dump=$2
+gen=$(realpath "$1")
+dump=$(realpath "$2")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -38,6 +38,17 @@ run_dump "$dir/overlap/ZENTAR.DAT" "$dir/overlap/ZENTAR.IDX"
 [ "$rc" = 1 ] || fail "overlapping blocks: exit $rc"
 grep -q 'overlap: security 1 "WERT00001" .* and security 2 ' "$dir/out" ||
   fail "overlapping blocks: the pair is not named"
+
+# only the data file named: the index next to it, in whatever case, not the one in the current
+# directory (here the broken one)
+cp -r "$dir/db" "$dir/lower"
+mv "$dir/lower/ZENTAR.IDX" "$dir/lower/zentar.idx"
+cd "$dir/overlap"
+run_dump "$dir/lower/ZENTAR.DAT"
+cd - >/dev/null
+[ "$rc" = 0 ] || fail "index next to the data file: exit $rc"
+grep -qx "Index file $dir/lower/zentar.idx: .*" "$dir/out" ||
+  fail "index next to the data file: not zentar.idx of that directory"
 
 # a data file cut in half
 cp -r "$dir/db" "$dir/short"
