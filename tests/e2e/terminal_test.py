@@ -138,10 +138,15 @@ class DesktopTest(unittest.TestCase):
 
     def test_small_terminal_shows_a_message_until_it_grows(self):
         t = self.t
-        tmux("resize-window", "-t", t.name, "-x", "60", "-y", "20")
+        tmux("resize-window", "-t", t.name, "-x", "40", "-y", "10")
         t.launch()
-        t.wait_for(lambda s: "Terminal ist zu klein" in s)
+        message = lambda size: ["Das Terminal ist zu klein.", "Mindestens 80 x 25 Zeichen.",
+                                "Jetzt sind es %s." % size, "Bitte das Fenster vergrößern."]
+        # every line whole, also in a terminal of 40 x 10
+        t.wait_for(lambda s: [r.rstrip() for r in s.split("\n")[:4]] == message("40 x 10"))
         t.keys("j")  # lost: nothing to see
+        tmux("resize-window", "-t", t.name, "-x", "60", "-y", "20")
+        t.wait_for(lambda s: [r.rstrip() for r in s.split("\n")[:4]] == message("60 x 20"))
         time.sleep(0.3)
         tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
         t.through_title()
