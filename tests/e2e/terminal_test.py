@@ -218,6 +218,25 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("Terminal", r.stderr)
 
+    def test_terminal_without_cursor_control_is_refused_but_batch_runs(self):
+        t = self.t
+        for term, text in (("dumb", "Dieses Terminal kann den Cursor nicht setzen (TERM=dumb)."),
+                           ("gibtsnicht", "Das Terminal ist unbekannt (TERM=gibtsnicht).")):
+            t.keys("clear", "Enter")
+            t.keys("TERM=%s %s; echo EXIT=$?" % (term, BINARY), "Enter")
+            self.assertEqual(t.exit_code(), 1, term)
+            s = tmux("capture-pane", "-p", "-J", "-t", t.name)  # the message's lines joined
+            self.assertIn(text + " ZENTAR braucht ein Terminal mit Cursorsteuerung, z. B. xterm.",
+                          s)
+            self.assertEqual(t.flag("alternate_on"), "0", term)  # ncurses never started
+        t.keys("clear", "Enter")
+        t.start()
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        t.keys("clear", "Enter")
+        t.keys("TERM=dumb %s KRS-LESEN '*.TXT'; echo EXIT=$?" % BINARY, "Enter")
+        self.assertEqual(t.exit_code(), 0)
+
     def test_missing_help_file_ends_after_enter(self):
         t = self.t
         os.remove(os.path.join(t.dir, "ZENTAR.HLP"))
