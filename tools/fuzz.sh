@@ -1,23 +1,44 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for the given seconds (default 15).
+# Builds the libFuzzer targets (in the test tree, see tools/test-build.sh) and runs each for the
+# given seconds (default 15), as many at a time as there are processors.
+# Usage: tools/fuzz.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZENTAR_FUZZ=ON -DZENTAR_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" >/dev/null
-for f in build-fuzz/tests/fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
-  name=$(basename "$f")
-  corpus="tests/fuzz/corpus/${name#fuzz_}"
-  mkdir -p "build-fuzz/corpus-$name"
-  echo "fuzzing $name for ${seconds}s"
-  regressions="tests/fuzz/regressions/${name#fuzz_}"
-  # inputs that once broke a reader must stay harmless
+tools/test-build.sh fuzzers >/dev/null
+out=build-test/fuzz
+mkdir -p "$out"
+rm -f "$out"/*.failed
+
+# One fuzzer: first the inputs that once broke a reader (they must stay harmless), then new ones.
+fuzz_one() {
+  local f=$1 name=${1##*/}
+  local corpus=tests/fuzz/corpus/${name#fuzz_} regressions=tests/fuzz/regressions/${name#fuzz_}
   if [ -d "$regressions" ]; then
-    "$f" $(find "$regressions" -type f) >"build-fuzz/$name.regressions.log" 2>&1 ||
-      { tail -40 "build-fuzz/$name.regressions.log"; exit 1; }
+    "$f" $(find "$regressions" -type f) >"$out/$name.regressions.log" 2>&1 || {
+      echo "$name: an input of $regressions fails:"
+      tail -40 "$out/$name.regressions.log"
+      return 1
+    }
   fi
-  "$f" -max_total_time="$seconds" -print_final_stats=0 "build-fuzz/corpus-$name" "$corpus" \
-    2>"build-fuzz/$name.log" || { tail -40 "build-fuzz/$name.log"; exit 1; }
+  mkdir -p "$out/corpus-$name"
+  "$f" -max_total_time="$seconds" -print_final_stats=0 "$out/corpus-$name" "$corpus" \
+    2>"$out/$name.log" || {
+    echo "$name found a failing input:"
+    tail -40 "$out/$name.log"
+    return 1
+  }
+}
+
+parallel=$(nproc)
+for f in build-test/tests/fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
+  echo "fuzzing ${f##*/} for ${seconds}s"
+  { fuzz_one "$f" || touch "$out/${f##*/}.failed"; } &
 done
+wait
+if compgen -G "$out/*.failed" >/dev/null; then
+  echo "fuzzing failed: $(cd "$out" && echo *.failed | sed 's/\.failed//g')"
+  exit 1
+fi

@@ -4,8 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-jobs=$(nproc)
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTAR_SANITIZE=ON >/dev/null
-cmake --build build-test -j "$jobs"
-ctest --test-dir build-test -j "$jobs" --output-on-failure
+tools/test-build.sh
+ctest --test-dir build-test -j "$(nproc)" --output-on-failure
 tools/fuzz.sh "${FUZZ_SECONDS:-15}"

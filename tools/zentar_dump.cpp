@@ -2,6 +2,7 @@
 // blocks and gaps lie. The files are read as bytes, not through the loader, so broken files are
 // shown as they are.
 // Usage: zentar-dump [--no-prices] [DATAFILE [INDEXFILE]]
+// Without INDEXFILE the index is ZENTAR.IDX in the directory of DATAFILE.
 // Exit code: 0 OK, 1 problems found, 2 a file cannot be read.
 #include <algorithm>
 #include <cerrno>
@@ -479,14 +480,22 @@ int Run(int argc, char** argv) {
     } else if (a == "-h" || a == "--help" || (a.size() > 1 && a[0] == '-') || names.size() == 2) {
       std::fprintf(stderr,
                    "usage: zentar-dump [--no-prices] [DATAFILE [INDEXFILE]]\n"
-                   "  shows ZENTAR.DAT and ZENTAR.IDX (or the files named) and checks them\n");
+                   "  shows ZENTAR.DAT and ZENTAR.IDX (or the files named) and checks them;\n"
+                   "  without INDEXFILE the index is ZENTAR.IDX next to DATAFILE\n");
       return a == "-h" || a == "--help" ? 0 : 2;
     } else {
       names.emplace_back(a);
     }
   }
   d.data_name = names.size() > 0 ? names[0] : "ZENTAR.DAT";
-  d.index_name = names.size() > 1 ? names[1] : "ZENTAR.IDX";
+  if (names.size() > 1) {
+    d.index_name = names[1];
+  } else {
+    // the index that belongs to the data file lies next to it, in whatever case
+    std::size_t slash = d.data_name.find_last_of("/\\");
+    std::string dir = slash == std::string::npos ? "" : d.data_name.substr(0, slash + 1);
+    d.index_name = ResolveDosPath(dir + "ZENTAR.IDX");
+  }
   for (auto [name, bytes] :
        {std::pair{&d.data_name, &d.data}, std::pair{&d.index_name, &d.index}}) {
     std::string path = ResolveDosPath(*name);

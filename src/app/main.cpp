@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "app/app.h"
 #include "platform/clock.h"
@@ -100,6 +101,15 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
     InitUi(app.ui, &headless, &no_keys, &clock);  // a batch run from a scheduler
+    app.ui.mirror = stderr;
+  } else if (std::string problem = TerminalProblem(); !problem.empty()) {
+    // refused before ncurses sends anything to a terminal it cannot drive; a batch run needs
+    // no screen and runs as without a terminal
+    if (!batch) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return kExitUsage;
+    }
+    InitUi(app.ui, &headless, &no_keys, &clock);
     app.ui.mirror = stderr;
   } else {
     if (!terminal.Start()) {

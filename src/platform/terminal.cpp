@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -45,6 +46,42 @@ void WriteAll(const char* s) {
   fflush(stdout);
 }
 
+// Bytes of the first `columns` characters of a UTF-8 text (the texts here have no wide ones).
+std::size_t BytesOfColumns(std::string_view text, int columns) {
+  std::size_t i = 0;
+  for (int n = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == columns) break;
+  }
+  return i;
+}
+
+// The message while the terminal is smaller than the screen: short lines, so it fits even a
+// small terminal whole; a line wider than the terminal is broken at its spaces.
+void ShowTooSmall(int need_cols, int need_rows) {
+  char need[64], now[64];
+  snprintf(need, sizeof need, "Mindestens %d x %d Zeichen.", need_cols, need_rows);
+  snprintf(now, sizeof now, "Jetzt sind es %d x %d.", COLS, LINES);
+  const std::string_view lines[] = {"Das Terminal ist zu klein.", need, now,
+                                    "Bitte das Fenster vergrößern."};
+  erase();
+  attrset(A_NORMAL);
+  int row = 0;
+  for (std::string_view rest : lines) {
+    while (!rest.empty() && row < LINES) {
+      std::size_t cut = BytesOfColumns(rest, COLS);
+      if (cut < rest.size()) {
+        std::size_t space = rest.rfind(' ', cut);
+        if (space != std::string_view::npos && space > 0) cut = space;
+      }
+      mvaddnstr(row++, 0, rest.data(), static_cast<int>(cut));
+      rest.remove_prefix(cut);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+  }
+  curs_set(0);
+  refresh();
+}
+
 }  // namespace
 
 bool HaveTerminal() {
@@ -63,6 +100,7 @@ struct TerminalDisplay::State {
   bool cursor_known = false;
   bool mouse_on = false;
   bool too_small_shown = false;
+  int too_small_cols = 0, too_small_rows = 0;  // the terminal's size when it was shown
   struct termios start_mode;
   bool have_start_mode = false;
 };
@@ -151,19 +189,11 @@ void TerminalDisplay::Present(const VideoMemory& video) {
   State& s = *s_;
   if (LINES < video.rows || COLS < video.cols) {
     usable_ = false;
-    if (!s.too_small_shown) {
-      erase();
-      attrset(A_NORMAL);
-      mvaddstr(0, 0, "Das Terminal ist zu klein.");
-      char line[120];
-      snprintf(line, sizeof line,
-               "ZENTAR braucht mindestens %d x %d Zeichen, jetzt sind es %d x %d.", video.cols,
-               video.rows, COLS, LINES);
-      mvaddstr(1, 0, line);
-      mvaddstr(2, 0, "Bitte das Fenster vergrößern.");
-      curs_set(0);
-      refresh();
+    if (!s.too_small_shown || s.too_small_cols != COLS || s.too_small_rows != LINES) {
+      ShowTooSmall(video.cols, video.rows);
       s.too_small_shown = true;
+      s.too_small_cols = COLS;
+      s.too_small_rows = LINES;
     }
     s.shown.clear();
     return;

@@ -13,6 +13,9 @@ namespace zentar {
 
 // True when standard input and output are both a terminal.
 bool HaveTerminal();
+// Why the terminal that TERM names cannot show the program (unknown, or it cannot move the
+// cursor), as a German message; empty when it can. Sends nothing to the terminal.
+std::string TerminalProblem();
 
 class TerminalDisplay : public Display {
  public:

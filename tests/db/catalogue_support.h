@@ -32,7 +32,7 @@ class CatalogueTest : public DbTest {
     CloseDatabase(db);
     std::remove("ZENTAR.DAT");
     std::remove("ZENTAR.IDX");
-    Setup(db);
+    PrepareDatabase(db);
     db.files.task_file_checked = true;
     ASSERT_TRUE(LoadDatabase(db, false));
     questions.clear();
@@ -41,7 +41,7 @@ class CatalogueTest : public DbTest {
   // Closes and loads again from the files; settings may be changed before the load.
   bool ReloadWith(const std::function<void(DbSettings&)>& settings = {}) {
     CloseDatabase(db);
-    Setup(db);
+    PrepareDatabase(db);
     if (settings) settings(db.settings);
     db.files.task_file_checked = true;
     return LoadDatabase(db, false);

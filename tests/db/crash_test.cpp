@@ -94,7 +94,7 @@ TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
     for (const char* f :
          {"ZENTAR.DAT", "ZENTAR.IDX", "ZENTASK.001", "D$$$$$$$.DA$", "I$$$$$$$.ID$"})
       std::filesystem::remove(f);
-    Setup(db);
+    PrepareDatabase(db);
     g_fault_plan = {};
     ForgetUnsyncedChanges();
     g_fault_plan.crash_at = k;

@@ -162,12 +162,12 @@ TEST_F(DbTest, GapsMergeAndTheFileShrinks) {
 TEST_F(DbTest, OnlyOneCopyWritesAndAStaleTaskFileIsAskedAbout) {
   for (int mtask : {0, 2}) {
     SCOPED_TRACE(mtask);
-    Setup(db);
+    PrepareDatabase(db);
     db.settings.mtask = mtask;
     ASSERT_TRUE(LoadDatabase(db, false));
     for (int copy = 2; copy <= 3; ++copy) {  // later copies read only and ask nothing
       Database other;
-      Setup(other);
+      PrepareDatabase(other);
       other.settings.mtask = mtask;
       questions.clear();
       reports.clear();
@@ -183,7 +183,7 @@ TEST_F(DbTest, OnlyOneCopyWritesAndAStaleTaskFileIsAskedAbout) {
     }
     CloseDatabase(db);  // the first copy dies: its task file stays behind
     questions.clear();
-    Setup(db);
+    PrepareDatabase(db);
     db.settings.mtask = mtask;
     ASSERT_TRUE(LoadDatabase(db, false));
     EXPECT_FALSE(db.files.read_only);
@@ -197,7 +197,7 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
   ASSERT_TRUE(LoadDatabase(db, false));
   InsertSecurity(db, "A", kTypeShare);
   Database second;
-  Setup(second);
+  PrepareDatabase(second);
   ASSERT_TRUE(LoadDatabase(second, false));
   EXPECT_TRUE(second.files.read_only);
   EXPECT_FALSE(second.files.owns_task_file);
@@ -213,7 +213,7 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
 
   CloseDatabase(db);  // gone without a word: a batch run finding its task file only reads
   Database batch;
-  Setup(batch);
+  PrepareDatabase(batch);
   batch.env.batch = true;
   reports.clear();
   ASSERT_TRUE(LoadDatabase(batch, false));

@@ -15,7 +15,7 @@ class DbTest : public InTempDir {
     InTempDir::SetUp();
     g_fault_plan = {};
     ForgetUnsyncedChanges();
-    Setup(db);
+    PrepareDatabase(db);
   }
   void TearDown() override {
     CloseDatabase(db);
@@ -23,7 +23,8 @@ class DbTest : public InTempDir {
     ForgetUnsyncedChanges();
     InTempDir::TearDown();
   }
-  void Setup(Database& d) {
+  // An empty database whose reports, questions and warnings are recorded here.
+  void PrepareDatabase(Database& d) {
     d = Database{};
     d.check_invariants = true;
     d.env.report = [this](std::string_view text, int) { reports.emplace_back(text); };
@@ -38,7 +39,7 @@ class DbTest : public InTempDir {
   // Closes and loads the database again from its files.
   bool Reload() {
     CloseDatabase(db);
-    Setup(db);
+    PrepareDatabase(db);
     db.files.task_file_checked = true;
     return LoadDatabase(db, false);
   }

@@ -68,7 +68,7 @@ TEST_F(DbFaults, IndexTooShortForItsCountsFailsAndWritesNothing) {
   for (std::size_t size : {0u, 1u, 5u}) {
     SCOPED_TRACE(size);
     Write("ZENTAR.IDX", index.substr(0, size));
-    Setup(db);
+    PrepareDatabase(db);
     EXPECT_FALSE(LoadDatabase(db, false));
     EXPECT_EQ(reports,
               std::vector<std::string>{"IO-Fehler 100: Anfang der Index-Datei ist nicht ok"});
@@ -85,7 +85,7 @@ TEST_F(DbFaults, PointerOutsideTheFileIsReportedAtEveryLoadAndNeverRewritten) {
   Patch("ZENTAR.IDX", 6, {0x00, 0x00, 0x10, 0x00});  // A's block at 1 MiB
   const std::string index = Read("ZENTAR.IDX");
   for (int load = 0; load < 3; ++load) {
-    Setup(db);
+    PrepareDatabase(db);
     reports.clear();
     LoadDatabase(db, false);
     EXPECT_EQ(reports, std::vector<std::string>{
@@ -102,7 +102,7 @@ TEST_F(DbFaults, UnreadableBlockTakesThePlaceholderWithOneMessage) {
   Make({"A", "Z"});
   std::string index = Read("ZENTAR.IDX");
   g_fault_plan.fail_read_at = GetI32(reinterpret_cast<const uint8_t*>(index.data()) + 6);
-  Setup(db);
+  PrepareDatabase(db);
   LoadDatabase(db, false);
   EXPECT_EQ(reports, std::vector<std::string>{"IO-Fehler 5: Lesen von #1"});
   EXPECT_EQ(db.Record(1).name, "Ohne Namen");
@@ -119,7 +119,7 @@ TEST_F(DbFaults, PriceCountPastTheBlockKeepsTheSeriesUntouched) {
   // A's block: 14 head bytes, "A" (2), share data (6), then the close count
   Patch("ZENTAR.DAT", static_cast<std::size_t>(a) + 22, {0x00, 0x10});  // 4096 closes
   const std::string data = Read("ZENTAR.DAT");
-  Setup(db);
+  PrepareDatabase(db);
   EXPECT_FALSE(LoadDatabase(db, false));
   EXPECT_EQ(reports,
             std::vector<std::string>{std::string("Versuch, über Blockende hinauszulesen!"_cp)});
@@ -166,7 +166,7 @@ TEST_F(DbFaults, RenumberedDuplicateIsStoredWithTheNextWriteOnly) {
   int64_t b = GetI32(reinterpret_cast<const uint8_t*>(index.data()) + 12);
   Patch("ZENTAR.DAT", static_cast<std::size_t>(b) + 10, {1, 0});  // B gets A's number 1
   // (B's own number 2 is then free again and is what B gets in memory)
-  Setup(db);
+  PrepareDatabase(db);
   LoadDatabase(db, false);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], "1  B (2) = A (1)");
@@ -191,7 +191,7 @@ TEST_F(DbFaults, FailedWriteOfTheLoadNamesWhatWasWritten) {
   std::filesystem::remove("ZENTASK.001");
   std::string index = Read("ZENTAR.IDX");
   Write("ZENTAR.IDX", index.substr(0, index.size() - 6));  // an index without the group pointer
-  Setup(db);
+  PrepareDatabase(db);
   g_fault_plan.fail_at = g_fault_plan.changes + 1;
   EXPECT_THROW(LoadDatabase(db, false), ProgramExit);
   ASSERT_FALSE(reports.empty());

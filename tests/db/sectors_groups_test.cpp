@@ -106,7 +106,7 @@ TEST_F(CatalogueTest, SectorLimitsChangeNothing) {
 
   // read-only: refused before anything changes
   Database second;
-  Setup(second);
+  PrepareDatabase(second);
   answer = false;  // the task file stays
   ASSERT_TRUE(LoadDatabase(second, false));
   ASSERT_TRUE(second.files.read_only);
@@ -243,7 +243,7 @@ TEST_F(CatalogueTest, GroupLimitsChangeNothing) {
   db.catalogue.groups.resize(1);
   WriteGroupBlock(db, false);
   Database second;
-  Setup(second);
+  PrepareDatabase(second);
   answer = false;
   ASSERT_TRUE(LoadDatabase(second, false));
   ASSERT_TRUE(second.files.read_only);

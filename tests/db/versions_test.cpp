@@ -152,7 +152,7 @@ TEST_F(Versions, GapTablesThatCannotBeTrustedAreIgnored) {
     Save(f);
     reports.clear();
     CloseDatabase(db);
-    Setup(db);
+    PrepareDatabase(db);
     db.files.task_file_checked = true;
     LoadDatabase(db, false);
     ASSERT_FALSE(reports.empty());

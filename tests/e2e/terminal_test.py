@@ -156,10 +156,15 @@ class DesktopTest(unittest.TestCase):
 
     def test_small_terminal_shows_a_message_until_it_grows(self):
         t = self.t
-        tmux("resize-window", "-t", t.name, "-x", "60", "-y", "20")
+        tmux("resize-window", "-t", t.name, "-x", "40", "-y", "10")
         t.launch()
-        t.wait_for(lambda s: "Terminal ist zu klein" in s)
+        message = lambda size: ["Das Terminal ist zu klein.", "Mindestens 80 x 25 Zeichen.",
+                                "Jetzt sind es %s." % size, "Bitte das Fenster vergrößern."]
+        # every line whole, also in a terminal of 40 x 10
+        t.wait_for(lambda s: [r.rstrip() for r in s.split("\n")[:4]] == message("40 x 10"))
         t.keys("j")  # lost: nothing to see
+        tmux("resize-window", "-t", t.name, "-x", "60", "-y", "20")
+        t.wait_for(lambda s: [r.rstrip() for r in s.split("\n")[:4]] == message("60 x 20"))
         time.sleep(0.3)
         tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
         t.through_title()
@@ -283,6 +288,27 @@ class DesktopTest(unittest.TestCase):
                            timeout=10, cwd=self.t.dir)
         self.assertEqual(r.returncode, 1)
         self.assertIn("Terminal", r.stderr)
+
+    def test_terminal_without_cursor_control_is_refused_but_batch_runs(self):
+        t = self.t
+        for term, text in (("dumb", "Dieses Terminal kann den Cursor nicht setzen (TERM=dumb)."),
+                           ("gibtsnicht", "Das Terminal ist unbekannt (TERM=gibtsnicht).")):
+            t.keys("clear", "Enter")
+            t.keys("TERM=%s %s; echo EXIT=$?" % (term, BINARY), "Enter")
+            self.assertEqual(t.exit_code(), 1, term)
+            s = tmux("capture-pane", "-p", "-J", "-t", t.name)  # the message's lines joined
+            self.assertIn(text + " ZENTAR braucht ein Terminal mit Cursorsteuerung, z. B. xterm.",
+                          s)
+            self.assertEqual(t.flag("alternate_on"), "0", term)  # ncurses never started
+        t.keys("clear", "Enter")
+        t.start()
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        t.keys("clear", "Enter")
+        t.keys("TERM=dumb %s KRS-LESEN '*.TXT'; echo EXIT=$?" % BINARY, "Enter")
+        # the batch run gets past the terminal check to its job (not in this version yet)
+        self.assertEqual(t.exit_code(), 1)
+        self.assertIn("Diese Funktion ist noch nicht verfügbar", t.screen())
 
     def test_missing_help_file_ends_after_enter(self):
         t = self.t

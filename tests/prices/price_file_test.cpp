@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "config/config.h"
 #include "prices/price_files.h"
+#include "test_paths.h"
 
 namespace zentar {
 namespace {
@@ -386,15 +387,9 @@ TEST_F(PriceFileTest, DateAndPriceLinesForOneSecurity) {
                                                                 {PackDate(14, 3, 1994), 4600}}));
 }
 
-// Real price series, written as price files in several layouts and read back.
-fs::path TestDataDir() {
-  static const fs::path start = fs::current_path();
-  for (fs::path p : {fs::path(__FILE__).parent_path() / "../../../shared/testdata/prices",
-                     start / "../shared/testdata/prices"})
-    if (fs::exists(p / "dax-1991-1998.csv")) return p;
-  return {};
-}
-const fs::path kDataDirAtStart = TestDataDir();
+// Real price series (the demo data of the repository, with their sources in its README),
+// written as price files in several layouts and read back.
+const fs::path kRealPrices = ZENTAR_DEMO_PRICES;
 
 struct Row {
   int year, month, day;
@@ -458,7 +453,6 @@ std::string Field(char letter, const Layout& l, const Row& r) {
 }
 
 TEST_F(PriceFileTest, RealPriceSeriesInSeveralLayouts) {
-  if (kDataDirAtStart.empty()) GTEST_SKIP() << "../shared/testdata/prices not found";
   const Layout layouts[] = {
       {"dax-1991-1998.csv", "DAX", kTypeShare, 2, 1, "%02d.%02d.%02d", false, "DC", true},
       {"ftse100-1991-1998.csv", "FTSE", kTypeShare, 0, 2, "%02d/%02d/%02d", false, "DC", true},
@@ -471,7 +465,7 @@ TEST_F(PriceFileTest, RealPriceSeriesInSeveralLayouts) {
   for (const Layout& l : layouts) Add(l.name, l.type);
   for (const Layout& l : layouts) {
     SCOPED_TRACE(l.name);
-    std::vector<Row> rows = ReadCsv(kDataDirAtStart / l.csv);
+    std::vector<Row> rows = ReadCsv(kRealPrices / l.csv);
     ASSERT_GT(rows.size(), 200u);
     std::string text = l.symbol_first ? std::string(l.name) + "\n" : "";
     for (const Row& r : rows) {
@@ -496,7 +490,7 @@ TEST_F(PriceFileTest, RealPriceSeriesInSeveralLayouts) {
   ASSERT_TRUE(Reload());
   for (const Layout& l : layouts) {
     SCOPED_TRACE(l.name);
-    std::vector<Row> rows = ReadCsv(kDataDirAtStart / l.csv);
+    std::vector<Row> rows = ReadCsv(kRealPrices / l.csv);
     int i = Index(l.name);
     ASSERT_GT(i, 0);
     ASSERT_TRUE(LoadPrices(db, i));

@@ -5,6 +5,7 @@
 
 #include "db/db_test_support.h"
 #include "records/selection.h"
+#include "test_paths.h"
 #include "test_support.h"
 
 namespace zentar {

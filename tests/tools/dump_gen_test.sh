@@ -3,8 +3,8 @@
 # as broken, and garbage does not bring the dump down.
 # Usage: dump_gen_test.sh ZENTAR_GEN ZENTAR_DUMP
 set -euo pipefail
-gen=$1
-dump=$2
+gen=$(realpath "$1")
+dump=$(realpath "$2")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -56,6 +56,17 @@ run_dump "$dir/dates/ZENTAR.DAT" "$dir/dates/ZENTAR.IDX"
 grep -q 'close entry 2 (.*) is not after the one before it' "$dir/out" ||
   fail "dates out of order: not named"
 grep -q 'close entry 3 has no valid date' "$dir/out" || fail "31.02.: not named"
+
+# only the data file named: the index next to it, in whatever case, not the one in the current
+# directory (here the broken one)
+cp -r "$dir/db" "$dir/lower"
+mv "$dir/lower/ZENTAR.IDX" "$dir/lower/zentar.idx"
+cd "$dir/overlap"
+run_dump "$dir/lower/ZENTAR.DAT"
+cd - >/dev/null
+[ "$rc" = 0 ] || fail "index next to the data file: exit $rc"
+grep -qx "Index file $dir/lower/zentar.idx: .*" "$dir/out" ||
+  fail "index next to the data file: not zentar.idx of that directory"
 
 # a data file cut in half
 cp -r "$dir/db" "$dir/short"

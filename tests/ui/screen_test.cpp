@@ -129,7 +129,7 @@ TEST(Screen, WriteTextCutsAtEightyAndUsesTheTranslationTable) {
   Screen& s = f.ui.screen;
   uint8_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
-  table['a'] = 'b';
+  table[uint8_t{'a'}] = 'b';
   s.output_table = table;
   WriteText(s, 1, 3, "aa");
   EXPECT_EQ(f.Row(3, 1, 2), "bb");
