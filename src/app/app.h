@@ -59,6 +59,14 @@ struct App;
 // A menu handler returns the key that ended it.
 using MenuHandler = uint8_t (*)(App& app);
 
+// The entries of the menu bar that open a subsystem's menu (Quit, the last, opens none).
+constexpr int kPricesEntry = 1;    // Kurse
+constexpr int kDepotEntry = 2;     // Depot
+constexpr int kChartEntry = 3;     // Chart
+constexpr int kArchiveEntry = 4;   // Archiv
+constexpr int kListsEntry = 5;     // Listen
+constexpr int kSettingsEntry = 6;  // Einstellung
+
 struct App {
   Ui ui;  // with the display, input and clock the program runs on
   int batch_mode = 0;
@@ -86,10 +94,13 @@ bool CheckHelpFile();
 void ReportMissingHelpFile();
 
 // Start-up: everything before the menu bar. Begin sets the screen, keys, help and dates;
-// Finish the window style and the menu bar's state.
+// Finish the window style and the menu bar's state and handlers.
 void StartUp(App& app);
 void BeginStartUp(App& app);
 void FinishStartUp(App& app);
+// Links each subsystem's menu to its entry of the menu bar; an entry whose subsystem has no
+// menu yet keeps none.
+void RegisterMenuHandlers(App& app);
 // Reads the verbs of the command line: phase 1 before the configuration is read, phase 0
 // after the title screen (with the database). Throws UsageError for a wrong command line.
 void ProcessCommandLine(App& app, int phase);

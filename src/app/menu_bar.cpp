@@ -40,10 +40,6 @@ bool AskQuit(App& app) {
   return AskYesNo(app.ui, "Programm beenden?"_cp, kHelpConfirm, true);
 }
 
-constexpr int kDepotEntry = 2;
-constexpr int kChartEntry = 3;
-constexpr int kArchiveEntry = 4;
-
 // Does the entry open something now? Quit never does, Depot not without depots, Archiv not
 // without securities; entries whose handler is not there have nothing to open either.
 bool HasPullDown(const App& app, int entry) {

@@ -74,6 +74,7 @@ void FinishStartUp(App& app) {
     s.desktop_fill = ' ';
   }
   app.bar = MenuBarState{};
+  RegisterMenuHandlers(app);
   PushHelpTopic(ui, kHelpMainMenu);
 }
 

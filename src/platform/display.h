@@ -1,9 +1,11 @@
-// Where the text screen is shown: a terminal, or nowhere (tests and runs without a terminal).
+// Where the text screen and the graphics images are shown: a terminal, or nowhere (tests and
+// runs without a terminal).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/graphics_image.h"
 #include "platform/video.h"
 
 namespace zentar {
@@ -23,12 +25,18 @@ class Display {
   // False when there is no mouse.
   virtual bool EnableMouse(bool any_motion) = 0;
   virtual void DisableMouse() = 0;
+  // Shows the image in place of the text screen until EndImage; Present changes nothing on the
+  // screen meanwhile. Another ShowImage replaces the image.
+  virtual void ShowImage(const GraphicsImage& image) = 0;
+  // Back to the text screen: the next Present shows all of it again.
+  virtual void EndImage() = 0;
 };
 
 class HeadlessDisplay : public Display {
  public:
   void Present(const VideoMemory& video) override {
     ++presents;
+    if (showing_image) return;  // the image stays on the screen
     last = video;
     if (keep_history) history.push_back(video);
   }
@@ -42,6 +50,14 @@ class HeadlessDisplay : public Display {
 
   bool EnableMouse(bool) override { return mouse_available; }
   void DisableMouse() override {}
+  void ShowImage(const GraphicsImage& image) override {
+    images.push_back(image);
+    showing_image = true;
+  }
+  void EndImage() override {
+    showing_image = false;
+    Invalidate();
+  }
 
   bool mouse_available = true;
   int presents = 0;
@@ -52,6 +68,8 @@ class HeadlessDisplay : public Display {
   VideoMemory last;
   bool keep_history = false;  // tests that look at screens shown earlier
   std::vector<VideoMemory> history;
+  std::vector<GraphicsImage> images;  // every image shown, in order
+  bool showing_image = false;         // between ShowImage and EndImage
 };
 
 }  // namespace zentar

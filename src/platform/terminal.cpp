@@ -9,14 +9,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/half_blocks.h"
 #include "platform/signals.h"
 
 namespace zentar {
@@ -34,6 +38,9 @@ constexpr const char* kCrashReset =
 // PC colour numbers (blue is 1, red 4) to terminal colour numbers (red 1, blue 4).
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Colour pairs of the text screen are 1..256; images take theirs from here on.
+constexpr int kFirstImagePair = 257;
 
 TerminalDisplay* g_active = nullptr;
 
@@ -101,6 +108,9 @@ struct TerminalDisplay::State {
   bool mouse_on = false;
   bool too_small_shown = false;
   int too_small_cols = 0, too_small_rows = 0;  // the terminal's size when it was shown
+  int image_colours = 0;  // colours an image may use; 0: none, the image in black and white
+  bool image_shown = false;
+  GraphicsImage image;  // kept to draw it again after a resize
   struct termios start_mode;
   bool have_start_mode = false;
 };
@@ -137,6 +147,7 @@ bool TerminalDisplay::Start() {
     start_color();
     s_->colours = true;
     s_->wide_colours = COLORS >= 16 && COLOR_PAIRS >= 257;
+    s_->image_colours = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
   }
   s_->shown.clear();
   return true;
@@ -164,6 +175,7 @@ void TerminalDisplay::Invalidate() {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resizeterm(ws.ws_row, ws.ws_col);
   clearok(curscr, TRUE);
+  if (s_->image_shown) DrawImage();
 }
 
 void TerminalDisplay::Bell(int, int) {
@@ -184,8 +196,70 @@ void TerminalDisplay::DisableMouse() {
   s_->mouse_on = false;
 }
 
-void TerminalDisplay::Present(const VideoMemory& video) {
+void TerminalDisplay::ShowImage(const GraphicsImage& image) {
   if (!s_->started) return;
+  s_->image = image;
+  s_->image_shown = true;
+  // Terminals that show real images (sixel, kitty, iTerm2) will get the image through libchafa
+  // here; for now every terminal gets it in half blocks.
+  DrawImage();
+}
+
+void TerminalDisplay::EndImage() {
+  bool was_shown = s_->image_shown;
+  s_->image_shown = false;
+  s_->image = {};
+  if (s_->started && was_shown) erase();  // the image may reach beyond the text screen
+  Invalidate();
+}
+
+// Draws the kept image over the whole terminal in upper half blocks, one colour pair per
+// combination of upper and lower colour. When the pairs do not suffice for the terminal's
+// colours, fewer colours are tried, and at last black and white: every colour but the
+// image's background is drawn lit.
+void TerminalDisplay::DrawImage() {
+  State& s = *s_;
+  int pairs = s.colours ? std::min(COLOR_PAIRS, 32767) - kFirstImagePair : 0;
+  int colours = pairs > 0 ? s.image_colours : 0;
+  HalfBlockPicture picture;
+  std::map<std::pair<int, int>, short> pair_of;
+  for (;;) {
+    picture = HalfBlocksOf(s.image, COLS, LINES, colours ? colours : 16);
+    if (colours == 0) break;
+    pair_of.clear();
+    for (const HalfBlockCell& cell : picture.cells) {
+      auto [it, added] = pair_of.try_emplace({cell.upper, cell.lower}, 0);
+      if (added) it->second = static_cast<short>(kFirstImagePair + pair_of.size() - 1);
+    }
+    if (static_cast<int>(pair_of.size()) <= pairs) break;
+    colours = colours == 256 ? 16 : colours == 16 ? 8 : 0;
+  }
+  for (const auto& [colour, pair] : pair_of)
+    init_pair(pair, static_cast<short>(colour.first), static_cast<short>(colour.second));
+
+  erase();
+  attrset(A_NORMAL);
+  for (int row = 0; row < picture.rows; ++row)
+    for (int col = 0; col < picture.cols; ++col) {
+      const HalfBlockCell& cell = picture.At(col, row);
+      wchar_t wc[2] = {L'\u2580', 0};  // upper half block
+      short pair = 0;
+      if (colours) {
+        pair = pair_of[{cell.upper, cell.lower}];
+      } else {
+        bool upper = cell.upper != picture.background, lower = cell.lower != picture.background;
+        wc[0] = upper ? (lower ? L'\u2588' : L'\u2580') : (lower ? L'\u2584' : L' ');
+      }
+      cchar_t cc;
+      setcchar(&cc, wc, A_NORMAL, pair, nullptr);
+      mvadd_wch(row, col, &cc);
+    }
+  curs_set(0);
+  refresh();
+}
+
+void TerminalDisplay::Present(const VideoMemory& video) {
+  if (!s_->started || s_->image_shown) return;
   State& s = *s_;
   if (LINES < video.rows || COLS < video.cols) {
     usable_ = false;

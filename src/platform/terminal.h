@@ -33,8 +33,12 @@ class TerminalDisplay : public Display {
   void Bell(int frequency, int ms) override;
   bool EnableMouse(bool any_motion) override;
   void DisableMouse() override;
+  void ShowImage(const GraphicsImage& image) override;
+  void EndImage() override;
 
  private:
+  void DrawImage();
+
   struct State;
   std::unique_ptr<State> s_;
   bool usable_ = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/keys.h"
+#include "ui/line_edit.h"
 #include "ui/menus.h"
 #include "ui/screen.h"
 
@@ -38,31 +39,6 @@ void ErrorBox(Ui& ui, std::string_view text, int help_topic = 0);
 
 // Asks a question answered with J(a) or N(ein); Esc counts as Nein.
 bool AskYesNo(Ui& ui, std::string_view question, int help_topic, bool default_yes);
-
-// Settings of the line editor that stay between calls.
-struct LineEditState {
-  bool insert_mode = false;
-  int start_offset = 0;      // cursor position at entry; after a normal exit the last one
-  uint8_t field_colour = 0;  // 0: the current text attribute
-  bool skip_leading_blanks = false;
-  bool end_skips_trailing_blanks = true;
-  bool decimal_comma = true;  // number fields take "," as the decimal point
-  bool date_mode = false;     // a typed "," becomes "."
-  bool backspace_leaves = false;
-  bool delete_leaves = false;
-  int help_topic = -1;
-};
-
-// Markers in the allowed-character set of LineEdit.
-constexpr char kEditAutoExit = '\0';  // leave the field when it is full
-constexpr char kEditUpper = '\1';     // letters become capitals
-
-// Edits text in a field at the cursor. length_mode > 0 limits the text to that many
-// characters; 0 or less lets a longer text widen the field. The sets "0123456789" and
-// "0123456789." make it a number field whose width argument is the maximum value. An empty
-// allowed set allows everything. Returns the key that ended the edit.
-KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width, std::string_view allowed,
-                  const ExitKeys& exit_keys);
 
 // A file name edited at (col, row); names with characters a DOS name cannot hold beep and are
 // edited again. Enter, Esc and the extra keys end it.

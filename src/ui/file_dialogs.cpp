@@ -33,7 +33,8 @@ KeyPress AskName(Ui& ui, std::string_view label, std::string& name, int extra, b
   KeyPress k;
   if (upper) {
     GotoCell(ui.screen, col, row);
-    k = LineEdit(ui, name, 0, extra - 1, std::string(1, kEditUpper), ExitKeys{"\r\x1b", ""});
+    k = LineEdit(ui, name, 0, extra - 1, LineEditOptions{.upper_case = true},
+                 ExitKeys{"\r\x1b", ""});
   } else {
     k = FileNameField(ui, col, row, extra - 1, name);
   }

@@ -261,25 +261,6 @@ void Highlight(Ui& ui, const ListMenuArgs& a, const ListLayout& lay, int entry, 
   }
 }
 
-// Scrolls so that the entry is on the page. Returns true when the page moved.
-bool ScrollTo(MenuRecord& rec, const ListLayout& lay, int entry) {
-  int first = rec.first_visible;
-  if (entry < rec.first_visible) {
-    first = entry;
-  } else if (entry > rec.last_visible) {
-    if (entry == rec.last_visible + 1)
-      first = entry - lay.visible + 1;
-    else
-      first = entry - lay.visible / 2;  // a jump: centre the page on the entry
-  } else {
-    return false;
-  }
-  first = std::clamp(first, 1, std::max(1, lay.count - lay.visible + 1));
-  rec.first_visible = first;
-  rec.last_visible = first + lay.visible - 1;
-  return true;
-}
-
 // Type-ahead: the next entry after the current one (wrapping) that starts with the text.
 // A longer text is first tried on the current entry itself, which matched its beginning.
 int FindTyped(const std::vector<std::string>& entries, int current, const std::string& typed,
@@ -297,7 +278,213 @@ int FindTyped(const std::vector<std::string>& entries, int current, const std::s
   return 0;
 }
 
+// What ListMenu changes on the screen and gives back at its end.
+struct ListMenuSaved {
+  ColourSlots colours;
+  int rows = 0;
+};
+
+ListMenuSaved BeginListMenu(Screen& s) {
+  PushScreenState(s);
+  ListMenuSaved saved{s.colours, s.rows};
+  FullScreenWindow(s);
+  SetCursorKind(s, 0);
+  s.colours.window = s.colours.menu_text;
+  return saved;
+}
+
+void EndListMenu(Screen& s, const ListMenuSaved& saved) {
+  s.colours = saved.colours;
+  s.rows = saved.rows;
+  PopScreenState(s);
+}
+
+// A menu that cannot be shown says why and lets its record go.
+void ReportUnplaceableMenu(Ui& ui, const std::vector<std::string>& entries,
+                           const ListMenuSaved& saved) {
+  int number = CurrentRecord(ui).number;
+  ui.screen.colours = saved.colours;
+  ErrorBox(ui, entries.empty() ? "Menue mit 0 Einträgen"_cp : "Menue zu breit"_cp);
+  FreeMenu(ui, -std::max(number, 1));
+}
+
+void StorePage(MenuRecord& rec, const ListCursor& cursor) {
+  rec.first_visible = cursor.first_visible;
+  rec.last_visible = cursor.last_visible;
+}
+
+// Where the menu starts: the entry and column clamped to the list, the page of a menu that
+// stayed open as it was (unless the list changed under it), with the entry on it.
+ListCursor StartCursor(MenuRecord& rec, const ListMenuArgs& a, const ListExtent& extent,
+                       int current, bool was_open) {
+  ListCursor cursor;
+  cursor.entry = std::clamp(current, 1, extent.count);
+  cursor.column = a.current_column ? std::max(0, *a.current_column) : 0;
+  cursor.column = std::min(cursor.column, extent.columns - 1);
+  cursor.first_visible = rec.first_visible;
+  cursor.last_visible = rec.last_visible;
+  if (!was_open || rec.last_visible - rec.first_visible + 1 != extent.visible ||
+      rec.last_visible > extent.count) {
+    cursor.first_visible = 1;
+    cursor.last_visible = extent.visible;
+  }
+  cursor = ScrollListPage(cursor, extent);
+  StorePage(rec, cursor);
+  return cursor;
+}
+
+// A click on an entry selects it (and the column clicked in); a click on the entry that is
+// already selected is Enter.
+void TakeClickOnEntry(Ui& ui, const ListMenuArgs& a, const ListLayout& lay, const MenuRecord& rec,
+                      int row, ListCursor& cursor, KeyPress& k) {
+  int offset = row - lay.first_row;
+  int e = rec.first_visible + offset / (a.line_gap + 1);
+  if (offset < 0 || offset % (a.line_gap + 1) != 0 || e > rec.last_visible) return;
+  int column = cursor.column;
+  for (int c = 0; c < static_cast<int>(a.columns.size()); ++c) {
+    int from = lay.text_col + a.columns[static_cast<std::size_t>(c)].offset;
+    if (ui.keys.mouse.click_col >= from &&
+        ui.keys.mouse.click_col < from + a.columns[static_cast<std::size_t>(c)].width)
+      column = c;
+  }
+  if (e == cursor.entry && column == cursor.column) k = {key::kEnter, 0, true};
+  cursor.entry = e;
+  cursor.column = column;
+}
+
+// The next key, with the entry highlighted and its help topic pushed while waiting; clicks
+// are translated, characters upper-cased.
+KeyPress ReadListKey(Ui& ui, const ListMenuArgs& a, const ListLayout& lay, const MenuRecord& rec,
+                     ListCursor& cursor) {
+  Highlight(ui, a, lay, cursor.entry, cursor.column, true);
+  if (a.help_base) PushHelpTopic(ui, a.help_base + cursor.entry - 1);
+  KeyPress k = ReadKeyPress(ui);
+  if (a.help_base) PopHelpTopic(ui);
+  if (int row = ClickedRowInside(ui, k, rec.rect))
+    TakeClickOnEntry(ui, a, lay, rec, row, cursor, k);
+  if (k.ch) k.ch = UpperKey(k.ch);
+  return k;
+}
+
+// Type-ahead with a key that is no exit key; true when the auto-Enter flag makes a match the
+// choice.
+bool SearchTyped(const std::vector<std::string>& entries, const ListMenuArgs& a, KeyPress k,
+                 std::string& typed, ListCursor& cursor) {
+  TypeAhead t = TypeAheadKey(entries, cursor.entry, std::move(typed), k.ch, a.check_list);
+  typed = std::move(t.typed);
+  if (!t.found) return false;
+  cursor.entry = t.found;
+  return a.auto_enter && k.ch != ' ';
+}
+
+// Shows the move from before to cursor: the old highlight goes, the page follows the entry.
+void ShowListMove(Ui& ui, const std::vector<std::string>& entries, const ListMenuArgs& a,
+                  const ListLayout& lay, const ListExtent& extent, const ListCursor& before,
+                  ListCursor& cursor) {
+  if (cursor.entry != before.entry || cursor.column != before.column)
+    Highlight(ui, a, lay, before.entry, before.column, false);
+  cursor = ScrollListPage(cursor, extent);
+  if (cursor.first_visible != before.first_visible || cursor.last_visible != before.last_visible) {
+    StorePage(CurrentRecord(ui), cursor);
+    DrawPage(ui, entries, a, lay);
+  }
+}
+
 }  // namespace
+
+ListCursor MoveListCursor(ListCursor c, uint8_t ext, const ListExtent& x) {
+  bool all_visible = x.visible >= x.count;
+  switch (ext) {
+    case key::kHome:
+    case key::kCtrlPgUp:
+      c.entry = 1;
+      break;
+    case key::kEnd:
+    case key::kShiftF3:
+      c.entry = x.count;
+      break;
+    case key::kUp:
+      if (c.entry > 1)
+        --c.entry;
+      else if (all_visible)
+        c.entry = x.count;
+      break;
+    case key::kDown:
+      if (c.entry < x.count)
+        ++c.entry;
+      else if (all_visible)
+        c.entry = 1;
+      break;
+    case key::kPgUp:
+      c.entry = std::max(1, c.entry - (all_visible ? x.count / 2 : x.visible));
+      break;
+    case key::kPgDn:
+      c.entry = std::min(x.count, c.entry + (all_visible ? x.count / 2 : x.visible));
+      break;
+    case key::kLeft:
+      if (x.columns > 1) {
+        if (c.column > 0) {
+          --c.column;
+        } else if (c.entry > 1) {
+          c.column = x.columns - 1;
+          --c.entry;
+        }
+      }
+      break;
+    case key::kRight:
+      if (x.columns > 1) {
+        if (c.column < x.columns - 1) {
+          ++c.column;
+        } else if (c.entry < x.count) {
+          c.column = 0;
+          ++c.entry;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return c;
+}
+
+ListCursor ScrollListPage(ListCursor c, const ListExtent& x) {
+  int first = c.first_visible;
+  if (c.entry < c.first_visible) {
+    first = c.entry;
+  } else if (c.entry > c.last_visible) {
+    if (c.entry == c.last_visible + 1)
+      first = c.entry - x.visible + 1;
+    else
+      first = c.entry - x.visible / 2;  // a jump: centre the page on the entry
+  } else {
+    return c;
+  }
+  first = std::clamp(first, 1, std::max(1, x.count - x.visible + 1));
+  c.first_visible = first;
+  c.last_visible = first + x.visible - 1;
+  return c;
+}
+
+TypeAhead TypeAheadKey(const std::vector<std::string>& entries, int current, std::string typed,
+                       uint8_t ch, bool check_list) {
+  std::size_t skip = check_list ? 5 : 0;  // "[X]  "
+  ch = UpperKey(ch);
+  TypeAhead t{std::move(typed), 0};
+  if (ch >= '0' && ch != 255 && (ch <= '~' || ch >= 0x80)) {
+    t.typed += static_cast<char>(ch);
+    t.found = FindTyped(entries, current, t.typed, skip);
+    if (!t.found && t.typed.size() > 1) {
+      t.typed.assign(1, static_cast<char>(ch));
+      t.found = FindTyped(entries, current, t.typed, skip);
+    }
+  } else if (ch == ' ' && !check_list) {
+    t.typed += ' ';
+    t.found = FindTyped(entries, current, t.typed, skip);
+  } else {
+    t.typed.clear();
+  }
+  return t;
+}
 
 int ClickedRowInside(Ui& ui, KeyPress& k, Rect window) {
   if (k.ch != 0 || k.ext != 0 || ui.keys.mouse.click_kind == kClickNone) return 0;
@@ -309,159 +496,55 @@ int ClickedRowInside(Ui& ui, KeyPress& k, Rect window) {
 KeyPress ListMenu(Ui& ui, const std::vector<std::string>& entries, int& current,
                   const ListMenuArgs& a) {
   Screen& s = ui.screen;
-  PushScreenState(s);
-  ColourSlots saved_colours = s.colours;
-  int saved_rows = s.rows;
-  FullScreenWindow(s);
-  SetCursorKind(s, 0);
-  s.colours.window = s.colours.menu_text;
+  ListMenuSaved saved = BeginListMenu(s);
   ExitKeys exits = a.exit_keys;
   exits.chars += "\r\x1b";
 
   ListLayout lay;
-  auto finish = [&](KeyPress k) {
-    s.colours = saved_colours;
-    s.rows = saved_rows;
-    PopScreenState(s);
-    return k;
-  };
-  MenuRecord& rec0 = CurrentRecord(ui);
-  bool was_open = rec0.open;
+  bool was_open = CurrentRecord(ui).open;
   if (!PlaceMenu(ui, entries, a, lay)) {
-    int number = rec0.number;
-    s.colours = saved_colours;
-    ErrorBox(ui, entries.empty() ? "Menue mit 0 Einträgen"_cp : "Menue zu breit"_cp);
-    FreeMenu(ui, -std::max(number, 1));
+    ReportUnplaceableMenu(ui, entries, saved);
     current = 0;
-    return finish({key::kEsc, 0, false});
+    EndListMenu(s, saved);
+    return {key::kEsc, 0, false};
   }
   MenuRecord& rec = CurrentRecord(ui);
-  current = std::clamp(current, 1, lay.count);
-  int column = a.current_column ? std::max(0, *a.current_column) : 0;
-  int columns = std::max<int>(1, static_cast<int>(a.columns.size()));
-  column = std::min(column, columns - 1);
-  if (!was_open || rec.last_visible - rec.first_visible + 1 != lay.visible ||
-      rec.last_visible > lay.count) {
-    rec.first_visible = 1;
-    rec.last_visible = lay.visible;
-  }
-  ScrollTo(rec, lay, current);
+  ListExtent extent{lay.count, lay.visible, std::max<int>(1, static_cast<int>(a.columns.size()))};
+  ListCursor cursor = StartCursor(rec, a, extent, current, was_open);
   DrawPage(ui, entries, a, lay);
 
-  bool all_visible = lay.visible >= lay.count;
   std::string typed;
-  std::size_t skip = a.check_list ? 5 : 0;
   KeyPress k;
   for (;;) {
-    Highlight(ui, a, lay, current, column, true);
-    if (a.help_base) PushHelpTopic(ui, a.help_base + current - 1);
-    int previous = current, previous_column = column;
-    k = ReadKeyPress(ui);
-    if (a.help_base) PopHelpTopic(ui);
-    if (int row = ClickedRowInside(ui, k, rec.rect)) {
-      int offset = row - lay.first_row;
-      int e = rec.first_visible + offset / (a.line_gap + 1);
-      if (offset >= 0 && offset % (a.line_gap + 1) == 0 && e <= rec.last_visible) {
-        for (int c = 0; c < static_cast<int>(a.columns.size()); ++c) {
-          int from = lay.text_col + a.columns[static_cast<std::size_t>(c)].offset;
-          if (ui.keys.mouse.click_col >= from &&
-              ui.keys.mouse.click_col < from + a.columns[static_cast<std::size_t>(c)].width)
-            column = c;
-        }
-        if (e == current && column == previous_column) k = {key::kEnter, 0, true};
-        current = e;
-      }
-    }
-    if (k.ch) k.ch = UpperKey(k.ch);
+    ListCursor before = cursor;
+    k = ReadListKey(ui, a, lay, rec, cursor);
     bool exit = exits.Has(k);
-    if (!exit && k.ch >= '0' && k.ch != 255 && (k.ch <= '~' || k.ch >= 0x80)) {
-      typed += static_cast<char>(k.ch);
-      int e = FindTyped(entries, current, typed, skip);
-      if (!e && typed.size() > 1) {
-        typed.assign(1, static_cast<char>(k.ch));
-        e = FindTyped(entries, current, typed, skip);
-      }
-      if (e) {
-        current = e;
-        if (a.auto_enter) {
-          k = {key::kEnter, 0, false};
-          exit = true;
-        }
-      }
-    } else if (!exit && k.ch == ' ' && !a.check_list) {
-      typed += ' ';
-      if (int e = FindTyped(entries, current, typed, skip)) current = e;
-    } else {
-      typed.clear();
-    }
-    if (!exit && k.ch == 0) {
-      switch (k.ext) {
-        case key::kHome:
-        case key::kCtrlPgUp:
-          current = 1;
-          break;
-        case key::kEnd:
-        case key::kShiftF3:
-          current = lay.count;
-          break;
-        case key::kUp:
-          if (current > 1)
-            --current;
-          else if (all_visible)
-            current = lay.count;
-          break;
-        case key::kDown:
-          if (current < lay.count)
-            ++current;
-          else if (all_visible)
-            current = 1;
-          break;
-        case key::kPgUp:
-          current = std::max(1, current - (all_visible ? lay.count / 2 : lay.visible));
-          break;
-        case key::kPgDn:
-          current = std::min(lay.count, current + (all_visible ? lay.count / 2 : lay.visible));
-          break;
-        case key::kLeft:
-          if (columns > 1) {
-            if (column > 0)
-              --column;
-            else if (current > 1)
-              column = columns - 1, --current;
-          }
-          break;
-        case key::kRight:
-          if (columns > 1) {
-            if (column < columns - 1)
-              ++column;
-            else if (current < lay.count)
-              column = 0, ++current;
-          }
-          break;
-        default:
-          break;
-      }
-    }
-    if (current != previous || column != previous_column)
-      Highlight(ui, a, lay, previous, previous_column, false);
-    if (ScrollTo(rec, lay, current)) DrawPage(ui, entries, a, lay);
     if (exit) {
-      Highlight(ui, a, lay, current, column, true);
-      if (a.key_proc) a.key_proc(k, current, lay.text_col, EntryRow(lay, rec, a, current));
+      typed.clear();
+    } else if (SearchTyped(entries, a, k, typed, cursor)) {
+      k = {key::kEnter, 0, false};
+      exit = true;
+    }
+    if (!exit && k.ch == 0) cursor = MoveListCursor(cursor, k.ext, extent);
+    ShowListMove(ui, entries, a, lay, extent, before, cursor);
+    if (exit) {
+      Highlight(ui, a, lay, cursor.entry, cursor.column, true);
+      if (a.key_proc)
+        a.key_proc(k, cursor.entry, lay.text_col, EntryRow(lay, rec, a, cursor.entry));
       break;
     }
     if (ui.keys.non_interactive && k.ch == 255) break;
   }
-  if (a.current_column) *a.current_column = column;
-  bool esc = k.ch == key::kEsc;
-  if (esc) current = 0;
+  if (a.current_column) *a.current_column = cursor.column;
+  current = k.ch == key::kEsc ? 0 : cursor.entry;
   bool ran_out = ui.keys.non_interactive && !exits.Has(k);
   if (!a.keep_open && !ran_out) {
     CloseWindow(s, rec.rect, rec.save);
     rec.open = false;
     if (rec.number != 0) FreeMenu(ui, -rec.number);
   }
-  return finish(k);
+  EndListMenu(s, saved);
+  return k;
 }
 
 void SelectMenu(Ui& ui, int number) {

@@ -94,6 +94,43 @@ KeyPress SelectField(Ui& ui, const std::vector<FieldItem>& items, int& current,
 KeyPress ListMenu(Ui& ui, const std::vector<std::string>& entries, int& current,
                   const ListMenuArgs& args);
 
+// Where a list menu stands: the highlighted entry and column and the page on the screen.
+struct ListCursor {
+  int entry = 1;          // 1-based
+  int column = 0;         // 0-based, in several-column mode
+  int first_visible = 1;  // the page: entries first_visible..last_visible are shown
+  int last_visible = 1;
+};
+
+struct ListExtent {
+  int count = 0;    // entries
+  int visible = 0;  // entries on a page
+  int columns = 1;  // columns of a line
+};
+
+// The cursor keys of a list menu. Home and Ctrl+PgUp go to the first entry, End and Shift+F3
+// to the last; Up and Down wrap around only when the whole list is on the page; PgUp and PgDn
+// move by a page (by half the list when it is all on the page); Left and Right move between
+// columns and on into the previous or next entry. Other keys change nothing; the page stays.
+ListCursor MoveListCursor(ListCursor cursor, uint8_t ext, const ListExtent& extent);
+
+// Moves the page so that the entry is on it: upwards the entry becomes the first line;
+// downwards by one it becomes the last, by a jump the page is centred on it.
+ListCursor ScrollListPage(ListCursor cursor, const ListExtent& extent);
+
+// Type-ahead in a list menu: the text typed so far and the entry it found (0: none).
+struct TypeAhead {
+  std::string typed;
+  int found = 0;
+};
+
+// A key that is no exit key, for the type-ahead search. A character from "0" on (and a blank
+// outside check lists) extends the text, which is looked for at the beginning of the entries
+// after the current one, wrapping; when a longer text finds nothing, the character alone is
+// tried. In check lists the text is compared after the box. Any other key clears the text.
+TypeAhead TypeAheadKey(const std::vector<std::string>& entries, int current, std::string typed,
+                       uint8_t ch, bool check_list);
+
 void SelectMenu(Ui& ui, int number);
 void FreeMenu(Ui& ui, int number);
 

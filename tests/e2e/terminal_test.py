@@ -71,21 +71,28 @@ class Terminal:
         self.keys("%s %s; echo EXIT=$?" % (BINARY, args), "Enter")
 
     def through_title(self):
-        """Answers the question for a new database and leaves the title screen."""
+        """Answers the question for a new database and leaves the title screen.
+
+        A capture may catch the title screen half drawn (under load the question can come a
+        moment after the version line), so the state is taken from two equal captures."""
         loaded = lambda s: "DPMI-Ver. 1.12" in s and "bitte warten" not in s
-        s = self.wait_for(lambda s: "Neu erstellen?" in s or loaded(s))
-        if "Neu erstellen?" in s:
-            # a key typed before the program reads keys may be lost under load: ask again
-            for attempt in range(3):
+        end = time.time() + 20
+        while time.time() < end:
+            s = self.screen()
+            if "Neu erstellen?" in s:
                 self.keys("j")
-                try:
-                    self.wait_for(lambda s: "Neu erstellen?" not in s and loaded(s), 5.0)
-                    break
-                except AssertionError:
-                    if attempt == 2:
-                        raise
-        self.keys("Enter")
-        return self.wait_for(lambda s: "Einstellung" in s and "Hotkey" in s)
+                time.sleep(0.3)
+            elif loaded(s):
+                time.sleep(0.2)
+                if self.screen() == s:
+                    self.keys("Enter")
+                    try:
+                        return self.wait_for(lambda s: "Einstellung" in s and "Hotkey" in s, 3.0)
+                    except AssertionError:
+                        continue  # the Enter went to a question drawn after the capture
+            else:
+                time.sleep(0.05)
+        raise AssertionError("title screen never left:\n" + self.screen())
 
     def start(self):
         self.launch()

@@ -223,6 +223,92 @@ TEST(ListMenu, SeveralColumnsMoveAndWrapBetweenEntries) {
   EXPECT_EQ(column, 1);
 }
 
+TEST(ListCursor, KeysMoveTheEntryAndColumnButNotThePage) {
+  using namespace key;
+  const ListExtent long_list{40, 22, 1}, short_list{3, 3, 1}, ten{10, 10, 1}, grid{40, 22, 3};
+  struct Case {
+    ListExtent extent;
+    int entry, column;
+    uint8_t key;
+    int expect_entry, expect_column;
+  } cases[] = {
+      {long_list, 17, 0, kHome, 1, 0},  {long_list, 17, 0, kCtrlPgUp, 1, 0},
+      {long_list, 17, 0, kEnd, 40, 0},  {long_list, 17, 0, kShiftF3, 40, 0},
+      {long_list, 1, 0, kUp, 1, 0},     {long_list, 40, 0, kDown, 40, 0},  // no wrap
+      {long_list, 5, 0, kUp, 4, 0},     {long_list, 5, 0, kDown, 6, 0},
+      {short_list, 1, 0, kUp, 3, 0},    {short_list, 3, 0, kDown, 1, 0},  // all in view: wraps
+      {long_list, 30, 0, kPgUp, 8, 0},  {long_list, 10, 0, kPgUp, 1, 0},  // by a page
+      {long_list, 10, 0, kPgDn, 32, 0}, {long_list, 30, 0, kPgDn, 40, 0},
+      {ten, 9, 0, kPgUp, 4, 0},         {ten, 2, 0, kPgDn, 7, 0},  // by half the list
+      {ten, 8, 0, kPgDn, 10, 0},        {grid, 5, 1, kLeft, 5, 0},
+      {grid, 5, 0, kLeft, 4, 2},        {grid, 1, 0, kLeft, 1, 0},
+      {grid, 5, 2, kRight, 6, 0},       {grid, 40, 2, kRight, 40, 2},
+      {long_list, 5, 0, kLeft, 5, 0},   {long_list, 5, 0, kRight, 5, 0},
+      {long_list, 5, 0, kF5, 5, 0},
+  };
+  for (const Case& c : cases) {
+    ListCursor before{c.entry, c.column, 3, 24};
+    ListCursor after = MoveListCursor(before, c.key, c.extent);
+    EXPECT_EQ(after.entry, c.expect_entry) << c.entry << " key " << int{c.key};
+    EXPECT_EQ(after.column, c.expect_column) << c.entry << " key " << int{c.key};
+    EXPECT_EQ(after.first_visible, 3);
+    EXPECT_EQ(after.last_visible, 24);
+  }
+}
+
+TEST(ListCursor, ThePageFollowsTheEntry) {
+  struct Case {
+    ListExtent extent;
+    int first, last, entry;
+    int expect_first, expect_last;
+  } cases[] = {
+      {{40, 22, 1}, 1, 22, 10, 1, 22},    // on the page: stays
+      {{40, 22, 1}, 1, 22, 23, 2, 23},    // one down: the last line
+      {{40, 22, 1}, 10, 31, 5, 5, 26},    // up: the first line
+      {{100, 22, 1}, 1, 22, 50, 39, 60},  // a jump: centred
+      {{40, 22, 1}, 1, 22, 35, 19, 40},   // centred, but not past the end
+      {{40, 22, 1}, 19, 40, 1, 1, 22},    //
+      {{3, 3, 1}, 1, 3, 3, 1, 3},         //
+  };
+  for (const Case& c : cases) {
+    ListCursor after = ScrollListPage({c.entry, 0, c.first, c.last}, c.extent);
+    EXPECT_EQ(after.first_visible, c.expect_first) << c.first << ".." << c.last << " " << c.entry;
+    EXPECT_EQ(after.last_visible, c.expect_last) << c.first << ".." << c.last << " " << c.entry;
+    EXPECT_EQ(after.entry, c.entry);
+  }
+}
+
+TEST(ListCursor, TypeAheadText) {
+  std::vector<std::string> entries = {"ALLIANZ", "BASF", "BAYER", "BMW", "BASF VZ", "DAIMLER"};
+  std::vector<std::string> boxes = {"[ ]  Aktien", "[X]  Optionen", "[ ]  Anleihen"};
+  struct Case {
+    const std::vector<std::string>* list;
+    bool check_list;
+    int current;
+    const char* typed;
+    uint8_t ch;
+    const char* expect_typed;
+    int expect_found;
+  } cases[] = {
+      {&entries, false, 1, "", 'B', "B", 2},
+      {&entries, false, 2, "B", 'A', "BA", 2},  // a longer text tries the current entry first
+      {&entries, false, 2, "BA", 'Y', "BAY", 3},
+      {&entries, false, 1, "", 'd', "D", 6},     // upper-cased
+      {&entries, false, 3, "BAY", 'X', "X", 0},  // nothing: the character alone, also nothing
+      {&entries, false, 1, "BX", 'M', "M", 0},
+      {&entries, false, 1, "BM", 'A', "A", 1},
+      {&entries, false, 2, "BASF", ' ', "BASF ", 5},
+      {&entries, false, 2, "BA", 0, "", 0},  // an extended key clears the text
+      {&boxes, true, 1, "", 'A', "A", 3},    // after the box
+      {&boxes, true, 1, "A", ' ', "", 0},    // a blank is no search in a check list
+  };
+  for (const Case& c : cases) {
+    TypeAhead t = TypeAheadKey(*c.list, c.current, c.typed, c.ch, c.check_list);
+    EXPECT_EQ(t.typed, c.expect_typed) << c.typed << " + " << int{c.ch};
+    EXPECT_EQ(t.found, c.expect_found) << c.typed << " + " << int{c.ch};
+  }
+}
+
 TEST(CheckList, MarksTogglesAndExclusions) {
   UiFixture f;
   std::vector<std::string> entries = {"Aktien", "Optionen", "Anleihen"};
