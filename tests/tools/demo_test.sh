@@ -15,6 +15,6 @@ done
 grep -q '^KRSEXT=\*\.KRS' "$dir/ZENTAR.CFG"
 # the indices keep a decimal (factor 10): 1628.75 is stored as 16288, not as 1629
 prices=$("$dump" "$dir/ZENTAR.DAT" "$dir/ZENTAR.IDX")
-echo "$prices" | grep -q '01.07.1991  16288  1628.8' ||
+grep -q '01.07.1991  16288  1628.8' <<<"$prices" ||
   { echo "DAX of 1.7.1991 not stored with its decimal"; exit 1; }
 echo "demo database OK"
