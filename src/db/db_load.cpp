@@ -54,7 +54,9 @@ std::string RegionName(const Database& db, int owner) {
 // pointer is unusable (the block then counts as empty at the end of the file).
 bool CheckRegion(Database& db, RegionList& list, BlockPointer& block, int owner,
                  const std::string& name) {
-  if (block.pos < 0 || block.pos + block.len > db.files.file_size) {
+  // (a block over the header could only be written over it)
+  if (block.pos < 0 || (block.len > 0 && block.pos < kDataHeaderSize) ||
+      block.pos + block.len > db.files.file_size) {
     Report(db, Cp("Ungültiger Fileoffset - "_cp) + name + " ignoriert");
     block.pos = db.files.file_size;
     block.len = 0;
@@ -336,7 +338,12 @@ void ReadDepot(Database& db, RegionList& list, int j, int64_t at) {
   DepotRecord& d = db.catalogue.depots[static_cast<std::size_t>(j - 1)];
   d = DepotRecord{};
   if (!ReadPointer(db, at, d.block, "Lesen von DepotInfo #" + std::to_string(j))) return;
-  if (!CheckRegion(db, list, d.block, db.Count() + j, "Depot " + std::to_string(j))) return;
+  BlockPointer read = d.block;
+  if (!CheckRegion(db, list, d.block, db.Count() + j, "Depot " + std::to_string(j))) {
+    d.kept_pointer = true;
+    d.index_pointer = read;
+    return;
+  }
   std::vector<uint8_t> buf(std::min<std::size_t>(d.block.len, kLeadingPart));
   std::size_t got = 0;
   int e = ReadAt(db.files.data, d.block.pos, buf.data(), buf.size(), &got);

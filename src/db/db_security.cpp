@@ -250,6 +250,7 @@ bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
   if (len > kMaxBlockLength) return false;
   if (len != d.block.len) {
     MoveBlock(db, d.block, w.bytes, [&] {
+      d.kept_pointer = false;
       WritePointer(db, kIndexHeadSize + kPointerSize * static_cast<int64_t>(db.Count() + j - 1),
                    d.block);
     });

@@ -267,7 +267,8 @@ void WriteIndex(Database& db, int /*from*/) {
   w.U16(static_cast<uint16_t>(db.catalogue.depots.size()));
   w.U16(static_cast<uint16_t>(db.catalogue.sectors.size()));
   for (const SecurityRecord& r : db.catalogue.securities) PutPointer(w, IndexPointerOf(r));
-  for (const DepotRecord& d : db.catalogue.depots) PutPointer(w, d.block);
+  for (const DepotRecord& d : db.catalogue.depots)
+    PutPointer(w, d.kept_pointer ? d.index_pointer : d.block);
   PutPointer(w, db.catalogue.sector_block);
   PutPointer(w, db.catalogue.group_block);
   Check(db, WriteAt(db.files.index, 0, w.bytes.data(), w.bytes.size()));

@@ -50,8 +50,10 @@ void CheckIndexFile(const Database& db, std::vector<std::string>& problems) {
                            : BlockPointer{r.block_pos, r.block_len},
             "security #" + std::to_string(i));
   }
-  for (int j = 1; j <= d; ++j)
-    pointer(db.catalogue.depots[static_cast<std::size_t>(j - 1)].block, "depot #" + std::to_string(j));
+  for (int j = 1; j <= d; ++j) {
+    const DepotRecord& depot = db.catalogue.depots[static_cast<std::size_t>(j - 1)];
+    pointer(depot.kept_pointer ? depot.index_pointer : depot.block, "depot #" + std::to_string(j));
+  }
   pointer(db.catalogue.sector_block, "the sector block");
   if (db.catalogue.has_group_block) pointer(db.catalogue.group_block, "the group block");
 }

@@ -127,6 +127,9 @@ struct BlockPointer {
 // A depot as the database part knows it; the fields are the depot subsystem's.
 struct DepotRecord {
   BlockPointer block;
+  // A block the load could not use: the index keeps this pointer until the depot is written.
+  bool kept_pointer = false;
+  BlockPointer index_pointer;
   uint8_t version = 2;
   std::array<std::string, 3> texts;
   std::array<uint8_t, 30> fixed{};  // the first word is the count of account records

@@ -161,5 +161,28 @@ TEST_F(Versions, GapTablesThatCannotBeTrustedAreIgnored) {
   }
 }
 
+TEST_F(Versions, BlocksOverTheHeaderOrOutsideTheFileKeepTheirPointers) {
+  FixtureFiles f;
+  f.sectors = f.Append({});
+  f.groups = f.Append({0, 0});
+  f.securities.push_back(f.Append(SecurityBlock(5, {"A"}, 1, 0, {0, 0, 0, 0, 0, 0}, {})));
+  f.securities.push_back({2, 100});       // over the header
+  f.depots.push_back({1 << 20, 100});     // far behind the end of the file
+  Save(f);
+  const std::string index = Read("ZENTAR.IDX");
+  LoadDatabase(db, false);
+  EXPECT_TRUE(Has(std::string("Ungültiger Fileoffset - Aktie Ohne Namen ignoriert"_cp)));
+  EXPECT_TRUE(Has(std::string("Ungültiger Fileoffset - Depot 1 ignoriert"_cp)));
+  InsertSecurity(db, "B", kTypeShare);  // the index is written whole
+  int kept = 0;
+  for (int i = 1; i <= db.Count(); ++i) kept += db.Record(i).kept_pointer;
+  EXPECT_EQ(kept, 1);
+  CloseDatabase(db);
+  std::string now = Read("ZENTAR.IDX");
+  EXPECT_NE(now.find(index.substr(6 + 6, 6)), std::string::npos);  // the security over the header
+  EXPECT_EQ(now.substr(now.size() - 18, 6), index.substr(index.size() - 18, 6));  // the depot
+  EXPECT_EQ(Read("ZENTAR.DAT").substr(0, 2), std::string("\x01\x00", 2));
+}
+
 }  // namespace
 }  // namespace zentar

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/updates.h"
 #include "ui/keys.h"
 
 namespace {
@@ -61,6 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const zentar::SecurityRecord& r : db.catalogue.securities)
     if (r.block_len && r.block_pos + r.block_len > db.files.end_of_data) std::abort();
   for (int i = 1; i <= db.Count(); ++i) zentar::LoadPrices(db, i);
+  // A sound load of a writable database: a change afterwards keeps every rule of the files.
+  if (!db.load_failed && !db.overlap && !db.files.read_only && db.files.open) {
+    try {
+      int i = zentar::InsertSecurity(db, "FUZZ", zentar::kTypeShare);
+      if (i) {
+        zentar::StoreClose(db, i, zentar::PackDate(3, 1, 1994), 12.5);
+        zentar::WriteBackPrices(db, i);
+      }
+    } catch (const zentar::ProgramExit&) {
+      zentar::CloseDatabase(db);
+      return 0;
+    }
+    std::vector<std::string> problems = zentar::CheckDatabaseInvariants(db);
+    if (!problems.empty()) {
+      std::fprintf(stderr, "invariant: %s\n", problems.front().c_str());
+      std::abort();
+    }
+  }
   zentar::CloseDatabase(db);
   return 0;
 }
