@@ -19,8 +19,9 @@ namespace zentar {
 
 // Exit codes of the program.
 constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;  // missing help file, wrong command line, no terminal
+constexpr int kExitUsage = 1;         // missing help file, wrong command line, no terminal
 constexpr int kExitNotAvailable = 1;  // a verb whose job this version cannot do
+constexpr int kExitNoPriceFile = 2;   // KRS-SCHREIBEN wrote no file (the reason is reported)
 
 // A run-time error: the program ends with a report and a line in ZENTAR.ERR.
 struct RuntimeError {
@@ -59,6 +60,12 @@ struct App;
 // A menu handler returns the key that ended it.
 using MenuHandler = uint8_t (*)(App& app);
 
+// A batch run's job: runs in place of the menu of the entry the run passes through.
+struct BatchJob {
+  int mode = kBatchNone;
+  MenuHandler run = nullptr;
+};
+
 // The entries of the menu bar that open a subsystem's menu (Quit, the last, opens none).
 constexpr int kPricesEntry = 1;    // Kurse
 constexpr int kDepotEntry = 2;     // Depot
@@ -78,7 +85,8 @@ struct App {
   std::string help_file = "ZENTAR.HLP";
   uint16_t start_cursor_shape = 0x0607;
   MenuBarState bar;
-  MenuHandler handlers[8] = {};  // by entry; null: nothing to open yet
+  MenuHandler handlers[8] = {};      // by entry; null: nothing to open yet
+  std::vector<BatchJob> batch_jobs;  // by batch mode; a mode without one opens the entry
   // Set while the program ends through a run-time error.
   bool runtime_error = false;
   RuntimeError error;
@@ -101,6 +109,9 @@ void FinishStartUp(App& app);
 // Links each subsystem's menu to its entry of the menu bar; an entry whose subsystem has no
 // menu yet keeps none.
 void RegisterMenuHandlers(App& app);
+// The job of KRS-SCHREIBEN (batch modes 5 and 6): writes the price file and reports it; a
+// file that was not written ends the program with kExitNoPriceFile.
+uint8_t WritePriceFileJob(App& app);
 // Reads the verbs of the command line: phase 1 before the configuration is read, phase 0
 // after the title screen (with the database). Throws UsageError for a wrong command line.
 void ProcessCommandLine(App& app, int phase);

@@ -94,6 +94,14 @@ void MarkEntry(App& app, int entry) {
   ShowDescription(app, entry);
 }
 
+// The job registered for the batch mode, null when there is none (or no batch run).
+MenuHandler BatchJobOf(const App& app) {
+  if (!app.batch_mode) return nullptr;
+  for (const BatchJob& j : app.batch_jobs)
+    if (j.mode == app.batch_mode) return j.run;
+  return nullptr;
+}
+
 // Steps 3 to 5 of a pass: which entry, and with which key.
 KeyPress ChooseStep(App& app) {
   MenuBarState& b = app.bar;
@@ -168,6 +176,8 @@ void RunMenuBar(App& app) {
       if (b.entry == kChartEntry && app.db.Count() == 0 && !app.batch_mode) {
         ReportMessage(ui, app.log, "Noch keine Werte vorhanden", true, 0);
         b.handler_key = key::kEsc;
+      } else if (MenuHandler job = BatchJobOf(app)) {
+        b.handler_key = job(app);
       } else if (MenuHandler h = app.handlers[b.entry]) {
         b.handler_key = h(app);
       } else if (app.batch_mode) {

@@ -1,6 +1,7 @@
 // The one place where the subsystems' menus are linked into the program: the function each
-// entry of the menu bar opens. An entry without one waits on the bar for the next key (and a
-// batch run that needs it ends with "not available").
+// entry of the menu bar opens, and the batch jobs that run without a menu. An entry without a
+// handler waits on the bar for the next key (and a batch run that needs it and has no job of
+// its own ends with "not available").
 #include "app/app.h"
 
 namespace zentar {
@@ -12,6 +13,8 @@ void RegisterMenuHandlers(App& app) {
   app.handlers[kArchiveEntry] = nullptr;   // the securities and their records
   app.handlers[kListsEntry] = nullptr;     // ranking lists, key figures, warrants, bonds
   app.handlers[kSettingsEntry] = nullptr;  // the configuration
+  // batch runs that do their job without the entry's menu
+  app.batch_jobs = {{kBatchWriteSecurity, WritePriceFileJob}, {kBatchWriteDay, WritePriceFileJob}};
 }
 
 }  // namespace zentar

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "config/config.h"
 #include "platform/cp437.h"
+#include "platform/program_exit.h"
 #include "test_support.h"
 
 namespace zentar {
@@ -161,6 +162,57 @@ TEST(MenuBar, ABatchRunMakesOnePassThroughKurse) {
   f.app.batch_mode = 1;
   RunMenuBar(f.app);
   EXPECT_EQ(f.calls, (std::vector<int>{1}));
+}
+
+// A batch job runs in place of the entry for its own mode only; a mode without a job and an
+// entry without a handler still end as "not available".
+TEST(MenuBar, ABatchJobRunsOnlyForItsMode) {
+  static int job_runs = 0;
+  struct Case {
+    int mode;
+    bool handler;
+    int job_runs, handler_calls;
+    bool not_available;
+  } const cases[] = {
+      {kBatchWriteDay, true, 1, 0, false},  {kBatchWriteSecurity, false, 1, 0, false},
+      {kBatchReadFiles, true, 0, 1, false}, {kBatchReadFiles, false, 0, 0, true},
+      {kBatchTeletext, false, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    BarFixture f;
+    EXPECT_EQ(f.app.batch_jobs.size(), 2u);  // KRS-SCHREIBEN's two modes
+    for (BatchJob& j : f.app.batch_jobs)
+      j.run = [](App&) -> uint8_t {
+        ++job_runs;
+        return key::kEsc;
+      };
+    if (c.handler) f.Handle(1);
+    f.app.batch_mode = c.mode;
+    job_runs = 0;
+    bool not_available = false;
+    try {
+      RunMenuBar(f.app);
+    } catch (const ProgramExit& e) {
+      not_available = e.code == kExitNotAvailable;
+    }
+    EXPECT_EQ(job_runs, c.job_runs) << c.mode;
+    EXPECT_EQ(static_cast<int>(f.calls.size()), c.handler_calls) << c.mode;
+    EXPECT_EQ(not_available, c.not_available) << c.mode;
+  }
+  // interactively Kurse has nothing to open: the bar waits and the job never runs
+  BarFixture f;
+  for (BatchJob& j : f.app.batch_jobs)
+    j.run = [](App&) -> uint8_t {
+      ++job_runs;
+      return key::kEsc;
+    };
+  job_runs = 0;
+  f.keys.Add(InputEvent::Char(13));  // Kurse
+  f.keys.Add(InputEvent::Char(27));  // waiting on the entry: Esc asks
+  f.keys.Add(InputEvent::Char(13));  // Ja
+  RunMenuBar(f.app);
+  EXPECT_EQ(job_runs, 0);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
 }
 
 TEST(MenuBar, MouseClickOnAnEntryOpensIt) {

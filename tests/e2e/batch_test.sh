@@ -34,11 +34,34 @@ run "$d" 10 "ZENTAR.DAT nicht gefunden" KRS-LESEN
 
 # Jobs this version cannot do fail loudly, on stderr and in the log.
 d=$(fresh verbs demo)
-for verb in KRS-LESEN VT-LESEN "KRS-SCHREIBEN -1"; do
-  # shellcheck disable=SC2086
+for verb in KRS-LESEN VT-LESEN; do
   run "$d" 1 "noch nicht verfügbar" $verb
 done
 grep -q "KRS-LESEN: Diese Funktion ist noch nicht verf" "$d/ZENTAR.LOG" || fail "log lacks the verb"
+
+# KRS-SCHREIBEN: the prices of a day, appended to the day's file in INPUT ...
+d=$(fresh write demo)
+day=$'Datum 14.12.98\r\nIBM               80.95\r\nUS-DOLLAR/CHF      1.33\r\n\r\n'
+run "$d" 0 "Kursdatei geschrieben" KRS-SCHREIBEN 14.12.1998
+printf %s "$day" | cmp -s - "$d/14-12-98.KRS" || fail "day file: $(cat -A "$d/14-12-98.KRS")"
+run "$d" 0 "Kursdatei geschrieben" KRS-SCHREIBEN 14.12.98
+printf %s "$day$day" | cmp -s - "$d/14-12-98.KRS" || fail "day file not appended to"
+grep -q "Schreibe Kurse vom 14.12.98" "$d/ZENTAR.LOG" || fail "log lacks the day"
+# ... the day before today: the demo series ended long ago, so no file and no exit code 0
+run "$d" 2 "keine Datei geschrieben" KRS-SCHREIBEN -1
+[ "$(ls "$d" | grep -c '\.KRS$')" -eq 1 ] || fail "-1 wrote a file: $(ls "$d")"
+# ... the file of one security by its stem, or by a given name (lower case finds it too)
+run "$d" 0 "IBM.KRS" KRS-SCHREIBEN IBM
+[ "$(head -2 "$d/IBM.KRS")" = $'IBM\r\n02.01.91     27.86\r' ] || fail "IBM.KRS: $(head -2 "$d/IBM.KRS")"
+[ "$(wc -l <"$d/IBM.KRS")" -eq 2529 ] || fail "IBM.KRS has $(wc -l <"$d/IBM.KRS") lines"
+run "$d" 0 "MSFT.TXT" KRS-SCHREIBEN microsoft MSFT.TXT
+head -1 "$d/MSFT.TXT" | grep -q "^MICROSOFT" || fail "MSFT.TXT: $(head -1 "$d/MSFT.TXT")"
+# ... and a directory nobody can write into (even root cannot make files in /proc)
+sed -i 's|^INPUT=.*|INPUT=/proc|' "$d/ZENTAR.CFG"
+run "$d" 2 "Fehler bei Dateiausgabe /proc/IBM.KRS" KRS-SCHREIBEN IBM
+run "$d" 2 "Fehler bei Dateiausgabe /proc/14-12-98.KRS" KRS-SCHREIBEN 14.12.1998
+ls "$d" | grep -v '^\(ZENTAR\..*\|14-12-98\.KRS\|IBM\.KRS\|MSFT\.TXT\|out\|err\)$' &&
+  fail "files left behind: $(ls "$d")"
 
 # A netmail log without its LASTREAD file.
 d=$(fresh lastread demo)

@@ -1,0 +1,80 @@
+// The jobs of the verb KRS-SCHREIBEN: the price file of one day or of one security, written
+// without questions. The outcome goes to the reading log (and stderr); the exit code is 0
+// only when the file was written.
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "calendar/texts.h"
+#include "config/config.h"
+#include "db/identifiers.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "platform/program_exit.h"
+#include "prices/price_writer.h"
+
+namespace zentar {
+
+namespace {
+
+// The directory of price files (INPUT, as checked when the configuration was read).
+std::string InputDirectory(const PriceFileFormat& f) {
+  if (!ConfigSettings.input_path.empty()) return ConfigSettings.input_path;
+  return ResolveDosPath(f.input.empty() ? "." : f.input);
+}
+
+// The file of a per-security run: the name from the command line (with the extension when it
+// has none, in INPUT when it names no directory) or the file-name stem in INPUT.
+std::string SecurityFilePath(App& app, int i, const PriceFileFormat& f, bool by_wpkn) {
+  std::string dir = InputDirectory(f);
+  std::string ext = PriceFileExtension(f.mask);
+  if (app.batch.output_name.empty()) return dir + "/" + FileNameStem(app.db, i, by_wpkn) + ext;
+  std::string name = ResolveDosPath(app.batch.output_name);
+  std::size_t slash = name.find_last_of('/');
+  std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (file.find('.') == std::string::npos) name += ext;
+  return slash == std::string::npos ? dir + "/" + name : name;
+}
+
+[[noreturn]] void Fail(App& app, int code, const std::string& text) {
+  ReportMessage(app.ui, app.log, text, false, 0);
+  throw ProgramExit{code};
+}
+
+void Done(App& app, const std::string& path) {
+  ReportMessage(app.ui, app.log, std::string("Kursdatei geschrieben: "_cp) + path, false, 0);
+}
+
+}  // namespace
+
+uint8_t WritePriceFileJob(App& app) {
+  PriceFileFormat f = PriceFileFormatFromConfig(ConfigSettings);
+  bool by_wpkn = ConfigSettings.Byte(kWpkn) != 0;
+  int year_digits = g_text_settings.date_width == 10 ? 4 : 2;
+  const std::string write_error = std::string("Fehler bei Dateiausgabe "_cp);
+  if (app.batch_mode == kBatchWriteSecurity) {
+    int i = TableIndexOfNumber(app.db, app.batch.security);
+    if (i == 0) Fail(app, kExitNoPriceFile, "Keine Werte gefunden");
+    std::string path = SecurityFilePath(app, i, f, by_wpkn);
+    if (!WriteSecurityPriceFile(app.db, i, path, f, by_wpkn, year_digits))
+      Fail(app, kExitNoPriceFile, write_error + path);
+    Done(app, path);
+    return key::kEsc;
+  }
+  PackedDate date = app.batch.date;
+  std::string path = InputDirectory(f) + "/" + DayPriceFileName(date, f, year_digits);
+  ReportMessage(app.ui, app.log, std::string("Schreibe Kurse vom "_cp) + DateText(date), false, 0);
+  std::vector<int> all;
+  for (int i = 1; i <= app.db.Count(); ++i) all.push_back(i);
+  if (all.empty()) Fail(app, kExitNoPriceFile, "Keine Werte gefunden");
+  int lines = 0;
+  if (!WriteDayPriceFile(app.db, date, all, path, f, true, by_wpkn, year_digits, &lines))
+    Fail(app, kExitNoPriceFile, write_error + path);
+  if (lines == 0)
+    Fail(app, kExitNoPriceFile,
+         std::string("Keine Kurse vom "_cp) + DateText(date) + ", keine Datei geschrieben");
+  Done(app, path);
+  return key::kEsc;
+}
+
+}  // namespace zentar
