@@ -146,6 +146,47 @@ TEST_F(PricesMenuTest, DayFilesForAPeriodOfTheDemoData) {
   EXPECT_FALSE(std::filesystem::exists("13-12-98.KRS"));
 }
 
+// IBM's whole series into IBM.KRS in INPUT; the second time it is added to the file.
+TEST_F(PricesMenuTest, SecurityFileOfTheDemoDataWrittenAndAppendedTo) {
+  MakeDemo();
+  for (bool again : {false, true}) {
+    Open(5);
+    f.keys.Add(InputEvent::Ext(key::kHome));  // the chooser: DAX, FTSE 100, IBM ...
+    f.keys.Add(InputEvent::Ext(key::kDown));
+    f.keys.Add(InputEvent::Ext(key::kDown));
+    f.keys.Add(InputEvent::Char(13));
+    f.keys.Add(InputEvent::Char(13));  // the output-file prompt: IBM.KRS
+    if (again)
+      f.keys.Add(InputEvent::Char('A'));  // "Datei existiert. Ü(berschreiben oder A(nfügen?"
+    f.keys.Add(InputEvent::Char(27));
+    EXPECT_EQ(PricesMenu(db, f.ui), key::kEsc);
+    EXPECT_EQ(f.keys.Remaining(), 0u);
+  }
+  EXPECT_TRUE(f.WasShown("IBM.KRS"));
+  std::string text = Read("IBM.KRS");
+  std::size_t second = text.find("\r\nIBM\r\n");
+  ASSERT_NE(second, std::string::npos);
+  std::string first = text.substr(0, second);  // the series with its empty last line
+  EXPECT_EQ(first.rfind("IBM\r\n02.01.91     27.86\r\n", 0), 0u);
+  EXPECT_EQ(first.substr(first.size() - 4), "\r\n\r\n");
+  EXPECT_EQ(text.substr(second + 2), first);  // a line end between the two
+}
+
+// The demo database has a gap; rewritten, it has none and every block follows the last.
+TEST_F(PricesMenuTest, RewritingTheDatabaseLeavesNoGaps) {
+  MakeDemo();
+  ASSERT_FALSE(db.files.gaps.empty());
+  Open(9);
+  f.keys.Add(InputEvent::Char(27));
+  EXPECT_EQ(PricesMenu(db, f.ui), key::kEsc);
+  EXPECT_TRUE(f.WasShown("Bitte warten!"));
+  ASSERT_TRUE(Reload());
+  EXPECT_TRUE(db.files.gaps.empty());
+  EXPECT_TRUE(CheckDatabaseInvariants(db).empty());
+  ASSERT_TRUE(LoadPrices(db, 3));
+  EXPECT_EQ(db.Record(3).closes.size(), 2527u);  // IBM
+}
+
 TEST_F(PricesMenuTest, DayFilesOfAnEmptySetAreRefused) {
   ASSERT_TRUE(LoadDatabase(db, false));
   Open(6);
