@@ -125,6 +125,9 @@ void RepairWpkn(App& app);
 void ShowProgramInfo(App& app);
 // Connects the database and the reading log to the screen, the settings and the batch mode.
 void ConnectDatabase(App& app);
+// A batch run whose verb has no job in this version: says so and ends with
+// kExitNotAvailable.
+[[noreturn]] void BatchJobNotAvailable(App& app);
 // Runs the menu bar until the user quits (or one batch pass is made).
 void RunMenuBar(App& app);
 // The exit handler: task file, keystroke protocol, run-time error report and ZENTAR.ERR,

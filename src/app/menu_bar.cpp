@@ -146,6 +146,15 @@ void FollowHandlerKey(App& app) {
 
 }  // namespace
 
+void BatchJobNotAvailable(App& app) {
+  // the job of this verb is not in this version: said, and never reported as done
+  ReportMessage(app.ui, app.log,
+                std::string(app.args.empty() ? "" : app.args[0]) +
+                    std::string(": Diese Funktion ist noch nicht verfügbar"_cp),
+                false, 0);
+  throw ProgramExit{kExitNotAvailable};
+}
+
 void RunMenuBar(App& app) {
   Ui& ui = app.ui;
   Screen& s = ui.screen;
@@ -181,12 +190,7 @@ void RunMenuBar(App& app) {
       } else if (MenuHandler h = app.handlers[b.entry]) {
         b.handler_key = h(app);
       } else if (app.batch_mode) {
-        // the job of this verb is not in this version: said, and never reported as done
-        ReportMessage(ui, app.log,
-                      std::string(app.args.empty() ? "" : app.args[0]) +
-                          std::string(": Diese Funktion ist noch nicht verfügbar"_cp),
-                      false, 0);
-        throw ProgramExit{kExitNotAvailable};
+        BatchJobNotAvailable(app);
       } else {
         int w = WaitOnEntry(app);
         PopHelpTopic(ui);

@@ -3,16 +3,28 @@
 // handler waits on the bar for the next key (and a batch run that needs it and has no job of
 // its own ends with "not available").
 #include "app/app.h"
+#include "prices/prices_menu.h"
 
 namespace zentar {
 
+namespace {
+
+// The prices menu; the reading verbs (KRS-LESEN, VT-LESEN) pass through it in a batch run,
+// and their jobs are not built yet.
+uint8_t PricesEntry(App& app) {
+  if (app.batch_mode) BatchJobNotAvailable(app);
+  return PricesMenu(app.db, app.ui);
+}
+
+}  // namespace
+
 void RegisterMenuHandlers(App& app) {
-  app.handlers[kPricesEntry] = nullptr;    // reading prices: teletext, price files, by hand
-  app.handlers[kDepotEntry] = nullptr;     // depots, trades, accounts
-  app.handlers[kChartEntry] = nullptr;     // the chart screen
-  app.handlers[kArchiveEntry] = nullptr;   // the securities and their records
-  app.handlers[kListsEntry] = nullptr;     // ranking lists, key figures, warrants, bonds
-  app.handlers[kSettingsEntry] = nullptr;  // the configuration
+  app.handlers[kPricesEntry] = PricesEntry;  // price files in and out, deleting, rewriting
+  app.handlers[kDepotEntry] = nullptr;       // depots, trades, accounts
+  app.handlers[kChartEntry] = nullptr;       // the chart screen
+  app.handlers[kArchiveEntry] = nullptr;     // the securities and their records
+  app.handlers[kListsEntry] = nullptr;       // ranking lists, key figures, warrants, bonds
+  app.handlers[kSettingsEntry] = nullptr;    // the configuration
   // batch runs that do their job without the entry's menu
   app.batch_jobs = {{kBatchWriteSecurity, WritePriceFileJob}, {kBatchWriteDay, WritePriceFileJob}};
 }

@@ -23,10 +23,13 @@ constexpr int kMenuChooser = 70;
 constexpr int kMenuSetSelection = 71;
 constexpr int kMenuSetDefine = 72;
 constexpr int kMenuFileList = 90;
+constexpr int kMenuPrices = 100;
+constexpr int kMenuThinOutMode = 101;
 
 namespace topics_detail {
-constexpr std::array kMenuRecords = {kMenuAdjustments, kMenuAdjustmentKind, kMenuChooser,
-                                     kMenuSetSelection, kMenuSetDefine,     kMenuFileList};
+constexpr std::array kMenuRecords = {kMenuAdjustments,  kMenuAdjustmentKind, kMenuChooser,
+                                     kMenuSetSelection, kMenuSetDefine,      kMenuFileList,
+                                     kMenuPrices,       kMenuThinOutMode};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
     for (std::size_t b = a + 1; b < kMenuRecords.size(); ++b)

@@ -130,6 +130,7 @@ TEST(MenuBar, CtrlPFromAHandlerIsDiscardedButAltQIsAHotkey) {
 
 TEST(MenuBar, EntriesWithoutAHandlerWaitForAKey) {
   BarFixture f;
+  f.app.handlers[kPricesEntry] = nullptr;    // Kurse as an entry whose menu is not there
   f.keys.Add(InputEvent::Char(13));          // Kurse: nothing to open, waits
   f.keys.AddText("xyz");                     // ignored while waiting
   f.keys.Add(InputEvent::Ext(key::kRight));  // Depot, waiting as well
@@ -199,7 +200,7 @@ TEST(MenuBar, ABatchJobRunsOnlyForItsMode) {
     EXPECT_EQ(static_cast<int>(f.calls.size()), c.handler_calls) << c.mode;
     EXPECT_EQ(not_available, c.not_available) << c.mode;
   }
-  // interactively Kurse has nothing to open: the bar waits and the job never runs
+  // interactively Kurse opens its menu and the job never runs
   BarFixture f;
   for (BatchJob& j : f.app.batch_jobs)
     j.run = [](App&) -> uint8_t {
@@ -208,7 +209,8 @@ TEST(MenuBar, ABatchJobRunsOnlyForItsMode) {
     };
   job_runs = 0;
   f.keys.Add(InputEvent::Char(13));  // Kurse
-  f.keys.Add(InputEvent::Char(27));  // waiting on the entry: Esc asks
+  f.keys.Add(InputEvent::Char(27));  // leaves the menu for the bar
+  f.keys.Add(InputEvent::Char(27));  // Esc on the bar asks
   f.keys.Add(InputEvent::Char(13));  // Ja
   RunMenuBar(f.app);
   EXPECT_EQ(job_runs, 0);

@@ -12,6 +12,11 @@ import unittest
 
 BINARY = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 HELP_FILE = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+# the demo database maker, the dump tool and the demo's price series (tests that need them
+# are skipped without)
+DEMO = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 3 else None
+DUMP = os.path.abspath(sys.argv.pop(1)) if DEMO else None
+PRICES = os.path.abspath(sys.argv.pop(1)) if DEMO else None
 SOCKET = "zentar-e2e-%d" % os.getpid()
 
 
@@ -342,9 +347,79 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
 
 
+@unittest.skipUnless(DEMO, "needs zentar-demo, zentar-dump and the demo prices")
+class PricesMenuTest(unittest.TestCase):
+    """The "Kurse" menu on the demo database: a day's file out, a security's file in."""
+
+    def setUp(self):
+        self.t = Terminal()
+        prices = sorted(os.path.join(PRICES, n) for n in os.listdir(PRICES) if n.endswith(".csv"))
+        subprocess.run([DEMO, self.t.dir, *prices], check=True, capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def open_entry(self, text):
+        t = self.t
+        t.keys("M-k")
+        t.wait_for(lambda s: "VT-Information" in s)
+        t.keys("Home")
+        for _ in range(self.ENTRIES.index(text)):
+            t.keys("Down")
+        t.keys("Enter")
+
+    ENTRIES = ["Einlesen aus Datei", "Einlesen aus Videotext", "Einlesen manuell",
+               "Einlesen einzelner Aktien", "Ausgabe nach Aktie", "Ausgabe nach Datum"]
+
+    def test_day_file_out_and_security_file_in(self):
+        t = self.t
+        t.start()
+        self.open_entry("Ausgabe nach Datum")
+        t.wait_for(lambda s: "Währung" in s)  # the set selection
+        t.keys("F10")  # all securities
+        t.wait_for(lambda s: "Ausgabe im Zeitraum" in s)
+        t.keys("14.12.98")  # a full date field leaves by itself
+        time.sleep(0.2)
+        t.keys("14.12.98")
+        s = t.wait_for(lambda s: "Dateiname" in s)
+        self.assertIn("14-12-98.KRS", s)
+        t.keys("Enter")
+        path = os.path.join(t.dir, "14-12-98.KRS")
+        # the prompt makes the file empty; the written file takes its place when complete
+        t.wait_for(lambda s: "Dateiname" not in s and os.path.exists(path)
+                   and os.path.getsize(path) > 0)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), b"Datum 14.12.98\r\nIBM               80.95\r\n"
+                                       b"US-DOLLAR/CHF      1.33\r\n\r\n")
+        t.keys("Escape")  # back to the bar
+        t.wait_for(lambda s: "VT-Information" not in s)
+
+        with open(os.path.join(t.dir, "IBM.KRS"), "wb") as f:
+            f.write(b"IBM\r\n14.12.98  99.50\r\n")
+        self.open_entry("Einlesen einzelner Aktien")
+        t.wait_for(lambda s: "Dateiname (oder -maske):" in s)
+        t.keys("IBM.KRS", "Enter")
+        s = t.wait_for(lambda s: "berschreiben?" in s or "Einlesen beendet" in s)
+        if "berschreiben?" in s:
+            t.keys("j")
+        time.sleep(1.5)  # "Einlesen beendet" stays a second, then the prompt again
+        t.wait_for(lambda s: "Dateiname (oder -maske):" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Dateiname (oder -maske):" not in s and "VT-Information" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "VT-Information" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        dump = subprocess.run([DUMP], cwd=t.dir, capture_output=True, text=True, check=True).stdout
+        day = [line.split() for line in dump.split("\n") if line.strip().startswith("14.12.1998")]
+        self.assertIn(["14.12.1998", "9950", "99.50"], day)  # IBM's new close
+        self.assertNotIn(["14.12.1998", "8095", "80.95"], day)
+
+
 if __name__ == "__main__":
     if not BINARY or not HELP_FILE:
-        sys.exit("usage: terminal_test.py PATH-TO-ZENTAR PATH-TO-ZENTAR.HLP")
+        sys.exit("usage: terminal_test.py PATH-TO-ZENTAR PATH-TO-ZENTAR.HLP"
+                 " [ZENTAR-DEMO ZENTAR-DUMP PRICES-DIR]")
     try:
         unittest.main(verbosity=2)
     finally:
