@@ -3,14 +3,23 @@
 // handler waits on the bar for the next key (and a batch run that needs it and has no job of
 // its own ends with "not available").
 #include "app/app.h"
+#include "records/archive_menu.h"
 
 namespace zentar {
+
+namespace {
+
+uint8_t Archive(App& app) {
+  return ArchiveMenu(app.db, app.ui);
+}
+
+}  // namespace
 
 void RegisterMenuHandlers(App& app) {
   app.handlers[kPricesEntry] = nullptr;    // reading prices: teletext, price files, by hand
   app.handlers[kDepotEntry] = nullptr;     // depots, trades, accounts
   app.handlers[kChartEntry] = nullptr;     // the chart screen
-  app.handlers[kArchiveEntry] = nullptr;   // the securities and their records
+  app.handlers[kArchiveEntry] = Archive;   // the securities and their records
   app.handlers[kListsEntry] = nullptr;     // ranking lists, key figures, warrants, bonds
   app.handlers[kSettingsEntry] = nullptr;  // the configuration
   // batch runs that do their job without the entry's menu
