@@ -23,6 +23,7 @@ constexpr int kHelpSetSelection = 166;
 constexpr int kNoteCol = 36;
 constexpr int kNoteWidth = 20;
 constexpr uint8_t kCtrlD = 4;
+constexpr uint8_t kCtrlZ = 26;
 
 bool IsExtKey(KeyPress k, uint8_t ext) {
   return k.ch == 0 && k.ext == ext;
@@ -50,30 +51,11 @@ std::string SectorText(const Database& db, const SecurityRecord& r) {
   return db.catalogue.sectors[r.sector - 1u];
 }
 
+// The currency reference: a security number, 0 for DM.
 uint16_t CurrencyOf(const SecurityRecord& r) {
-  switch (r.type) {
-    case kTypeOption:
-      return r.option.currency;
-    case kTypeBond:
-      return r.bond.currency;
-    default:
-      return r.share.currency;
-  }
-}
-
-void SetCurrency(SecurityRecord& r, uint16_t number) {
-  switch (r.type) {
-    case kTypeOption:
-      r.option.currency = number;
-      break;
-    case kTypeBond:
-      r.bond.currency = number;
-      break;
-    default:
-      r.share.currency = number;
-      break;
-  }
-  r.modified = true;
+  return r.type == kTypeOption ? r.option.currency
+         : r.type == kTypeBond ? r.bond.currency
+                               : r.share.currency;
 }
 
 std::string CurrencyText(const Database& db, const SecurityRecord& r, std::size_t width) {
@@ -100,8 +82,8 @@ std::string Padded(std::string text, int width) {
   return text;
 }
 
-// The fields of the share and currency screen, in order.
-enum ShareField {
+// The fields of the detail screens; each screen shows a few of them in its own order.
+enum DetailField {
   kFieldName = 1,
   kFieldWpkn,
   kFieldSector,
@@ -111,51 +93,98 @@ enum ShareField {
   kFieldInformation,
   kFieldSynonyms,
   kFieldPrices,
+  kFieldPutCall,
+  kFieldBase,
+  kFieldStrike,
+  kFieldRatioNumerator,
+  kFieldRatioDenominator,
+  kFieldExpiry,
+  kFieldCoupon,
+  kFieldCouponDate,
+  kFieldCouponsPerYear,
+  kFieldMaturity,
 };
 
 constexpr int kValueCol = 24;
 constexpr int kRightLabel = 46;
 constexpr int kRightValue = 65;
 
-struct Layout {
-  std::vector<FieldItem> items;
-  std::vector<int> fields;  // the field of each item
+struct FieldPlace {
+  int field;
+  int col, row, width;
 };
 
-FieldItem Item(int col, int row, int width) {
-  FieldItem it;
-  it.col = static_cast<uint8_t>(col);
-  it.row = static_cast<uint8_t>(row);
-  it.width = static_cast<uint8_t>(width);
-  return it;
+// Where each field of a type's screen stands, in the order the cursor visits them.
+std::vector<FieldPlace> FieldsOf(SecurityType type) {
+  const FieldPlace name{kFieldName, kValueCol, 3, 20}, wpkn{kFieldWpkn, kValueCol, 4, 12},
+      sector{kFieldSector, kValueCol, 5, 28}, currency{kFieldCurrency, kValueCol, 6, 20},
+      adjustments{kFieldAdjustments, kRightValue, 3, 6}, prices{kFieldPrices, kRightValue, 4, 6},
+      synonyms{kFieldSynonyms, kRightValue, 5, 6};
+  switch (type) {
+    case kTypeOption:
+      return {{kFieldPutCall, kValueCol, 8, 4},
+              name,
+              wpkn,
+              sector,
+              {kFieldBase, kValueCol, 9, 20},
+              adjustments,
+              synonyms,
+              prices,
+              {kFieldStrike, kValueCol, 10, 12},
+              {kFieldRatioNumerator, kValueCol, 11, 12},
+              {kFieldRatioDenominator, kValueCol + 15, 11, 12},
+              {kFieldExpiry, kValueCol, 12, 10},
+              currency};
+    case kTypeBond:
+      return {name,
+              wpkn,
+              sector,
+              currency,
+              {kFieldCoupon, kValueCol, 8, 10},
+              {kFieldCouponDate, kValueCol, 9, 6},
+              {kFieldCouponsPerYear, kValueCol, 10, 2},
+              {kFieldMaturity, kValueCol, 11, 10},
+              synonyms,
+              prices};
+    default:
+      return {name,
+              wpkn,
+              sector,
+              currency,
+              {kFieldEps, kValueCol, 8, 12},
+              adjustments,
+              {kFieldInformation, 3, 10, 11},
+              synonyms,
+              prices};
+  }
 }
 
-Layout ScreenLayout(const SecurityRecord& r) {
-  Layout l;
-  auto add = [&](int field, FieldItem it) {
-    l.items.push_back(it);
-    l.fields.push_back(field);
-  };
-  add(kFieldName, Item(kValueCol, 3, 20));
-  add(kFieldWpkn, Item(kValueCol, 4, 12));
-  add(kFieldSector, Item(kValueCol, 5, 28));
-  add(kFieldCurrency, Item(kValueCol, 6, 20));
-  if (r.type == kTypeShare || r.type == kTypeCurrency) {
-    add(kFieldEps, Item(kValueCol, 8, 12));
-    add(kFieldAdjustments, Item(kRightValue, 3, 6));
-    add(kFieldInformation, Item(3, 10, 11));
-  }
-  add(kFieldSynonyms, Item(kRightValue, 5, 6));
-  add(kFieldPrices, Item(kRightValue, 4, 6));
-  int n = static_cast<int>(l.items.size());
+std::vector<FieldItem> ItemsOf(const std::vector<FieldPlace>& places) {
+  std::vector<FieldItem> items;
+  int n = static_cast<int>(places.size());
   for (int k = 0; k < n; ++k) {
-    FieldItem& it = l.items[static_cast<std::size_t>(k)];
-    it.up = static_cast<uint8_t>(k == 0 ? n : k);
-    it.down = static_cast<uint8_t>(k + 1 == n ? 1 : k + 2);
-    it.left = it.up;
-    it.right = it.down;
+    const FieldPlace& p = places[static_cast<std::size_t>(k)];
+    FieldItem it;
+    it.col = static_cast<uint8_t>(p.col);
+    it.row = static_cast<uint8_t>(p.row);
+    it.width = static_cast<uint8_t>(p.width);
+    it.up = it.left = static_cast<uint8_t>(k == 0 ? n : k);
+    it.down = it.right = static_cast<uint8_t>(k + 1 == n ? 1 : k + 2);
+    items.push_back(it);
   }
-  return l;
+  return items;
+}
+
+std::string NameOfNumber(const Database& db, uint16_t number, std::size_t width) {
+  int t = TableIndexOfNumber(db, number);
+  if (t == 0) return "";
+  std::string name = db.catalogue.Record(t).name;
+  if (name.size() > width) name.resize(width);
+  return name;
+}
+
+std::string DateOrBlank(PackedDate d) {
+  return d ? DateText(d) : "";
 }
 
 void DrawScreen(const Database& db, Ui& ui, const SecurityRecord& r) {
@@ -179,12 +208,40 @@ void DrawScreen(const Database& db, Ui& ui, const SecurityRecord& r) {
   value(kRightValue, 4, std::to_string(r.close_count), 6);
   label(kRightLabel, 5, "Synonyme:");
   value(kRightValue, 5, std::to_string(SynonymCount(r)), 6);
-  if (r.type == kTypeShare || r.type == kTypeCurrency) {
+  if (r.type != kTypeBond) {
     label(kRightLabel, 3, "Kursbereinigungen: ");
     value(kRightValue, 3, std::to_string(r.adjustments.size()), 6);
-    label(3, 8, r.type == kTypeCurrency ? "Einh.: " : "GpA  : ");
-    value(kValueCol, 8, Fixed(r.eps, 2), 12);
-    label(3, 10, "Information");
+  }
+  switch (r.type) {
+    case kTypeOption:
+      label(3, 8, "Art: ");
+      value(kValueCol, 8, r.option.put ? "PUT " : "CALL", 4);
+      label(3, 9, "Basiswert: ");
+      value(kValueCol, 9, NameOfNumber(db, r.option.base, 20), 20);
+      label(3, 10, "Basispreis: ");
+      value(kValueCol, 10, Fixed(r.option.strike, 2), 12);
+      label(3, 11, "Bezugsverh.: ");
+      value(kValueCol, 11, Fixed(r.option.ratio_numerator, 4), 12);
+      value(kValueCol + 15, 11, Fixed(r.option.ratio_denominator, 4), 12);
+      label(3, 12, "Laufzeitende: ");
+      value(kValueCol, 12, DateOrBlank(r.option.expiry), 10);
+      break;
+    case kTypeBond:
+      label(3, 8, "Zinssatz: ");
+      value(kValueCol, 8, Fixed(r.bond.coupon, 3), 10);
+      label(3, 9, "Zinstermin: ");
+      value(kValueCol, 9, DateOrBlank(r.bond.coupon_date).substr(0, 6), 6);
+      label(3, 10, "Zahlungsweise: 1/");
+      value(kValueCol, 10, std::to_string(r.bond.coupons_per_year), 2);
+      label(kValueCol + 2, 10, " jährlich"_cp);
+      label(3, 11, "Fälligkeit: "_cp);
+      value(kValueCol, 11, DateOrBlank(r.bond.maturity), 10);
+      break;
+    default:
+      label(3, 8, r.type == kTypeCurrency ? "Einh.: " : "GpA  : ");
+      value(kValueCol, 8, Fixed(r.eps, 2), 12);
+      label(3, 10, "Information");
+      break;
   }
 }
 
@@ -204,50 +261,134 @@ std::vector<KeyLegend> LegendOf(SecurityType type) {
                                    : "F10  Kennzahlen",
                ext(key::kF10)});
   l.push_back({std::string("^D   Währung=DM"_cp), ch(kCtrlD)});
-  if (type == kTypeBond) l.push_back({std::string("^Z   Stückzinsberechnung"_cp), ch(26)});
+  if (type == kTypeBond) l.push_back({std::string("^Z   Stückzinsberechnung"_cp), ch(kCtrlZ)});
   l.push_back({std::string("TAB  nächster Wert"_cp), ch(key::kTab)});
   l.push_back({std::string("ESC  zurück"_cp), ch(key::kEsc)});
   return l;
 }
 
+// A number edited in its field; true when it changed.
+bool EditNumber(Ui& ui, const FieldPlace& p, float& stored, int decimals) {
+  double v = stored;
+  GotoCell(ui.screen, p.col, p.row);
+  KeyPress k = NumberField(ui, v, p.width, 0, decimals, ExitKeys{"\r\x1b", ""});
+  if (k.ch == key::kEsc || static_cast<float>(v) == stored) return false;
+  stored = static_cast<float>(v);
+  return true;
+}
+
+bool EditDate(Ui& ui, const FieldPlace& p, PackedDate& stored) {
+  PackedDate d = stored;
+  KeyPress k{};
+  if (!DateField(ui, d, 0, 0, p.col, p.row, k) || d == stored) return false;
+  stored = d;
+  return true;
+}
+
+// The coupon date: day and month typed as text, read as a date of this year.
+bool EditCouponDate(Ui& ui, const FieldPlace& p, PackedDate& stored) {
+  std::string text = DateOrBlank(stored).substr(0, 6);
+  GotoCell(ui.screen, p.col, p.row);
+  LineEditOptions options;
+  options.allowed = "0123456789.";
+  ui.edit.start_offset = 0;  // not where the last field was left
+  KeyPress k = LineEdit(ui, text, 6, 6, options, ExitKeys{"\r\x1b", ""});
+  TrimText(text);
+  if (k.ch == key::kEsc || text.empty()) return false;
+  if (text.back() != '.') text += '.';
+  text += std::to_string(UnpackDate(TodayPacked).year % 100 + 100).substr(1);
+  PackedDate d = PackedDateFromText(text);
+  if (d == 0 || d == stored) return false;
+  stored = d;
+  return true;
+}
+
+// A security chosen for a reference (currency or base security); Esc offers to clear it.
+bool EditReference(Database& db, Ui& ui, int i, uint16_t& stored, int only_type) {
+  int current = std::max(TableIndexOfNumber(db, stored), 1);
+  ChooserArgs args;
+  args.only_type = only_type;
+  KeyPress k = ChooseSecurity(db, ui, current, args);
+  uint16_t chosen = stored;
+  if (k.ch == key::kEnter && current >= 1 && current <= db.Count() && current != i)
+    chosen = db.Record(current).number;
+  else if (k.ch == key::kEsc && AskYesNo(ui, "Zuordnung löschen?"_cp, kHelpConfirm, false))
+    chosen = 0;
+  if (chosen == stored) return false;
+  stored = chosen;
+  return true;
+}
+
+uint16_t& CurrencyField(SecurityRecord& r) {
+  switch (r.type) {
+    case kTypeOption:
+      return r.option.currency;
+    case kTypeBond:
+      return r.bond.currency;
+    default:
+      return r.share.currency;
+  }
+}
+
 // Enter on a field. Returns TAB or Shift-TAB when the price editor ended with it.
-KeyPress EditDetailField(Database& db, Ui& ui, int& i, int field) {
+KeyPress EditDetailField(Database& db, Ui& ui, int& i, const FieldPlace& p) {
   SecurityRecord& r = db.Record(i);
-  Screen& s = ui.screen;
-  bool changes_master = field == kFieldName || field == kFieldWpkn || field == kFieldSector ||
-                        field == kFieldCurrency || field == kFieldEps;
-  if (changes_master && RefuseReadOnly(db)) return {};
-  switch (field) {
+  bool views = p.field == kFieldAdjustments || p.field == kFieldPrices ||
+               p.field == kFieldInformation || p.field == kFieldSynonyms;
+  if (!views && RefuseReadOnly(db)) return {};
+  bool changed = false;
+  switch (p.field) {
     case kFieldName:
-      EditIdentifier(db, ui, i, 1, kIdentifierMayBecomeName, {kValueCol, 3, 20});
+      EditIdentifier(db, ui, i, 1, kIdentifierMayBecomeName, {p.col, p.row, 20});
       break;
     case kFieldWpkn:
-      EditIdentifier(db, ui, i, r.wpkn, kIdentifierAsWpkn, {kValueCol, 4, 40});
+      EditIdentifier(db, ui, i, r.wpkn, kIdentifierAsWpkn, {p.col, p.row, 40});
       break;
     case kFieldSector:
       ChooseSector(db, ui, i);
       break;
-    case kFieldCurrency: {
-      int current = std::max(TableIndexOfNumber(db, CurrencyOf(r)), 1);
-      ChooserArgs args;
-      args.only_type = kTypeCurrency;
-      KeyPress k = ChooseSecurity(db, ui, current, args);
-      if (k.ch == key::kEnter && current >= 1 && current <= db.Count() && current != i)
-        SetCurrency(db.Record(i), db.Record(current).number);
-      else if (k.ch == key::kEsc && AskYesNo(ui, "Zuordnung löschen?"_cp, kHelpConfirm, false))
-        SetCurrency(db.Record(i), 0);
+    case kFieldCurrency:
+      changed = EditReference(db, ui, i, CurrencyField(r), kTypeCurrency);
       break;
-    }
-    case kFieldEps: {
-      double eps = r.eps;
-      GotoCell(s, kValueCol, 8);
-      KeyPress k = NumberField(ui, eps, 12, 0, 2, ExitKeys{"\r\x1b", ""});
-      if (k.ch != key::kEsc && static_cast<float>(eps) != r.eps) {
-        r.eps = static_cast<float>(eps);
-        r.modified = true;
+    case kFieldBase:
+      changed = EditReference(db, ui, i, r.option.base, 0);
+      break;
+    case kFieldEps:
+      changed = EditNumber(ui, p, r.eps, 2);
+      break;
+    case kFieldPutCall:
+      r.option.put = !r.option.put;
+      changed = true;
+      break;
+    case kFieldStrike:
+      changed = EditNumber(ui, p, r.option.strike, 2);
+      break;
+    case kFieldRatioNumerator:
+      changed = EditNumber(ui, p, r.option.ratio_numerator, 4);
+      break;
+    case kFieldRatioDenominator:
+      changed = EditNumber(ui, p, r.option.ratio_denominator, 4);
+      break;
+    case kFieldExpiry:
+      changed = EditDate(ui, p, r.option.expiry);
+      break;
+    case kFieldCoupon:
+      changed = EditNumber(ui, p, r.bond.coupon, 3);
+      break;
+    case kFieldCouponDate:
+      changed = EditCouponDate(ui, p, r.bond.coupon_date);
+      break;
+    case kFieldCouponsPerYear: {
+      float n = r.bond.coupons_per_year;
+      if (EditNumber(ui, p, n, 0) && n >= 0 && n <= 255) {
+        r.bond.coupons_per_year = static_cast<uint8_t>(n);
+        changed = true;
       }
       break;
     }
+    case kFieldMaturity:
+      changed = EditDate(ui, p, r.bond.maturity);
+      break;
     case kFieldAdjustments:
       EditAdjustments(db, ui, i);
       break;
@@ -260,6 +401,7 @@ KeyPress EditDetailField(Database& db, Ui& ui, int& i, int field) {
       ShowNotAvailable(ui);
       break;
   }
+  if (changed) db.Record(i).modified = true;
   return {};
 }
 
@@ -294,28 +436,31 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
   PushHelpTopic(ui, kHelpGeneral);
   ExitKeys exits = ExitKeys::Exts(
       {key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF9, key::kF10, key::kShiftTab});
-  exits.chars = std::string{static_cast<char>(key::kTab), static_cast<char>(kCtrlD), 26};
+  exits.chars = std::string{static_cast<char>(key::kTab), static_cast<char>(kCtrlD),
+                            static_cast<char>(kCtrlZ)};
   int current = 1;
   KeyPress k;
   for (;;) {
     SecurityRecord& r = db.Record(i);
     DrawScreen(db, ui, r);
-    Layout layout = ScreenLayout(r);
-    k = SelectField(ui, layout.items, current, nullptr, exits, "", 0);
+    std::vector<FieldPlace> places = FieldsOf(r.type);
+    k = SelectField(ui, ItemsOf(places), current, nullptr, exits, "", 0);
     ClearNote(ui);
     if (IsExtKey(k, key::kF1)) k = KeyLegendMenu(ui, 0, 0, LegendOf(r.type), 0);
     if (k.ch == key::kEsc || k.ch == key::kTab || IsExtKey(k, key::kShiftTab)) break;
     if (k.ch == key::kEnter) {
-      int field = layout.fields[static_cast<std::size_t>(current - 1)];
-      KeyPress left = EditDetailField(db, ui, i, field);
+      KeyPress left = EditDetailField(db, ui, i, places[static_cast<std::size_t>(current - 1)]);
       if (left.ch == key::kTab || IsExtKey(left, key::kShiftTab)) {
         k = left;
         break;
       }
     } else if (k.ch == kCtrlD) {
-      if (!RefuseReadOnly(db)) SetCurrency(r, 0);
-    } else if (k.ch == 26 && r.type != kTypeBond) {
-      // ^Z belongs to bonds
+      if (!RefuseReadOnly(db) && CurrencyField(r) != 0) {
+        CurrencyField(r) = 0;
+        r.modified = true;
+      }
+    } else if (k.ch == kCtrlZ && r.type != kTypeBond) {
+      // the accrued interest belongs to bonds
     } else if (IsExtKey(k, key::kF3) || IsExtKey(k, key::kF4) || IsExtKey(k, key::kF5)) {
       if (r.type == kTypeOption) ShowNotAvailable(ui);
     } else if (k.ch || k.ext) {

@@ -108,6 +108,66 @@ TEST_F(Archive, CurrencyShowsUnitAndCtrlDSetsDm) {
   EXPECT_FALSE(g.WasShown("GpA"));
 }
 
+TEST_F(Archive, EachTypeShowsItsFields) {
+  InsertSecurity(db, "CALL", kTypeOption);  // table index 2: ALPHA, BETA, CALL, DOLLAR
+  InsertSecurity(db, "ZBUND", kTypeBond);
+  struct Case {
+    const char* name;
+    std::vector<std::string> shown, absent;
+  } cases[] = {
+      {"ALPHA", {"GpA  : ", "Kursbereinigungen: ", "Information"}, {"Einh.", "Basiswert"}},
+      {"DOLLAR", {"Einh.: ", "Kursbereinigungen: "}, {"GpA"}},
+      {"CALL",
+       {"Art: ", "CALL", "Basiswert: ", "Basispreis: ", "Bezugsverh.: ", "1.0000",
+        "Laufzeitende: "},
+       {"GpA", "Zinssatz"}},
+      {"ZBUND",
+       {"Zinssatz: ", "Zinstermin: ", "Zahlungsweise: 1/", std::string(" jährlich"_cp),
+        std::string("Fälligkeit: "_cp)},
+       {"GpA", "Kursbereinigungen", "Basiswert"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::UiFixture g;
+    g.display.keep_history = true;
+    g.keys.Add(InputEvent::Char(27));
+    int i = 1;
+    while (db.Record(i).name != c.name) ++i;
+    DetailScreen(db, g.ui, i);
+    for (const std::string& text : c.shown) EXPECT_TRUE(g.WasShown(text)) << text;
+    for (const std::string& text : c.absent) EXPECT_FALSE(g.WasShown(text)) << text;
+    EXPECT_TRUE(g.WasShown(std::string("Währung: "_cp)));
+    EXPECT_TRUE(g.WasShown("Synonyme:"));
+  }
+}
+
+TEST_F(Archive, OptionAndBondFieldsAreEditedAndWritten) {
+  int option = InsertSecurity(db, "CALL", kTypeOption);
+  f.keys.Add(InputEvent::Char(13));  // Art: CALL -> PUT
+  for (int n = 0; n < 8; ++n) f.keys.Add(InputEvent::Ext(key::kDown));
+  f.keys.AddText("\r125\r");  // Basispreis
+  f.keys.Add(InputEvent::Char(27));
+  DetailScreen(db, f.ui, option);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  int bond = InsertSecurity(db, "ZBUND", kTypeBond);
+  testing::UiFixture g;
+  for (int n = 0; n < 4; ++n) g.keys.Add(InputEvent::Ext(key::kDown));
+  g.keys.AddText("\r6.5\r");  // Zinssatz
+  g.keys.Add(InputEvent::Ext(key::kDown));
+  g.keys.AddText("\r15.03\r");  // Zinstermin
+  g.keys.Add(InputEvent::Char(27));
+  DetailScreen(db, g.ui, bond);
+  EXPECT_EQ(g.keys.Remaining(), 0u);
+  ASSERT_TRUE(Reload());
+  const SecurityRecord& o = db.Record(option);
+  EXPECT_TRUE(o.option.put);
+  EXPECT_FLOAT_EQ(o.option.strike, 125.0f);
+  const SecurityRecord& b = db.Record(bond);
+  EXPECT_FLOAT_EQ(b.bond.coupon, 6.5f);
+  EXPECT_EQ(UnpackDate(b.bond.coupon_date).day, 15);
+  EXPECT_EQ(UnpackDate(b.bond.coupon_date).month, 3);
+}
+
 TEST_F(Archive, PageHoldsTradingDaysAndHolidaysWithCloses) {
   DayNumber christmas = DayNumberFromDate(25, 12, 2026);  // a Friday without trading
   ASSERT_FALSE(IsTradingDay(christmas));
