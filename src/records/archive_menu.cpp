@@ -6,7 +6,9 @@
 #include <string>
 
 #include "calendar/fields.h"
+#include "config/config.h"
 #include "db/identifiers.h"
+#include "db/sectors_groups.h"
 #include "platform/cp437.h"
 #include "records/adjustments.h"
 #include "records/catalogue_dialogs.h"
@@ -418,6 +420,14 @@ void ClearNote(Ui& ui) {
   FillCells(s, s.video.rows, kNoteCol, kNoteWidth, MakeCell(' ', s.colours.window));
 }
 
+std::vector<int> TableIndexes(const Database& db, const std::vector<uint16_t>& numbers) {
+  std::vector<int> list;
+  for (uint16_t n : numbers)
+    if (int t = TableIndexOfNumber(db, n)) list.push_back(t);
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
 int NextInList(const std::vector<int>& list, int current, int step) {
   if (list.empty()) return current;
   auto at = std::find(list.begin(), list.end(), current);
@@ -498,15 +508,15 @@ uint8_t ArchiveMenu(Database& db, Ui& ui) {
       }
       for (int t : sel.list) numbers.push_back(db.Record(t).number);
     }
+    bool by_sector = from_selection && sel.kind == SelectionEntry::kSector && sel.entry;
+    bool by_group = from_selection && sel.kind == SelectionEntry::kGroup && sel.entry;
     int current = 0;
     for (;;) {
-      std::vector<int> list;
-      for (uint16_t n : numbers)
-        if (int t = TableIndexOfNumber(db, n)) list.push_back(t);
-      std::sort(list.begin(), list.end());
+      std::vector<int> list = TableIndexes(db, numbers);
       if (current < 1 || current > db.Count()) current = list.empty() ? 1 : list.front();
       ChooserArgs args;
       args.list = &list;
+      if (from_selection && sel.kind == SelectionEntry::kType) args.only_type = sel.entry;
       args.extra = BarKeys();
       args.extra.exts += std::string{static_cast<char>(key::kF5), static_cast<char>(key::kF9)};
       int before = db.Count();
@@ -519,8 +529,14 @@ uint8_t ArchiveMenu(Database& db, Ui& ui) {
       }
       if (current < 1 || current > db.Count()) continue;
       uint16_t number = db.Record(current).number;
-      if (db.Count() > before && std::find(numbers.begin(), numbers.end(), number) == numbers.end())
-        numbers.push_back(number);  // added with F2
+      if (db.Count() > before &&
+          std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+        // added with F2: into the list, the chosen sector or group
+        numbers.push_back(number);
+        if (by_sector) SetSector(db, current, sel.entry);
+        if (by_group && AddGroupMember(db, sel.entry, number, ConfigSettings.Byte(kChart)))
+          WriteGroupBlock(db, false);
+      }
       if (IsExtKey(k, key::kF5) || IsExtKey(k, key::kF9)) {
         LoadPrices(db, current);
         bool none = db.Record(current).closes.empty();
@@ -534,16 +550,14 @@ uint8_t ArchiveMenu(Database& db, Ui& ui) {
       if (k.ch != key::kEnter) continue;
       for (;;) {
         KeyPress d = DetailScreen(db, ui, current);
-        list.clear();
-        for (uint16_t n : numbers)
-          if (int t = TableIndexOfNumber(db, n)) list.push_back(t);
-        std::sort(list.begin(), list.end());
-        if (d.ch == key::kTab)
-          current = NextInList(list, current, 1);
-        else if (IsExtKey(d, key::kShiftTab))
-          current = NextInList(list, current, -1);
-        else
-          break;
+        list = TableIndexes(db, numbers);
+        int next = 0;
+        if (d.ch == key::kTab) next = NextInList(list, current, 1);
+        if (IsExtKey(d, key::kShiftTab)) next = NextInList(list, current, -1);
+        bool left = by_sector && db.Record(current).sector != sel.entry;
+        if (left) std::erase(numbers, db.Record(current).number);  // it left the sector
+        if (next == 0 || (left && next == current)) break;
+        current = next;
       }
     }
   }

@@ -20,6 +20,8 @@ uint8_t ArchiveMenu(Database& db, Ui& ui);
 // it). Returns Esc, TAB or Shift-TAB; a modified record is written on the way out.
 KeyPress DetailScreen(Database& db, Ui& ui, int& i);
 
+// The table indexes of the security numbers that still have a security, in table order.
+std::vector<int> TableIndexes(const Database& db, const std::vector<uint16_t>& numbers);
 // The next (step 1) or previous (step -1) table index of the list after current, wrapping.
 int NextInList(const std::vector<int>& list, int current, int step);
 

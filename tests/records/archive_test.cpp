@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/db_test_support.h"
+#include "db/sectors_groups.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "records/archive_menu.h"
@@ -49,7 +50,8 @@ class Archive : public testing::DbTest {
 };
 
 TEST_F(Archive, ChooserOpensDetailScreenAndTabStepsThroughTheList) {
-  f.keys.Add(InputEvent::Char(13));             // set selection: "Aktie"
+  f.keys.Add(InputEvent::Ext(key::kHome));      // the set selection keeps its place
+  f.keys.Add(InputEvent::Char(13));             // "Aktie"
   f.keys.Add(InputEvent::Char(13));             // chooser: ALPHA
   f.keys.Add(InputEvent::Char(9));              // BETA
   f.keys.Add(InputEvent::Char(9));              // past the last: ALPHA
@@ -71,12 +73,14 @@ TEST_F(Archive, EscapeLeadsBackStepByStepAndHotkeysLeaveAtOnce) {
   struct Case {
     std::vector<InputEvent> keys;
     uint8_t result;
-  } cases[] = {
+  };
+  const InputEvent home = InputEvent::Ext(key::kHome);
+  const Case cases[] = {
       {{InputEvent::Char(27)}, key::kEsc},
       {{InputEvent::Ext(key::kLeft)}, key::kLeft},
-      {{InputEvent::Char(13), InputEvent::Char(27), InputEvent::Char(27)}, key::kEsc},
-      {{InputEvent::Char(13), InputEvent::Alt('L')}, LetterScanCode('L')},
-      {{InputEvent::Char(13), InputEvent::Char(13), InputEvent::Char(27),
+      {{home, InputEvent::Char(13), InputEvent::Char(27), InputEvent::Char(27)}, key::kEsc},
+      {{home, InputEvent::Char(13), InputEvent::Alt('L')}, LetterScanCode('L')},
+      {{home, InputEvent::Char(13), InputEvent::Char(13), InputEvent::Char(27),
         InputEvent::Ext(key::kLeft)},
        key::kLeft},
   };
@@ -240,6 +244,30 @@ TEST_F(Archive, PriceEditorChangesAndRefusesOnItsPage) {
   LoadPrices(db, 1);
   EXPECT_EQ(CloseOn(1, Today), 1250);
   EXPECT_EQ(db.Record(1).closes.size(), 2u);
+}
+
+TEST_F(Archive, ASecurityThatLeavesTheSectorLeavesTheList) {
+  ASSERT_EQ(InsertSector(db, "BANKEN", 0), 1);
+  SetSector(db, 1, 1);
+  SetSector(db, 2, 1);
+  f.keys.Add(InputEvent::Ext(key::kHome));
+  for (int n = 0; n < 4; ++n) f.keys.Add(InputEvent::Ext(key::kDown));  // past the types
+  f.keys.Add(InputEvent::Char(13));                                     // BANKEN
+  f.keys.Add(InputEvent::Char(13));                                     // ALPHA
+  f.keys.Add(InputEvent::Ext(key::kDown));
+  f.keys.Add(InputEvent::Ext(key::kDown));
+  f.keys.Add(InputEvent::Char(13));  // the sector menu
+  f.keys.Add(InputEvent::Char(27));  // and the sector cleared after the question
+  f.keys.Add(InputEvent::Char(9));   // BETA
+  f.keys.Add(InputEvent::Char(9));   // BETA again: all that is left
+  f.keys.Add(InputEvent::Char(27));  // the chooser
+  f.keys.Add(InputEvent::Char(27));  // the set selection
+  f.keys.Add(InputEvent::Char(27));
+  EXPECT_EQ(ArchiveMenu(db, f.ui), key::kEsc);
+  EXPECT_EQ(DetailNames(), (std::vector<std::string>{"ALPHA", "BETA"}));
+  EXPECT_EQ(db.Record(1).sector, 0);
+  EXPECT_EQ(questions.back(), std::string("Branchenzuordnung löschen?"_cp));
+  EXPECT_EQ(f.keys.Remaining(), 0u);
 }
 
 }  // namespace
