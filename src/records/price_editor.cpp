@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
 #include "db/updates.h"
@@ -23,6 +24,10 @@ constexpr int kColumns = 4;
 constexpr int kColumnStep = 19;
 constexpr int kFirstColumn = 3;
 constexpr uint8_t kAltF8 = key::kAltF1 + 7;
+
+bool IsExtKey(KeyPress k, uint8_t ext) {
+  return k.ch == 0 && k.ext == ext;
+}
 
 bool HasClose(const SecurityRecord& r, PackedDate date) {
   auto at = std::lower_bound(r.closes.begin(), r.closes.end(), date,
@@ -75,8 +80,142 @@ std::string CellText(const SecurityRecord& r, PackedDate date) {
   return text;
 }
 
-bool IsExtKey(KeyPress k, uint8_t ext) {
-  return k.ch == 0 && k.ext == ext;
+// A stored value in display units (a bond's in percent).
+double DisplayValue(const SecurityRecord& r, uint16_t v) {
+  if (v == 0 || r.price_factor == 0) return 0;
+  return static_cast<double>(v) * (r.type == kTypeBond ? 100 : 1) / r.price_factor;
+}
+
+// The day's values as the day development edits them: open, high, low, close, volume.
+struct DayValues {
+  double v[5] = {};
+  bool Extended() const { return v[0] != 0 || v[1] != 0 || v[2] != 0 || v[4] != 0; }
+};
+
+DayValues ValuesOf(const SecurityRecord& r, PackedDate date) {
+  DayValues d;
+  std::size_t pos = 0;
+  if (FindExtendedEntry(r, date, pos)) {
+    const ExtendedPriceEntry& e = r.extended[pos];
+    d.v[0] = DisplayValue(r, e.open);
+    d.v[1] = DisplayValue(r, e.high);
+    d.v[2] = DisplayValue(r, e.low);
+    d.v[4] = e.volume;
+  }
+  if (const PriceEntry* p = CloseOf(r, date)) d.v[3] = DisplayValue(r, p->close);
+  return d;
+}
+
+// Stores the day's values: the close first (0 removes it with the extended entry), then the
+// extended entry, which is removed when open, high, low and volume are all 0.
+void StoreDay(Database& db, Ui& ui, int i, PackedDate date, const DayValues& d) {
+  SecurityRecord& r = db.Record(i);
+  DayValues before = ValuesOf(r, date);
+  if (d.v[3] != before.v[3] || !d.v[3]) {
+    if (d.v[3] == 0) {
+      RemoveClose(r, date);
+      return;
+    }
+    if (EnterClose(db, ui, i, date, d.v[3]) != PriceEntryResult::kStored && !HasClose(r, date))
+      return;
+  }
+  std::size_t pos = 0;
+  bool found = FindExtendedEntry(r, date, pos);
+  if (!d.Extended()) {
+    if (found) {
+      r.extended.erase(r.extended.begin() + static_cast<std::ptrdiff_t>(pos));
+      r.extended_count = static_cast<uint16_t>(r.extended.size());
+      r.modified = true;
+    }
+    return;
+  }
+  ExtendedPriceEntry old = found ? r.extended[pos] : ExtendedPriceEntry{date};
+  bool was_modified = r.modified;
+  if (found) r.extended[pos] = ExtendedPriceEntry{date};
+  auto at = std::lower_bound(r.closes.begin(), r.closes.end(), date,
+                             [](const PriceEntry& p, PackedDate x) { return p.date < x; });
+  StoreExtendedValues(db, i, static_cast<std::size_t>(at - r.closes.begin()), date, d.v[0], d.v[1],
+                      d.v[2], d.v[4]);
+  FindExtendedEntry(r, date, pos);
+  const ExtendedPriceEntry& now = r.extended[pos];
+  if (found && now.open == old.open && now.high == old.high && now.low == old.low &&
+      now.volume == old.volume)
+    r.modified = was_modified;
+}
+
+bool ReadOnlyDb(const Database& db) {
+  return db.files.read_only;
+}
+
+// The day development of the date: its values edited one by one. Returns Esc, PgUp or PgDn.
+KeyPress DayDevelopment(Database& db, Ui& ui, int i, PackedDate date) {
+  Screen& s = ui.screen;
+  SecurityRecord& r = db.Record(i);
+  Rect window{24, 6, 56, 14};
+  SavedArea save;
+  OpenWindow(s, window, DateText(date), &save, s.pointer_mode, s.pointer_mode);
+  const char* labels[5] = {"Open   ", "High   ", "Low    ", "Close  ", "Umsatz "};
+  const std::vector<KeyLegend> legend = {
+      {"CR    Auswahl", {key::kEnter, 0, false}},
+      {std::string("F8    löschen"_cp), {0, key::kF8, false}},
+      {std::string("PgUp  Tag zurück"_cp), {0, key::kPgUp, false}},
+      {"PgDn  Tag vor", {0, key::kPgDn, false}},
+      {"ESC   Abbruch", {key::kEsc, 0, false}}};
+  int factor = r.price_factor ? r.price_factor : 1;
+  int decimals = CloseDecimals(factor);
+  DayValues d = ValuesOf(r, date);
+  std::vector<FieldItem> items(5);
+  for (int n = 0; n < 5; ++n) {
+    FieldItem& it = items[static_cast<std::size_t>(n)];
+    it.col = 35;
+    it.row = static_cast<uint8_t>(8 + n);
+    it.width = 12;
+    it.up = it.left = static_cast<uint8_t>(n == 0 ? 5 : n);
+    it.down = it.right = static_cast<uint8_t>(n == 4 ? 1 : n + 2);
+  }
+  ExitKeys exits = ExitKeys::Exts({key::kF1, key::kF8, key::kPgUp, key::kPgDn});
+  int current = 4;
+  KeyPress k;
+  for (;;) {
+    for (int n = 0; n < 5; ++n) {
+      WriteTextAttr(s, 27, 8 + n, labels[n], s.colours.window);
+      std::string text =
+          n == 4   ? (d.v[4] ? std::to_string(static_cast<long>(d.v[4])) : "")
+          : d.v[n] ? PriceText(std::lround(d.v[n] / (r.type == kTypeBond ? 100 : 1) * factor),
+                               factor, r.type, 0, decimals, decimals, ConfigSettings.Byte(kFrac))
+                   : "";
+      text.resize(12, ' ');
+      WriteTextAttr(s, 35, 8 + n, text, s.colours.window);
+    }
+    k = SelectField(ui, items, current, nullptr, exits, "", 0);
+    if (IsExtKey(k, key::kF1)) k = KeyLegendMenu(ui, 0, 0, legend, 0);
+    std::size_t at = static_cast<std::size_t>(current - 1);
+    if (k.ch == key::kEsc || IsExtKey(k, key::kPgUp) || IsExtKey(k, key::kPgDn)) {
+      if (ReadOnlyDb(db)) break;
+      if (d.Extended() && d.v[3] == 0) {
+        ErrorBox(ui, "Schlußkurs muß angegeben werden"_cp, kHelpGeneral);
+        continue;
+      }
+      StoreDay(db, ui, i, date, d);
+      break;
+    }
+    if (ReadOnlyDb(db)) {
+      RefuseReadOnly(db);
+      continue;
+    }
+    if (k.ch == key::kEnter) {
+      double v = d.v[at];
+      GotoCell(s, 35, 8 + current - 1);
+      KeyPress e = at == 4 ? NumberField(ui, v, 9, 999999999, 0, ExitKeys{"\r\x1b", ""})
+                           : NumberField(ui, v, 12, 0, decimals, ExitKeys{"\r\x1b", ""});
+      if (e.ch != key::kEsc && v >= 0) d.v[at] = v;
+    } else if (IsExtKey(k, key::kF8) && d.v[at] != 0 &&
+               AskYesNo(ui, "Eintrag wirklich löschen?"_cp, kHelpConfirm, false)) {
+      d.v[at] = 0;
+    }
+  }
+  CloseWindow(s, window, save);
+  return k;
 }
 
 }  // namespace
@@ -232,7 +371,13 @@ KeyPress EditPrices(Database& db, Ui& ui, int i) {
         r.head_changed = true;
       }
     } else if (IsExtKey(k, key::kF5)) {
-      ShowNotAvailable(ui);
+      for (;;) {
+        KeyPress d = DayDevelopment(db, ui, i, date);
+        int step = IsExtKey(d, key::kPgUp) ? -1 : IsExtKey(d, key::kPgDn) ? 1 : 0;
+        if (step == 0 || cursor + step < 0 || cursor + step > last) break;
+        cursor += step;
+        date = days[static_cast<std::size_t>(cursor)];
+      }
     } else if (IsExtKey(k, key::kHome)) {
       if (!r.closes.empty()) first = DayNumberFromPackedDate(r.closes.front().date);
       cursor = 0;

@@ -270,5 +270,44 @@ TEST_F(Archive, ASecurityThatLeavesTheSectorLeavesTheList) {
   EXPECT_EQ(f.keys.Remaining(), 0u);
 }
 
+TEST_F(Archive, DayDevelopmentStoresTheDayAndNeedsAClose) {
+  LoadPrices(db, 1);
+  f.keys.Add(InputEvent::Ext(key::kEnd));  // Monday, close 10.00
+  f.keys.Add(InputEvent::Ext(key::kF5));   // the cursor on Close
+  for (int n = 0; n < 3; ++n) f.keys.Add(InputEvent::Ext(key::kUp));
+  f.keys.AddText("\r9.5\r");  // Open
+  f.keys.Add(InputEvent::Ext(key::kEnd));
+  f.keys.AddText("\r12345\r");  // Umsatz
+  f.keys.Add(InputEvent::Char(27));
+  f.keys.Add(InputEvent::Char(27));
+  EditPrices(db, f.ui, 1);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  std::size_t pos = 0;
+  ASSERT_TRUE(FindExtendedEntry(db.Record(1), PackedDateFromDayNumber(Today), pos));
+  EXPECT_EQ(db.Record(1).extended[pos].open, 950);
+  EXPECT_EQ(db.Record(1).extended[pos].volume, 12345);
+  EXPECT_EQ(CloseOn(1, Today), 1000);
+
+  testing::UiFixture g;
+  g.display.keep_history = true;
+  g.keys.Add(InputEvent::Ext(key::kEnd));
+  g.keys.Add(InputEvent::Ext(key::kF5));
+  g.keys.Add(InputEvent::Ext(key::kF8));
+  g.keys.AddText("j");       // the close cleared ...
+  g.keys.AddText("\x1b\r");  // ... while the volume is there: refused
+  g.keys.Add(InputEvent::Ext(key::kEnd));
+  g.keys.Add(InputEvent::Ext(key::kF8));
+  g.keys.AddText("j");
+  g.keys.Add(InputEvent::Ext(key::kHome));
+  g.keys.Add(InputEvent::Ext(key::kF8));
+  g.keys.AddText("j\x1b");  // nothing left: the day is removed
+  g.keys.Add(InputEvent::Char(27));
+  EditPrices(db, g.ui, 1);
+  EXPECT_EQ(g.keys.Remaining(), 0u);
+  EXPECT_TRUE(g.WasShown(std::string("Schlußkurs muß angegeben werden"_cp)));
+  EXPECT_EQ(CloseOn(1, Today), 0);
+  EXPECT_FALSE(FindExtendedEntry(db.Record(1), PackedDateFromDayNumber(Today), pos));
+}
+
 }  // namespace
 }  // namespace zentar
