@@ -332,6 +332,55 @@ uint16_t& CurrencyField(SecurityRecord& r) {
   }
 }
 
+// The synonyms of security i: the list positions of all identifiers but the name and the WPKN.
+std::vector<int> SynonymPositions(const SecurityRecord& r) {
+  std::vector<int> positions;
+  for (int j = 2; j <= static_cast<int>(r.identifiers.size()); ++j)
+    if (j != r.wpkn) positions.push_back(j);
+  return positions;
+}
+
+// The identifier list "Bezeichner": Enter replaces the synonym at the cursor, F2 adds one, F5
+// makes it the name, F8 removes it. Without synonyms it goes straight to the prompt.
+void IdentifierList(Database& db, Ui& ui, int& i) {
+  int current = 1;
+  for (;;) {
+    std::vector<int> positions = SynonymPositions(db.Record(i));
+    if (positions.empty()) {
+      if (!RefuseReadOnly(db)) EditIdentifier(db, ui, i, 0, 0);
+      return;
+    }
+    std::vector<std::string> lines;
+    for (int j : positions)
+      lines.emplace_back(
+          db.catalogue.identifiers.Text(db.Record(i).identifiers[static_cast<std::size_t>(j - 1)]));
+    ListMenuArgs m;
+    m.title = "Bezeichner";
+    m.exit_keys = ExitKeys::Exts({key::kF2, key::kF5, key::kF8});
+    current = std::clamp(current, 1, static_cast<int>(positions.size()));
+    SelectMenu(ui, kMenuIdentifiers);
+    KeyPress k = ListMenu(ui, lines, current, m);
+    FreeMenu(ui, -kMenuIdentifiers);
+    if (k.ch == key::kEsc || current < 1) return;
+    if (RefuseReadOnly(db)) continue;
+    int j = positions[static_cast<std::size_t>(current - 1)];
+    if (k.ch == key::kEnter) {
+      EditIdentifier(db, ui, i, j, 0);
+    } else if (IsExtKey(k, key::kF2)) {
+      EditIdentifier(db, ui, i, 0, 0);
+    } else if (IsExtKey(k, key::kF5)) {
+      MakeIdentifierName(db, i, j);
+    } else if (IsExtKey(k, key::kF8)) {
+      SecurityRecord& r = db.Record(i);
+      db.catalogue.identifiers.SetOwner(r.identifiers[static_cast<std::size_t>(j - 1)], 0);
+      r.identifiers.erase(r.identifiers.begin() + (j - 1));
+      if (r.wpkn > j) --r.wpkn;
+      r.modified = true;
+      WriteSecurity(db, i, false, false);
+    }
+  }
+}
+
 // Enter on a field. Returns TAB or Shift-TAB when the price editor ended with it.
 KeyPress EditDetailField(Database& db, Ui& ui, int& i, const FieldPlace& p) {
   SecurityRecord& r = db.Record(i);
@@ -399,7 +448,10 @@ KeyPress EditDetailField(Database& db, Ui& ui, int& i, const FieldPlace& p) {
       if (k.ch == key::kTab || IsExtKey(k, key::kShiftTab)) return k;
       break;
     }
-    default:  // the information text and the identifier list
+    case kFieldSynonyms:
+      IdentifierList(db, ui, i);
+      break;
+    default:  // the information text
       ShowNotAvailable(ui);
       break;
   }

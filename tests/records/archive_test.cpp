@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/db_test_support.h"
+#include "db/identifiers.h"
 #include "db/sectors_groups.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
@@ -307,6 +308,29 @@ TEST_F(Archive, DayDevelopmentStoresTheDayAndNeedsAClose) {
   EXPECT_TRUE(g.WasShown(std::string("Schlußkurs muß angegeben werden"_cp)));
   EXPECT_EQ(CloseOn(1, Today), 0);
   EXPECT_FALSE(FindExtendedEntry(db.Record(1), PackedDateFromDayNumber(Today), pos));
+}
+
+TEST_F(Archive, RemovingASynonymLowersTheWpknBehindIt) {
+  for (const char* text : {"ALPHA AG", "123456", "ALFA"})
+    ASSERT_TRUE(AppendIdentifier(db, 1, AddIdentifier(db, text, 1), text[0] == '1'));
+  ASSERT_EQ(db.Record(1).wpkn, 3);
+  WriteSecurity(db, 1, false, false);
+  f.keys.Add(InputEvent::Ext(key::kEnd));  // the prices ...
+  f.keys.Add(InputEvent::Ext(key::kUp));   // ... and the synonyms before them
+  f.keys.Add(InputEvent::Char(13));
+  f.keys.Add(InputEvent::Ext(key::kF8));  // ALPHA AG
+  f.keys.Add(InputEvent::Char(27));
+  f.keys.Add(InputEvent::Char(27));
+  int i = 1;
+  DetailScreen(db, f.ui, i);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  EXPECT_TRUE(f.WasShown("Bezeichner"));
+  ASSERT_TRUE(Reload());
+  const SecurityRecord& r = db.Record(1);
+  ASSERT_EQ(r.identifiers.size(), 3u);
+  EXPECT_EQ(r.wpkn, 2);
+  EXPECT_EQ(db.catalogue.identifiers.Text(r.identifiers[1]), "123456");
+  EXPECT_EQ(db.catalogue.identifiers.Text(r.identifiers[2]), "ALFA");
 }
 
 }  // namespace
