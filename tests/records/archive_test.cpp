@@ -333,5 +333,23 @@ TEST_F(Archive, RemovingASynonymLowersTheWpknBehindIt) {
   EXPECT_EQ(db.catalogue.identifiers.Text(r.identifiers[2]), "ALFA");
 }
 
+TEST_F(Archive, ReadOnlyPriceEditorOnlyShows) {
+  LoadPrices(db, 1);
+  db.files.read_only = true;
+  f.keys.Add(InputEvent::Ext(key::kEnd));
+  f.keys.AddText("5\r");                         // a new close: refused
+  f.keys.Add(InputEvent::Ext(key::kF8));         // deleting: refused
+  f.keys.Add(InputEvent::Ext(key::kAltF1 + 7));  // all of them: refused
+  f.keys.Add(InputEvent::Char(27));
+  EditPrices(db, f.ui, 1);
+  db.files.read_only = false;
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  EXPECT_EQ(reports, std::vector<std::string>(
+                         3, std::string("Änderungen im Read-Only-Modus nicht möglich"_cp)));
+  EXPECT_EQ(db.Record(1).closes.size(), 3u);
+  EXPECT_EQ(CloseOn(1, Today), 1000);
+  EXPECT_FALSE(db.Record(1).modified);
+}
+
 }  // namespace
 }  // namespace zentar
