@@ -4,6 +4,7 @@
 // its own ends with "not available").
 #include "app/app.h"
 #include "prices/prices_menu.h"
+#include "records/archive_menu.h"
 
 namespace zentar {
 
@@ -16,13 +17,17 @@ uint8_t PricesEntry(App& app) {
   return PricesMenu(app.db, app.ui);
 }
 
+uint8_t Archive(App& app) {
+  return ArchiveMenu(app.db, app.ui);
+}
+
 }  // namespace
 
 void RegisterMenuHandlers(App& app) {
   app.handlers[kPricesEntry] = PricesEntry;  // price files in and out, deleting, rewriting
   app.handlers[kDepotEntry] = nullptr;       // depots, trades, accounts
   app.handlers[kChartEntry] = nullptr;       // the chart screen
-  app.handlers[kArchiveEntry] = nullptr;     // the securities and their records
+  app.handlers[kArchiveEntry] = Archive;     // the securities and their records
   app.handlers[kListsEntry] = nullptr;       // ranking lists, key figures, warrants, bonds
   app.handlers[kSettingsEntry] = nullptr;    // the configuration
   // batch runs that do their job without the entry's menu

@@ -19,6 +19,7 @@ constexpr int kHelpOtherCopy = 294;   // another copy holds the database
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuAdjustments = 60;
 constexpr int kMenuAdjustmentKind = 61;
+constexpr int kMenuIdentifiers = 62;
 constexpr int kMenuChooser = 70;
 constexpr int kMenuSetSelection = 71;
 constexpr int kMenuSetDefine = 72;
@@ -27,9 +28,9 @@ constexpr int kMenuPrices = 100;
 constexpr int kMenuThinOutMode = 101;
 
 namespace topics_detail {
-constexpr std::array kMenuRecords = {kMenuAdjustments,  kMenuAdjustmentKind, kMenuChooser,
-                                     kMenuSetSelection, kMenuSetDefine,      kMenuFileList,
-                                     kMenuPrices,       kMenuThinOutMode};
+constexpr std::array kMenuRecords = {kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
+                                     kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
+                                     kMenuFileList,     kMenuPrices,         kMenuThinOutMode};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
     for (std::size_t b = a + 1; b < kMenuRecords.size(); ++b)

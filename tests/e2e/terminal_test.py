@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """The real binary in a real terminal (tmux): the desktop, keys, the way out, signals."""
+import glob
 import os
 import re
 import shutil
@@ -414,6 +415,56 @@ class PricesMenuTest(unittest.TestCase):
         day = [line.split() for line in dump.split("\n") if line.strip().startswith("14.12.1998")]
         self.assertIn(["14.12.1998", "9950", "99.50"], day)  # IBM's new close
         self.assertNotIn(["14.12.1998", "8095", "80.95"], day)
+
+
+def dump_lines(directory):
+    out = subprocess.run([DUMP], cwd=directory, check=True, capture_output=True).stdout
+    return out.decode("cp437").split("\n")
+
+
+@unittest.skipUnless(DEMO and DUMP and PRICES, "needs the demo tool, the dump tool and prices")
+class ArchiveTest(unittest.TestCase):
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_price_editor_changes_one_close_of_a_demo_share(self):
+        t = self.t
+        before = dump_lines(t.dir)
+        self.assertIn("    29.12.2000   8469  84.69", before)  # IBM's last close
+        t.start()
+        t.keys("M-a")  # Archiv: the set selection
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Enter")  # the shares
+        t.wait_for(lambda s: "MICROSOFT" in s and "FTSE 100" in s)
+        t.keys("Down", "Down", "Enter")  # DAX, FTSE 100, IBM
+        t.wait_for(lambda s: " Wertpapier-Daten " in s and re.search(r"Bezeichnung: +IBM", s))
+        t.keys("End", "Enter")  # the prices are the last field
+        t.wait_for(lambda s: "KURSE" in s)
+        t.keys("End")  # the page of the last close, the cursor on it
+        t.wait_for(lambda s: "29.12.00:  84.69" in s)
+        t.keys("Enter")
+        time.sleep(0.2)
+        t.keys("85.12", "Enter")
+        t.wait_for(lambda s: "29.12.00:  85.12" in s)
+        t.keys("Escape")  # the detail screen writes the record
+        t.wait_for(lambda s: "KURSE" not in s and " Wertpapier-Daten " in s)
+        t.keys("Escape")  # the chooser
+        t.wait_for(lambda s: " Wertpapier-Daten " not in s)  # not the bar's "...-Datenbank"
+        t.keys("Escape")  # the set selection
+        time.sleep(0.2)
+        t.keys("Escape")  # the bar
+        t.wait_for(lambda s: "MICROSOFT" not in s and "Anleihe" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        after = dump_lines(t.dir)
+        changed = [(a, b) for a, b in zip(before, after) if a != b]
+        self.assertEqual(len(before), len(after))
+        self.assertEqual(changed, [("    29.12.2000   8469  84.69", "    29.12.2000   8512  85.12")])
 
 
 if __name__ == "__main__":
