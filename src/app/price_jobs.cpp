@@ -17,16 +17,10 @@ namespace zentar {
 
 namespace {
 
-// The directory of price files (INPUT, as checked when the configuration was read).
-std::string InputDirectory(const PriceFileFormat& f) {
-  if (!ConfigSettings.input_path.empty()) return ConfigSettings.input_path;
-  return ResolveDosPath(f.input.empty() ? "." : f.input);
-}
-
 // The file of a per-security run: the name from the command line (with the extension when it
 // has none, in INPUT when it names no directory) or the file-name stem in INPUT.
 std::string SecurityFilePath(App& app, int i, const PriceFileFormat& f, bool by_wpkn) {
-  std::string dir = InputDirectory(f);
+  std::string dir = PriceFileDirectory(f);
   std::string ext = PriceFileExtension(f.mask);
   if (app.batch.output_name.empty()) return dir + "/" + FileNameStem(app.db, i, by_wpkn) + ext;
   std::string name = ResolveDosPath(app.batch.output_name);
@@ -62,7 +56,7 @@ uint8_t WritePriceFileJob(App& app) {
     return key::kEsc;
   }
   PackedDate date = app.batch.date;
-  std::string path = InputDirectory(f) + "/" + DayPriceFileName(date, f, year_digits);
+  std::string path = PriceFileDirectory(f) + "/" + DayPriceFileName(date, f, year_digits);
   ReportMessage(app.ui, app.log, std::string("Schreibe Kurse vom "_cp) + DateText(date), false, 0);
   std::vector<int> all;
   for (int i = 1; i <= app.db.Count(); ++i) all.push_back(i);

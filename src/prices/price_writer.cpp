@@ -11,6 +11,8 @@
 #include <string>
 
 #include "calendar/texts.h"
+#include "platform/dos_files.h"
+#include "config/config.h"
 
 namespace zentar {
 
@@ -304,6 +306,11 @@ std::string PriceFileExtension(std::string_view mask) {
   std::string_view ext = mask.substr(dot);
   if (ext.size() < 2 || ext.find_first_of("*?") != std::string_view::npos) return ".KRS";
   return std::string(ext);
+}
+
+std::string PriceFileDirectory(const PriceFileFormat& f) {
+  if (!ConfigSettings.input_path.empty()) return ConfigSettings.input_path;
+  return ResolveDosPath(f.input.empty() ? "." : f.input);
 }
 
 std::string DayPriceFileName(PackedDate date, const PriceFileFormat& f, int year_digits) {

@@ -51,6 +51,10 @@ std::string SymbolOfSecurity(const Database& db, int i, bool by_wpkn);
 // The price-file extension of the mask KRSEXT (".KRS" for "*.KRS"; ".KRS" when it has none).
 std::string PriceFileExtension(std::string_view mask);
 
+// The directory price files are written to: INPUT as checked when the configuration was read,
+// else the format's own.
+std::string PriceFileDirectory(const PriceFileFormat& f);
+
 // The file name of a day's per-date file: the date text with "-" between its parts (none with
 // DATDEL 0) and the extension of KRSEXT.
 std::string DayPriceFileName(PackedDate date, const PriceFileFormat& f, int year_digits);

@@ -31,16 +31,10 @@ namespace {
 
 constexpr int kFriday = 4;  // WeekdayOf: 0 Monday .. 6 Sunday
 
-// The directory of price files (INPUT, as checked when the configuration was read).
-std::string InputDirectory(const PriceFileFormat& f) {
-  if (!ConfigSettings.input_path.empty()) return ConfigSettings.input_path;
-  return ResolveDosPath(f.input.empty() ? "." : f.input);
-}
-
 // What the output-file prompt shows in front of a file name of INPUT: nothing when INPUT is
 // the current directory.
 std::string InputPrefix(const PriceFileFormat& f) {
-  std::string dir = InputDirectory(f);
+  std::string dir = PriceFileDirectory(f);
   std::error_code ec;
   if (dir == "." || std::filesystem::equivalent(dir, std::filesystem::current_path(ec), ec))
     return "";

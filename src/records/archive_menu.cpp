@@ -27,10 +27,6 @@ constexpr int kNoteWidth = 20;
 constexpr uint8_t kCtrlD = 4;
 constexpr uint8_t kCtrlZ = 26;
 
-bool IsExtKey(KeyPress k, uint8_t ext) {
-  return k.ch == 0 && k.ext == ext;
-}
-
 // The keys that leave the archive for the menu bar: Left, Right and the bar's hotkeys.
 ExitKeys BarKeys() {
   ExitKeys keys = ExitKeys::Exts({key::kLeft, key::kRight});

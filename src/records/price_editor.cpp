@@ -25,10 +25,6 @@ constexpr int kColumnStep = 19;
 constexpr int kFirstColumn = 3;
 constexpr uint8_t kAltF8 = key::kAltF1 + 7;
 
-bool IsExtKey(KeyPress k, uint8_t ext) {
-  return k.ch == 0 && k.ext == ext;
-}
-
 bool HasClose(const SecurityRecord& r, PackedDate date) {
   auto at = std::lower_bound(r.closes.begin(), r.closes.end(), date,
                              [](const PriceEntry& p, PackedDate d) { return p.date < d; });

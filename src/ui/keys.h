@@ -89,6 +89,10 @@ struct KeyPress {
   uint8_t ext = 0;
   bool from_mouse = false;
 };
+// True for the function or cursor key with the extended code (not a character of that code).
+inline bool IsExtKey(KeyPress k, uint8_t ext) {
+  return k.ch == 0 && k.ext == ext;
+}
 KeyPress ReadKeyPress(Ui& ui);
 uint8_t ReadChar(Ui& ui);
 void FlushKeys(Ui& ui);
