@@ -54,7 +54,10 @@ struct BatchState {
 };
 
 // The command line was wrong: the usage screen and exit code 1.
-struct UsageError {};
+// A wrong command line: the usage screen follows, with the reason above it when there is one.
+struct UsageError {
+  std::string reason;
+};
 
 struct App;
 // A menu handler returns the key that ended it.
@@ -116,7 +119,7 @@ uint8_t WritePriceFileJob(App& app);
 // after the title screen (with the database). Throws UsageError for a wrong command line.
 void ProcessCommandLine(App& app, int phase);
 // The usage screen, on the plain terminal.
-void PrintUsage();
+void PrintUsage(std::string_view reason = {});
 // The title screen, during which the database is loaded.
 void TitleScreen(App& app);
 // The WPKN repair of the verb WPKN.

@@ -48,14 +48,16 @@ void WriteCommand(App& app, int phase) {
   if (phase == 0) {
     uint32_t pos = app.db.catalogue.identifiers.Find(arg);
     int owner = pos ? app.db.catalogue.identifiers.Owner(pos) : 0;
-    if (!owner || owner > app.db.Count()) throw UsageError{};
+    if (!owner || owner > app.db.Count())
+      throw UsageError{"Wertpapier mit dem Bezeichner " + arg + " nicht gefunden"};
     b.security = app.db.Record(owner).number;
   }
 }
 
 }  // namespace
 
-void PrintUsage() {
+void PrintUsage(std::string_view reason) {
+  if (!reason.empty()) std::cout << Cp437ToUtf8(reason) << "\n";
   std::cout << kBanner << "\n\n"
             << "Aufruf ohne Parameter oder mit einem der folgenden Parameter:\n\n"
             << "KRS-LESEN     [Dateimaske]           -  Einlesen von Kursdateien\n"

@@ -43,10 +43,10 @@ int Run(App& app) {
     StartUp(app);
     RunMenuBar(app);
     return kExitOk;
-  } catch (const UsageError&) {
+  } catch (const UsageError& e) {
     // the usage screen, then the program ends quietly (the task file goes with it)
     if (app.restore_terminal) app.restore_terminal();
-    PrintUsage();
+    PrintUsage(e.reason);
     app.exit_handler_done = true;
     ReleaseTaskFile(app.db);
     return kExitUsage;

@@ -262,7 +262,9 @@ void ReadFidoAddress(Config& c, const ConfigReporter& report) {
   c.fido_point = static_cast<uint16_t>(point);
 }
 
-void CheckInputDirectory(Config& c, const ConfigReporter& report) {
+}  // namespace
+
+bool CheckInputDirectory(Config& c, const ConfigReporter& report) {
   std::string& input = c.text[kInput];
   if (input.size() > 1 && (input.back() == '\\' || input.back() == '/') &&
       !(input.size() == 3 && input[1] == ':'))
@@ -276,13 +278,16 @@ void CheckInputDirectory(Config& c, const ConfigReporter& report) {
   if (path.empty() || !realpath(path.c_str(), resolved) || chdir(resolved) != 0) {
     report(std::string("Ungültiges Verzeichnis: "_cp) + input);
     c.input_path = c.start_directory.substr(0, c.start_directory.size() - 1);
-    return;
+    return false;
   }
   c.input_path = resolved;
   if (chdir(cwd) != 0) {
     // the start directory went away meanwhile: nothing to go back to
   }
+  return true;
 }
+
+namespace {
 
 void ConvertDates(Config& c, const ConfigReporter& report) {
   for (int k = kFirstDateKey; k <= kLastDateKey; ++k) {

@@ -198,6 +198,9 @@ using ConfigReporter = std::function<void(std::string_view message)>;
 void ReadConfig(Config& c, const ConfigReporter& report);
 // The reading without the directory check: lines from f (may be null), then the derived values.
 void ParseConfig(Config& c, std::FILE* f, const ConfigReporter& report);
+// Checks INPUT and makes input_path of it; an INPUT that is no directory is reported and
+// input_path becomes the start directory. False then.
+bool CheckInputDirectory(Config& c, const ConfigReporter& report);
 // Applies the display settings (text mode, colours, hotkey colour) to the screen.
 void ApplyDisplaySettings(const Config& c, Ui& ui);
 // Writes ZENTAR.CFG back, keeping comments and the order of the file. False when the

@@ -11,6 +11,7 @@
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/settings_menu.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
@@ -78,6 +79,7 @@ void WriteSecurityFile(Database& db, Ui& ui) {
     ErrorBox(ui, "Keine Werte gefunden", kHelpGeneral);
     return;
   }
+  if (!PriceParameterDialog(ui, true)) return;
   current = std::clamp(current, 1, db.Count());
   ChooserArgs args;
   KeyPress k = ChooseSecurity(db, ui, current, args);
@@ -155,6 +157,7 @@ bool HasCloseOn(Database& db, const std::vector<int>& list, PackedDate date) {
 void WriteDayFiles(Database& db, Ui& ui) {
   std::vector<int> list;
   if (!ChooseSet(db, ui, list)) return;
+  if (!PriceParameterDialog(ui, true)) return;
   PackedDate from = 0, to = 0;
   if (!AskPeriod(ui, "Ausgabe im Zeitraum", from, to)) return;
   PriceFileFormat f = PriceFileFormatFromConfig(ConfigSettings);
@@ -236,6 +239,7 @@ void RunEntry(Database& db, Ui& ui, int entry) {
   }
   switch (entry) {
     case kPricesReadSecurity:
+      if (!PriceParameterDialog(ui, false)) break;
       ReadPriceFilesInteractively(db, ui, PriceFileFormatFromConfig(ConfigSettings),
                                   [&ui](std::string_view text, int topic) {
                                     ErrorBox(ui, text, topic ? topic : kHelpGeneral);

@@ -15,8 +15,15 @@ constexpr int kHelpGeneral = 220;     // functions without a topic of their own,
 constexpr int kHelpReadOnly = 288;    // the database only reads
 constexpr int kHelpLoadError = 293;   // messages of loading the database
 constexpr int kHelpOtherCopy = 294;   // another copy holds the database
+constexpr int kHelpPriceParameters = 14;  // the "Parameter" dialog: 14 + field - 1
+constexpr int kHelpOutputSettings = 40;   // its output part (PgDn), told under "OK"
+constexpr int kHelpLayoutLoad = 41;       // the list of stored layouts, loading
+constexpr int kHelpLayoutStore = 42;      // ... and storing
+constexpr int kHelpLayoutName = 43;       // "Neue Bezeichnung:"
+constexpr int kHelpDirectory = 317;       // "Ungültiges Verzeichnis"
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
+constexpr int kMenuLayouts = 40;
 constexpr int kMenuAdjustments = 60;
 constexpr int kMenuAdjustmentKind = 61;
 constexpr int kMenuIdentifiers = 62;
@@ -28,7 +35,7 @@ constexpr int kMenuPrices = 100;
 constexpr int kMenuThinOutMode = 101;
 
 namespace topics_detail {
-constexpr std::array kMenuRecords = {kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
+constexpr std::array kMenuRecords = {kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
                                      kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
                                      kMenuFileList,     kMenuPrices,         kMenuThinOutMode};
 constexpr bool AllDistinct() {

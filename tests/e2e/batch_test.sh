@@ -56,6 +56,12 @@ run "$d" 0 "IBM.KRS" KRS-SCHREIBEN IBM
 [ "$(wc -l <"$d/IBM.KRS")" -eq 2529 ] || fail "IBM.KRS has $(wc -l <"$d/IBM.KRS") lines"
 run "$d" 0 "MSFT.TXT" KRS-SCHREIBEN microsoft MSFT.TXT
 head -1 "$d/MSFT.TXT" | grep -q "^MICROSOFT" || fail "MSFT.TXT: $(head -1 "$d/MSFT.TXT")"
+# ... an identifier nobody has: the usage screen, with the reason in the line above it
+(cd "$d" && setsid "$zentar" KRS-SCHREIBEN NIXDA </dev/null >"$d/out" 2>"$d/err")
+[ $? -eq 1 ] || fail "KRS-SCHREIBEN NIXDA: exit code not 1"
+[ "$(head -2 "$d/out")" = $'Wertpapier mit dem Bezeichner NIXDA nicht gefunden\nZENTAR DPMI-Ver. 1.12' ] ||
+  fail "KRS-SCHREIBEN NIXDA: $(head -3 "$d/out")"
+[ ! -e "$d/NIXDA.KRS" ] || fail "KRS-SCHREIBEN NIXDA wrote a file"
 # ... and a directory nobody can write into (even root cannot make files in /proc)
 sed -i 's|^INPUT=.*|INPUT=/proc|' "$d/ZENTAR.CFG"
 run "$d" 2 "Fehler bei Dateiausgabe /proc/IBM.KRS" KRS-SCHREIBEN IBM

@@ -378,6 +378,10 @@ class PricesMenuTest(unittest.TestCase):
         self.open_entry("Ausgabe nach Datum")
         t.wait_for(lambda s: "Währung" in s)  # the set selection
         t.keys("F10")  # all securities
+        t.wait_for(lambda s: "Kursdifferenzen" in s)  # the parameters of price files
+        t.keys("PageDown")  # ... and those of written files
+        t.wait_for(lambda s: "Datumsformat" in s)
+        t.keys("F10")
         t.wait_for(lambda s: "Ausgabe im Zeitraum" in s)
         t.keys("14.12.98")  # a full date field leaves by itself
         time.sleep(0.2)
@@ -398,6 +402,8 @@ class PricesMenuTest(unittest.TestCase):
         with open(os.path.join(t.dir, "IBM.KRS"), "wb") as f:
             f.write(b"IBM\r\n14.12.98  99.50\r\n")
         self.open_entry("Einlesen einzelner Aktien")
+        t.wait_for(lambda s: "Kursdifferenzen" in s)
+        t.keys("F10")
         t.wait_for(lambda s: "Dateiname (oder -maske):" in s)
         t.keys("IBM.KRS", "Enter")
         s = t.wait_for(lambda s: "berschreiben?" in s or "Einlesen beendet" in s)

@@ -130,6 +130,7 @@ TEST_F(PricesMenuTest, DayFilesForAPeriodOfTheDemoData) {
   MakeDemo();
   Open(6);
   f.keys.Add(InputEvent::Ext(key::kF10));  // all securities
+  f.keys.Add(InputEvent::Ext(key::kF10));  // the parameters as they are
   f.keys.AddText("11.12.98");              // a full date field leaves by itself
   f.keys.AddText("14.12.98");
   f.keys.Add(InputEvent::Char(13));  // the output-file prompt: 11-12-98.KRS
@@ -151,6 +152,7 @@ TEST_F(PricesMenuTest, SecurityFileOfTheDemoDataWrittenAndAppendedTo) {
   MakeDemo();
   for (bool again : {false, true}) {
     Open(5);
+    f.keys.Add(InputEvent::Ext(key::kF10));   // the parameters as they are
     f.keys.Add(InputEvent::Ext(key::kHome));  // the chooser: DAX, FTSE 100, IBM ...
     f.keys.Add(InputEvent::Ext(key::kDown));
     f.keys.Add(InputEvent::Ext(key::kDown));

@@ -1,0 +1,671 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calendar/fields.h"
+#include "calendar/texts.h"
+#include "config/config.h"
+#include "config/settings_menu.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "ui/dialogs.h"
+#include "ui/keys.h"
+#include "ui/menus.h"
+#include "ui/topics.h"
+#include "ui/ui.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr uint8_t kCtrlE = 5;
+constexpr uint8_t kCtrlL = 12;
+constexpr uint8_t kCtrlS = 19;
+
+using K = SettingKind;
+
+// A dialog: its window, where its fields start, the fields and headings, the help topics.
+struct SettingDialog {
+  std::string_view title;
+  Rect window;
+  int origin_col = 0, origin_row = 0;  // screen cell of the offsets (0, 0)
+  const std::vector<SettingField>* fields = nullptr;
+  std::vector<SettingHeading> headings;
+  int help_base = 0;
+};
+
+int DigitCount(int n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+double& Number(const SettingField& f) {
+  return ConfigSettings.number[static_cast<std::size_t>(f.key)];
+}
+std::string& Text(const SettingField& f) {
+  return ConfigSettings.text[static_cast<std::size_t>(f.key)];
+}
+
+int ValueIndex(const SettingField& f) {
+  int n = static_cast<int>(f.values.size());
+  int v = static_cast<int>(Number(f)) - f.first_value;
+  return (v >= 0 && v < n) ? v : -1;
+}
+
+std::string Padded(std::string text, int width) {
+  text.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  return text;
+}
+
+// Screen cell of a field or label offset.
+int ScreenCol(const SettingDialog& d, int col) { return d.origin_col + col; }
+int ScreenRow(const SettingDialog& d, int row) { return d.origin_row + row; }
+
+void ShowField(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  Screen& s = ui.screen;
+  WriteTextAttr(s, ScreenCol(d, f.col), ScreenRow(d, f.row), Padded(SettingText(f), SettingWidth(f)),
+                s.colours.window);
+}
+
+void DrawDialog(Ui& ui, const SettingDialog& d) {
+  Screen& s = ui.screen;
+  for (const SettingHeading& h : d.headings)
+    WriteTextAttr(s, ScreenCol(d, h.col), ScreenRow(d, h.row), h.text, s.colours.window);
+  for (const SettingField& f : *d.fields) {
+    if (f.kind != K::kAction && !f.label.empty())
+      WriteTextAttr(s, ScreenCol(d, f.label_col), ScreenRow(d, f.label_row), f.label,
+                    s.colours.window);
+    ShowField(ui, d, f);
+  }
+}
+
+// The column a field belongs to: where its label stands when the label is on its row,
+// otherwise its own column.
+int ColumnOf(const SettingField& f) {
+  return f.label_row == f.row && f.kind != K::kAction ? f.label_col : f.col;
+}
+
+// The field selector's items: Left and Right go to the nearest field of the same row; Up and
+// Down to the nearest row above or below in the same column (any column when it has none
+// there), and on that row to the field whose column is closest.
+std::vector<FieldItem> SelectorItems(const SettingDialog& d) {
+  const std::vector<SettingField>& fields = *d.fields;
+  int n = static_cast<int>(fields.size());
+  std::vector<FieldItem> items(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const SettingField& a = fields[static_cast<std::size_t>(i)];
+    FieldItem& it = items[static_cast<std::size_t>(i)];
+    it.col = static_cast<uint8_t>(ScreenCol(d, a.col));
+    it.row = static_cast<uint8_t>(ScreenRow(d, a.row));
+    it.width = static_cast<uint8_t>(SettingWidth(a));
+    it.kind = a.kind == K::kNumber ? kFieldDigits : kFieldPlain;
+    int best_left = 1 << 20, best_right = 1 << 20, best_up = 1 << 20, best_down = 1 << 20;
+    for (int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const SettingField& b = fields[static_cast<std::size_t>(j)];
+      int dc = b.col - a.col, dr = b.row - a.row;
+      auto number = static_cast<uint8_t>(j + 1);
+      if (dr == 0 && dc < 0 && -dc < best_left) {
+        best_left = -dc;
+        it.left = number;
+      }
+      if (dr == 0 && dc > 0 && dc < best_right) {
+        best_right = dc;
+        it.right = number;
+      }
+      int cost = (ColumnOf(a) == ColumnOf(b) ? 0 : 1 << 16) + std::abs(dr) * 256 + std::abs(dc);
+      if (dr < 0 && cost < best_up) {
+        best_up = cost;
+        it.up = number;
+      }
+      if (dr > 0 && cost < best_down) {
+        best_down = cost;
+        it.down = number;
+      }
+    }
+  }
+  return items;
+}
+
+ExitKeys FieldExitKeys() {
+  ExitKeys e{"\r\x1b", ""};
+  e.exts = {static_cast<char>(key::kUp), static_cast<char>(key::kDown)};
+  return e;
+}
+
+// The price-file directory edited in a field: an invalid one is reported and edited again;
+// Esc puts the old one back.
+KeyPress EditDirectory(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  const std::string old = Text(f);
+  std::string text = old;
+  for (;;) {
+    GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
+    ui.edit.start_offset = 0;
+    KeyPress k = LineEdit(ui, text, f.maximum, f.maximum, LineEditOptions{}, FieldExitKeys());
+    if (k.ch == key::kEsc) return k;
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    Text(f) = text;
+    if (CheckPriceFileDirectory(ui)) return k;
+  }
+}
+
+KeyPress EditText(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  if (f.input_directory) return EditDirectory(ui, d, f);
+  std::string text = Text(f);
+  GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
+  LineEditOptions o;
+  o.upper_case = f.upper_case;
+  ui.edit.start_offset = 0;
+  KeyPress k = LineEdit(ui, text, f.maximum, f.maximum, o, FieldExitKeys());
+  if (k.ch == key::kEsc) return k;
+  if (f.no_blanks)
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  else
+    TrimText(text);
+  Text(f) = text;
+  return k;
+}
+
+KeyPress EditNumber(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  std::string text = std::to_string(static_cast<long>(Number(f)));
+  GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
+  LineEditOptions o;
+  o.number_field = true;
+  ui.edit.start_offset = 0;
+  KeyPress k = LineEdit(ui, text, 0, f.maximum, o, FieldExitKeys());
+  if (k.ch == key::kEsc) return k;
+  TrimText(text);
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (!text.empty() && end && *end == '\0' && v >= 0 && v <= f.maximum)
+    Number(f) = static_cast<double>(v);
+  return k;
+}
+
+KeyPress EditChar(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  int v = static_cast<int>(Number(f));
+  std::string text = v > ' ' ? std::string(1, static_cast<char>(v)) : std::string();
+  GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
+  KeyPress k = LineEdit(ui, text, 1, 1, LineEditOptions{}, FieldExitKeys());
+  if (k.ch == key::kEsc) return k;
+  Number(f) = (text.empty() || text[0] == ' ') ? 0 : static_cast<uint8_t>(text[0]);
+  return k;
+}
+
+KeyPress EditReal(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  double v = Number(f);
+  GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
+  KeyPress k = NumberField(ui, v, SettingWidth(f), f.maximum, f.decimals, FieldExitKeys());
+  if (k.ch != key::kEsc && v >= 0) Number(f) = v;
+  return k;
+}
+
+KeyPress ChooseFromList(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  std::vector<std::string> texts(f.values.begin(), f.values.end());
+  int current = std::max(ValueIndex(f), 0) + 1;
+  ListMenuArgs a;
+  a.left = ScreenCol(d, f.col);
+  a.top = ScreenRow(d, f.row) + 1;
+  KeyPress k = ListMenu(ui, texts, current, a);
+  if (k.ch == key::kEnter && current >= 1) Number(f) = f.first_value + current - 1;
+  return k;
+}
+
+// Enter on a field. Returns the key that left it (Up and Down move on).
+KeyPress EditSetting(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  switch (f.kind) {
+    case K::kYesNo:
+      Number(f) = Number(f) != 0 ? 0 : 1;
+      return {key::kEnter, 0, false};
+    case K::kCycle: {
+      int n = static_cast<int>(f.values.size());
+      Number(f) = f.first_value + (ValueIndex(f) + 1) % n;
+      return {key::kEnter, 0, false};
+    }
+    case K::kList:
+      return ChooseFromList(ui, d, f);
+    case K::kNumber:
+      return EditNumber(ui, d, f);
+    case K::kChar:
+      return EditChar(ui, d, f);
+    case K::kText:
+      return EditText(ui, d, f);
+    case K::kReal:
+      return EditReal(ui, d, f);
+    case K::kAction:
+      break;
+  }
+  return {key::kEnter, 0, false};
+}
+
+// Runs a dialog: the field selector over its fields, Enter edits. Keys of extra end it with
+// the key; so do Esc, F10 and the action field (as F10).
+KeyPress RunDialog(Ui& ui, const SettingDialog& d, int& current, const ExitKeys& extra) {
+  std::vector<FieldItem> items = SelectorItems(d);
+  ExitKeys exits = extra;
+  exits.exts += static_cast<char>(key::kF10);
+  for (;;) {
+    DrawDialog(ui, d);
+    KeyPress k = SelectField(ui, items, current, nullptr, exits, "", d.help_base);
+    if (k.ch == key::kEsc || IsExtKey(k, key::kF10)) return k;
+    if (k.ch != key::kEnter) return k;
+    const SettingField& f = (*d.fields)[static_cast<std::size_t>(current - 1)];
+    if (f.kind == K::kAction) return {0, key::kF10, false};
+    PushHelpTopic(ui, d.help_base + current - 1);
+    KeyPress left = EditSetting(ui, d, f);
+    PopHelpTopic(ui);
+    ShowField(ui, d, f);
+    const FieldItem& it = items[static_cast<std::size_t>(current - 1)];
+    if (IsExtKey(left, key::kUp) && it.up) current = it.up;
+    if (IsExtKey(left, key::kDown) && it.down) current = it.down;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stored layouts of price files
+
+
+void TakeLayout(const PriceFileLayout& l) {
+  Config& c = ConfigSettings;
+  for (int p = 0; p < kLayoutParams; ++p)
+    c.number[static_cast<std::size_t>(kFirstLayoutParam + p)] = l.params[static_cast<std::size_t>(p)];
+  c.number[kUmsfak] = l.volume_factor;
+  const int keys[5] = {kAllow, kInput, kKrsext, kKrssq1, kKrssq2};
+  for (int t = 0; t < 5; ++t) c.text[static_cast<std::size_t>(keys[t])] = l.texts[static_cast<std::size_t>(t)];
+}
+
+void StoreLayout(PriceFileLayout& l) {
+  const Config& c = ConfigSettings;
+  l.used = true;
+  for (int p = 0; p < kLayoutParams; ++p)
+    l.params[static_cast<std::size_t>(p)] = c.Byte(static_cast<NumberKey>(kFirstLayoutParam + p));
+  l.volume_factor = c.Real(kUmsfak);
+  const int keys[5] = {kAllow, kInput, kKrsext, kKrssq1, kKrssq2};
+  for (int t = 0; t < 5; ++t) l.texts[static_cast<std::size_t>(t)] = c.text[static_cast<std::size_t>(keys[t])];
+}
+
+bool AskLayoutName(Ui& ui, std::string& name) {
+  PushHelpTopic(ui, kHelpLayoutName);
+  bool ok = PromptText(ui, "Neue Bezeichnung:", static_cast<int>(kMaxLayoutText), name);
+  PopHelpTopic(ui);
+  return ok && !name.empty();
+}
+
+// The list of the ten layouts; loading (store false) or storing. Enter acts on a slot and
+// closes the list; ">" renames a slot; Esc closes it.
+void LayoutList(Ui& ui, bool store) {
+  static int current = 1;
+  Config& c = ConfigSettings;
+  ListMenuArgs a;
+  a.title = "Konfigurationen";
+  a.exit_keys = ExitKeys{">", std::string(1, static_cast<char>(key::kF1))};
+  PushHelpTopic(ui, store ? kHelpLayoutStore : kHelpLayoutLoad);
+  SelectMenu(ui, kMenuLayouts);
+  for (;;) {
+    std::vector<std::string> names;
+    for (const PriceFileLayout& l : c.layouts) names.push_back(l.used ? l.name : "-frei-");
+    a.keep_open = false;
+    KeyPress k = ListMenu(ui, names, current, a);
+    if (current < 1) {
+      current = 1;
+      break;
+    }
+    PriceFileLayout& slot = c.layouts[static_cast<std::size_t>(current - 1)];
+    if (IsExtKey(k, key::kF1)) {
+      KeyLegendMenu(ui, 0, 0,
+                    {{store ? "CR   Konfiguration sichern" : "CR   Konfiguration laden",
+                      {key::kEnter, 0, false}},
+                     {">    Umbenennen", {'>', 0, false}},
+                     {"ESC  Abbruch", {key::kEsc, 0, false}}},
+                    0);
+      continue;
+    }
+    if (k.ch == '>') {
+      std::string name = slot.name;
+      if (AskLayoutName(ui, name)) {
+        slot.name = name;
+        slot.used = true;
+        WriteConfig(c, ui);
+      }
+      continue;
+    }
+    if (k.ch == key::kEsc) break;
+    if (k.ch != key::kEnter) continue;
+    if (!store) {
+      if (!slot.used) {
+        ErrorBox(ui, "Eintrag ist noch nicht belegt", kHelpLayoutLoad);
+        continue;
+      }
+      TakeLayout(slot);
+      CheckPriceFileDirectory(ui);
+      break;
+    }
+    std::string name = slot.name;
+    if (!slot.used ? !AskLayoutName(ui, name)
+                   : !AskYesNo(ui, "Alten Eintrag überschreiben?"_cp, kHelpGeneral, true))
+      continue;
+    slot.name = name;
+    StoreLayout(slot);
+    WriteConfig(c, ui);
+    break;
+  }
+  FreeMenu(ui, -kMenuLayouts);
+  PopHelpTopic(ui);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ctrl+E: the beginning of a price file of INPUT
+
+void ShowPriceFile(Ui& ui) {
+  std::string name = "*.KRS";
+  if (!PromptText(ui, "Dateiname:", 12, name, true) || name.empty()) return;
+  if (name.find_first_of("/\\:") != std::string::npos) {
+    ErrorBox(ui, "Pfadangabe nicht erlaubt", kHelpGeneral);
+    return;
+  }
+  if (!CheckPriceFileDirectory(ui)) return;
+  std::vector<std::string> found = FindFiles(ConfigSettings.input_path, name);
+  if (found.empty()) {
+    ErrorBox(ui, "Datei nicht gefunden", kHelpGeneral);
+    return;
+  }
+  std::string file = found.front();
+  std::string path = ConfigSettings.input_path + "/" + file;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    ErrorBox(ui, "Kann Datei " + file + std::string(" nicht öffnen"_cp), kHelpGeneral);
+    return;
+  }
+  Screen& s = ui.screen;
+  Rect r{2, std::max(2, s.Rows() - 11), s.Cols() - 1, s.Rows()};
+  int lines = r.bottom - r.top - 1;
+  std::vector<std::string> text;
+  std::string line;
+  while (static_cast<int>(text.size()) < lines && ReadTextLine(in, line, 4096)) text.push_back(line);
+  bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
+    ErrorBox(ui, "Fehler beim Lesen der Datei", kHelpGeneral);
+    return;
+  }
+  SavedArea save;
+  OpenWindow(s, r, file, &save);
+  int width = r.right - r.left - 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string shown = text[i];
+    std::replace(shown.begin(), shown.end(), '\t', ' ');
+    if (static_cast<int>(shown.size()) > width) shown.resize(static_cast<std::size_t>(width));
+    WriteTextAttr(s, r.left + 1, r.top + 1 + static_cast<int>(i), shown, s.colours.window);
+  }
+  ReadKeyPress(ui);
+  CloseWindow(s, r, save);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialogs
+
+SettingField YesNo(int key, int col, int row, std::string_view label, int label_col) {
+  SettingField f;
+  f.kind = K::kYesNo;
+  f.key = key;
+  f.col = col;
+  f.row = row;
+  f.label = label;
+  f.label_col = label_col;
+  f.label_row = row;
+  return f;
+}
+
+SettingField NumberOf(int key, int col, int row, std::string_view label, int label_col,
+                      int maximum) {
+  SettingField f = YesNo(key, col, row, label, label_col);
+  f.kind = K::kNumber;
+  f.maximum = maximum;
+  return f;
+}
+
+SettingField Choice(K kind, int key, int col, int row, std::string_view label, int label_col,
+                    std::vector<std::string_view> values, int first_value = 0) {
+  SettingField f = YesNo(key, col, row, label, label_col);
+  f.kind = kind;
+  f.values = std::move(values);
+  f.first_value = first_value;
+  return f;
+}
+
+// A text field with its label on the row above.
+SettingField TextOf(int key, int col, int row, std::string_view label, int length) {
+  SettingField f = YesNo(key, col, row, label, col);
+  f.kind = K::kText;
+  f.label_row = row - 1;
+  f.maximum = length;
+  f.no_blanks = true;
+  return f;
+}
+
+SettingField Action(int col, int row, std::string_view label) {
+  SettingField f = YesNo(0, col, row, label, col);
+  f.kind = K::kAction;
+  return f;
+}
+
+constexpr int kLeftLabel = 0, kMiddleLabel = 21, kRightLabel = 43;
+
+std::vector<SettingField> MakeParameterFields() {
+  std::vector<SettingField> f = {
+      NumberOf(kDatum, 16, 1, "Datum Nr.", kLeftLabel, 255),
+      NumberOf(kKurs, 37, 1, "Kurs Nr.", kMiddleLabel, 255),
+      NumberOf(kBezsp1, 16, 2, "Bez. ab Spalte", kLeftLabel, 255),
+      NumberOf(kBezsp2, 37, 2, "bis Spalte", kMiddleLabel, 255),
+      NumberOf(kSpalte, 16, 3, "Kurs in Spalte", kLeftLabel, 255),
+      NumberOf(kSpAlt, 37, 3, "oder in Spalte", kMiddleLabel, 255),
+      NumberOf(kDatanz, 16, 4, "Multi-Spalten", kLeftLabel, 255),
+      NumberOf(kXline, 37, 4, "Kurszeilen", kMiddleLabel, 255),
+      NumberOf(kDatzl, 16, 5, "Max Datumzeile", kLeftLabel, 255),
+      YesNo(kVortag, 37, 5, "Vortagskurs", kMiddleLabel),
+      YesNo(kKrsmrk, 16, 6, "Kursmarkierung", kLeftLabel),
+      YesNo(kSpaces, 37, 6, "Leerzeichen", kMiddleLabel),
+      NumberOf(kWarnb, 16, 9, "Warnung ab", kLeftLabel, 255),
+      NumberOf(kWarnc, 37, 9, "Ignorieren ab", kMiddleLabel, 255),
+      YesNo(kWarna, 16, 12, "Unbek. Bez.", kLeftLabel),
+      YesNo(kWarnd, 37, 12, "Kein Kurs", kMiddleLabel),
+      YesNo(kWarne, 16, 13, "Datum ohne Jahr", kLeftLabel),
+      YesNo(kWarnf, 37, 13, "Kein Datum", kMiddleLabel),
+      YesNo(kWarng, 16, 14, "Kurs existiert", kLeftLabel),
+      Choice(K::kCycle, kLernen, 55, 1, "Modus", kRightLabel, {"inaktiv", "manuell", "auto   "}),
+      Choice(K::kList, kLrntyp, 55, 2, "Lerntyp", kRightLabel,
+             {"Eingabe", "Aktie", "Option", "Anleihe", "Währung"_cp}),
+      YesNo(kSmart, 55, 3, "Smart", kRightLabel),
+      TextOf(kAllow, 43, 5, "Erlaubt", 20),
+      Choice(K::kCycle, kFrac, 55, 6, "Brüche"_cp, kRightLabel, {"niemals ", "einlesen", "immer   "}),
+      TextOf(kInput, 43, 9, "Verzeichnis", 20),
+      TextOf(kKrsext, 43, 12, "Kursmaske", 20),
+      Action(43, 14, "OK"),
+  };
+  f[10].kind = K::kChar;           // KRSMRK
+  f[24].input_directory = true;  // INPUT
+  return f;
+}
+
+std::vector<SettingField> MakeOutputFields() {
+  SettingField sq1 = TextOf(kKrssq1, 24, 5, "Kursreihenfolge Aktie", 9);
+  SettingField sq2 = TextOf(kKrssq2, 24, 6, "Kursreihenfolge Datum", 9);
+  for (SettingField* f : {&sq1, &sq2}) {
+    f->label_col = 0;
+    f->label_row = f->row;
+    f->upper_case = true;  // field letters
+  }
+  SettingField volume = NumberOf(kUmsfak, 24, 7, "Umsatzfaktor", 0, 99999);
+  volume.kind = K::kReal;
+  volume.decimals = 3;
+  return {
+      YesNo(kFilsym, 24, 0, "Symbol am Dateianfang", 0),
+      YesNo(kFildat, 24, 1, "Datum am Dateianfang", 0),
+      Choice(K::kList, kDatart, 24, 2, "Datumsformat", 0, {"TT-MM-JJ", "MM-TT-JJ", "JJ-MM-TT"}, 1),
+      Choice(K::kList, kLinfrm, 24, 3, "Formatierung in Datei", 0,
+             {"LÜCKE "_cp, "KOMMA ", "BÜNDIG"_cp}),
+      Choice(K::kList, kDatdel, 24, 4, "Trennzeichen", 0, {"ohne", ".", "/", "-"}),
+      sq1,
+      sq2,
+      volume,
+      Action(24, 9, "OK"),
+  };
+}
+
+void ShowLegend(Ui& ui, KeyPress& k) {
+  k = KeyLegendMenu(ui, 0, 0,
+                    {{"CR   Auswahl", {key::kEnter, 0, false}},
+                     {"^L   Konfiguration laden", {kCtrlL, 0, false}},
+                     {"^S   Konfiguration sichern", {kCtrlS, 0, false}},
+                     {"^E   Kursdatei einblenden", {kCtrlE, 0, false}},
+                     {"F10  Ok, fertig", {0, key::kF10, false}}},
+                    0);
+}
+
+bool OutputDialog(Ui& ui) {
+  static int current = 1;
+  Screen& s = ui.screen;
+  SettingDialog d;
+  d.title = "Ausgabe";
+  d.fields = &PriceOutputFields();
+  d.window = Rect{10, 7, 48, 19};
+  d.origin_col = d.window.left + 2;
+  d.origin_row = d.window.top + 2;
+  SavedArea save;
+  OpenWindow(s, d.window, d.title, &save, s.pointer_mode, s.pointer_mode);
+  PushHelpTopic(ui, kHelpOutputSettings);
+  KeyPress k = RunDialog(ui, d, current, ExitKeys{});
+  PopHelpTopic(ui);
+  CloseWindow(s, d.window, save);
+  return IsExtKey(k, key::kF10);
+}
+
+}  // namespace
+
+int SettingWidth(const SettingField& f) {
+  switch (f.kind) {
+    case K::kYesNo:
+      return 4;
+    case K::kNumber:
+      return DigitCount(f.maximum);
+    case K::kText:
+      return f.maximum;
+    case K::kChar:
+      return 1;
+    case K::kCycle:
+    case K::kList: {
+      std::size_t w = 1;
+      for (std::string_view v : f.values) w = std::max(w, v.size());
+      return static_cast<int>(w);
+    }
+    case K::kReal:
+      return DigitCount(f.maximum) + 1 + f.decimals;
+    case K::kAction:
+      return static_cast<int>(f.label.size());
+  }
+  return 1;
+}
+
+std::string SettingText(const SettingField& f) {
+  switch (f.kind) {
+    case K::kYesNo:
+      return Number(f) != 0 ? "JA  " : "NEIN";
+    case K::kNumber: {
+      std::string t = std::to_string(static_cast<long>(Number(f)));
+      int w = SettingWidth(f);
+      return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))), ' ') + t;
+    }
+    case K::kText:
+      return Text(f);
+    case K::kChar: {
+      int v = static_cast<int>(Number(f));
+      return std::string(1, v > ' ' ? static_cast<char>(v) : ' ');
+    }
+    case K::kCycle:
+    case K::kList: {
+      int v = ValueIndex(f);
+      return v < 0 ? std::to_string(static_cast<long>(Number(f)))
+                   : std::string(f.values[static_cast<std::size_t>(v)]);
+    }
+    case K::kReal: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*f", f.decimals, Number(f));
+      std::string t = buf;
+      int w = SettingWidth(f);
+      return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))), ' ') + t;
+    }
+    case K::kAction:
+      return std::string(f.label);
+  }
+  return {};
+}
+
+const std::vector<SettingField>& PriceParameterFields() {
+  static const std::vector<SettingField> fields = MakeParameterFields();
+  return fields;
+}
+
+const std::vector<SettingField>& PriceOutputFields() {
+  static const std::vector<SettingField> fields = MakeOutputFields();
+  return fields;
+}
+
+bool CheckPriceFileDirectory(Ui& ui) {
+  if (CheckInputDirectory(ConfigSettings, [](std::string_view) {})) return true;
+  ErrorBox(ui, "Ungültiges Verzeichnis"_cp, kHelpDirectory);
+  return false;
+}
+
+bool PriceParameterDialog(Ui& ui, bool for_writing) {
+  static int current = 1;
+  Screen& s = ui.screen;
+  SettingDialog d;
+  d.title = "Parameter";
+  d.fields = &PriceParameterFields();
+  d.origin_col = 3;
+  d.origin_row = std::min(8, s.Rows() - 16);
+  d.window = Rect{1, d.origin_row - 2, 68, d.origin_row + 15};
+  d.headings = {{"Kursdifferenzen", 0, 8}, {"Warnungen", 0, 11}, {"Lernmodus", kRightLabel, 0}};
+  d.help_base = kHelpPriceParameters;
+  SavedArea save;
+  OpenWindow(s, d.window, d.title, &save, s.pointer_mode, s.pointer_mode);
+  ExitKeys extra{std::string{static_cast<char>(kCtrlL), static_cast<char>(kCtrlS),
+                             static_cast<char>(kCtrlE)},
+                 std::string{static_cast<char>(key::kF1), static_cast<char>(key::kCtrlF1)}};
+  if (for_writing) extra.exts += static_cast<char>(key::kPgDn);
+  bool done = false;
+  for (;;) {
+    KeyPress k = RunDialog(ui, d, current, extra);
+    if (IsExtKey(k, key::kF1) || IsExtKey(k, key::kCtrlF1)) ShowLegend(ui, k);
+    if (k.ch == key::kEsc) break;
+    if (IsExtKey(k, key::kF10)) {
+      done = true;
+      break;
+    }
+    if (k.ch == kCtrlL || k.ch == kCtrlS) LayoutList(ui, k.ch == kCtrlS);
+    if (k.ch == kCtrlE) ShowPriceFile(ui);
+    if (IsExtKey(k, key::kPgDn) && for_writing && OutputDialog(ui)) {
+      done = true;
+      break;
+    }
+  }
+  CloseWindow(s, d.window, save);
+  return done;
+}
+
+void RunSettingsEntry(Ui& ui, int entry) {
+  if (entry == 4) {
+    PriceParameterDialog(ui, false);
+    return;
+  }
+  WriteTextAttr(ui.screen, 4, ui.screen.video.rows, "noch nicht verfügbar"_cp,
+                ui.screen.colours.window);
+}
+
+}  // namespace zentar
