@@ -163,6 +163,7 @@ void WriteDayFiles(Database& db, Ui& ui) {
   PriceFileFormat f = PriceFileFormatFromConfig(ConfigSettings);
   std::string ext = PriceFileExtension(f.mask);
   for (DayNumber d = DayNumberFromPackedDate(from); d <= DayNumberFromPackedDate(to); ++d) {
+    if (EscapeTyped(ui)) return;  // the files written so far stay
     PackedDate date = PackedDateFromDayNumber(d);
     // a day on which none of them has a close gets no file (and no question)
     if (!HasCloseOn(db, list, date)) continue;

@@ -216,6 +216,26 @@ void FlushKeys(Ui& ui) {
   k.poll_limit = saved_limit;
 }
 
+bool EscapeTyped(Ui& ui) {
+  KeyReader& k = ui.keys;
+  if (k.pending_len > 0) return k.pending[static_cast<std::size_t>(k.pending_pos)] == key::kEsc;
+  bool saved = k.non_interactive;
+  uint16_t saved_limit = k.poll_limit;
+  k.non_interactive = true;
+  k.poll_limit = 0;
+  uint8_t mouse_ext = 0, key_ext = 0;
+  uint8_t ch = ReadKey(ui, &mouse_ext, &key_ext);
+  k.non_interactive = saved;
+  k.poll_limit = saved_limit;
+  if (ch == 255 || (ch == 0 && mouse_ext == 0 && key_ext == 0)) return false;
+  if (ch == key::kEsc) return true;
+  if (ch)
+    PushPendingKeys(ui, {ch});
+  else
+    PushPendingKeys(ui, {0, mouse_ext ? mouse_ext : key_ext});
+  return false;
+}
+
 bool PushPendingKeys(Ui& ui, std::initializer_list<uint8_t> bytes) {
   KeyReader& k = ui.keys;
   if (k.pending_len + static_cast<int>(bytes.size()) > static_cast<int>(k.pending.size()))

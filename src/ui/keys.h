@@ -96,6 +96,9 @@ inline bool IsExtKey(KeyPress k, uint8_t ext) {
 KeyPress ReadKeyPress(Ui& ui);
 uint8_t ReadChar(Ui& ui);
 void FlushKeys(Ui& ui);
+// A look at the keyboard without waiting, for long work that Esc ends: true when Esc was
+// typed; another key stays for the next read.
+bool EscapeTyped(Ui& ui);
 // Queues keys (character, or 0 followed by an extended code) to be read before the keyboard.
 bool PushPendingKeys(Ui& ui, std::initializer_list<uint8_t> bytes);
 

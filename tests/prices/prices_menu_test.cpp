@@ -147,6 +147,23 @@ TEST_F(PricesMenuTest, DayFilesForAPeriodOfTheDemoData) {
   EXPECT_FALSE(std::filesystem::exists("13-12-98.KRS"));
 }
 
+// Esc typed while the files are written ends the writing; the files written stay.
+TEST_F(PricesMenuTest, EscEndsWritingDayFiles) {
+  MakeDemo();
+  Open(6);
+  f.keys.Add(InputEvent::Ext(key::kF10));
+  f.keys.Add(InputEvent::Ext(key::kF10));
+  f.keys.AddText("11.12.98");
+  f.keys.AddText("14.12.98");
+  f.keys.Add(InputEvent::Char(13));  // 11-12-98.KRS
+  f.keys.AddTypedAhead(InputEvent::Char(27));
+  f.keys.Add(InputEvent::Char(27));  // the menu
+  EXPECT_EQ(PricesMenu(db, f.ui), key::kEsc);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  EXPECT_TRUE(std::filesystem::exists("11-12-98.KRS"));
+  EXPECT_FALSE(std::filesystem::exists("14-12-98.KRS"));
+}
+
 // IBM's whole series into IBM.KRS in INPUT; the second time it is added to the file.
 TEST_F(PricesMenuTest, SecurityFileOfTheDemoDataWrittenAndAppendedTo) {
   MakeDemo();
