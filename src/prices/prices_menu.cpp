@@ -58,19 +58,37 @@ void BottomLine(Ui& ui, std::string_view text) {
   WriteTextAttr(s, 4, row, text, s.colours.window);
 }
 
-// The output-file prompt for a file of INPUT, preset with stem and extension. append tells
-// whether the user chose to add to an existing file. False after Esc or a failure (said).
-bool ConfirmOutputFile(Ui& ui, const PriceFileFormat& f, const std::string& stem, std::string& path,
-                       bool& append) {
+// The file the output-file prompt chose: its path, whether the user chose to add to it, and
+// whether the prompt made it (then a failed writing takes it away again).
+struct ChosenFile {
+  std::string path;
+  bool append = false;
+  bool created = false;
+};
+
+// The output-file prompt for a file of INPUT, preset with stem and extension. False after Esc
+// or a failure (said).
+bool ConfirmOutputFile(Ui& ui, const PriceFileFormat& f, const std::string& stem, ChosenFile& c) {
   OutputFile out;
-  std::string name;
   std::string ext = PriceFileExtension(f.mask);
+  std::string name = InputPrefix(f) + stem + ext;
+  bool existed = FileExists(ResolveDosPath(name));
+  name.clear();
   if (!OutputFilePrompt(ui, out, InputPrefix(f) + stem, name, ext, false, true)) return false;
   // the prompt has written the separating line end into a file it appends to
-  append = std::ftell(out.file) > 0;
-  path = out.path;
+  c.append = std::ftell(out.file) > 0;
+  c.path = out.path;
+  c.created = !existed && !c.append;
   out.Close();
   return true;
+}
+
+// A writing that failed: said, and an empty file the prompt made goes again.
+void WritingFailed(Ui& ui, const ChosenFile& c) {
+  std::error_code ec;
+  if (c.created && std::filesystem::file_size(c.path, ec) == 0 && !ec)
+    std::filesystem::remove(c.path, ec);
+  ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
 }
 
 void WriteSecurityFile(Database& db, Ui& ui) {
@@ -85,11 +103,11 @@ void WriteSecurityFile(Database& db, Ui& ui) {
   KeyPress k = ChooseSecurity(db, ui, current, args);
   if (k.ch != key::kEnter || current < 1 || current > db.Count()) return;
   PriceFileFormat f = PriceFileFormatFromConfig(ConfigSettings);
-  std::string path;
-  bool append = false;
-  if (!ConfirmOutputFile(ui, f, FileNameStem(db, current, ByWpkn()), path, append)) return;
+  ChosenFile chosen;
+  if (!ConfirmOutputFile(ui, f, FileNameStem(db, current, ByWpkn()), chosen)) return;
+  const std::string& path = chosen.path;
   bool ok;
-  if (append) {
+  if (chosen.append) {
     // the series goes after what the file holds
     std::string tmp = path + ".$$$";
     ok = WriteSecurityPriceFile(db, current, tmp, f, ByWpkn(), YearDigits());
@@ -108,7 +126,7 @@ void WriteSecurityFile(Database& db, Ui& ui) {
   } else {
     ok = WriteSecurityPriceFile(db, current, path, f, ByWpkn(), YearDigits());
   }
-  if (!ok) ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
+  if (!ok) WritingFailed(ui, chosen);
 }
 
 // The set selection with F10 for all securities; false after Esc or when the set is empty
@@ -169,15 +187,15 @@ void WriteDayFiles(Database& db, Ui& ui) {
     if (!HasCloseOn(db, list, date)) continue;
     std::string name = DayPriceFileName(date, f, YearDigits());
     std::string stem = name.substr(0, name.size() - std::min(name.size(), ext.size()));
-    std::string path;
-    bool append = false;
-    if (!ConfirmOutputFile(ui, f, stem, path, append)) return;
+    ChosenFile chosen;
+    if (!ConfirmOutputFile(ui, f, stem, chosen)) return;
     MessageBox(ui, std::string("Schreibe Kurse vom "_cp) + DateText(date), false);
     PresentScreen(ui);  // seen while the file is written
-    bool ok = WriteDayPriceFile(db, date, list, path, f, append, ByWpkn(), YearDigits());
+    bool ok =
+        WriteDayPriceFile(db, date, list, chosen.path, f, chosen.append, ByWpkn(), YearDigits());
     CloseMessageBox(ui);
     if (!ok) {
-      ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
+      WritingFailed(ui, chosen);
       return;
     }
   }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -189,6 +192,35 @@ TEST_F(PricesMenuTest, SecurityFileOfTheDemoDataWrittenAndAppendedTo) {
   EXPECT_EQ(first.rfind("IBM\r\n02.01.91     27.86\r\n", 0), 0u);
   EXPECT_EQ(first.substr(first.size() - 4), "\r\n\r\n");
   EXPECT_EQ(text.substr(second + 2), first);  // a line end between the two
+}
+
+// A disk that fills up while IBM's file is written (a file-size limit fails the writes the
+// same way): the message, and neither a half-written IBM.KRS nor an empty one from the prompt.
+TEST_F(PricesMenuTest, FullDiskWhileWritingASecurityFile) {
+  MakeDemo();
+  Open(5);
+  f.keys.Add(InputEvent::Ext(key::kF10));
+  f.keys.Add(InputEvent::Ext(key::kHome));
+  f.keys.Add(InputEvent::Ext(key::kDown));
+  f.keys.Add(InputEvent::Ext(key::kDown));
+  f.keys.Add(InputEvent::Char(13));
+  f.keys.Add(InputEvent::Char(13));  // IBM.KRS
+  f.keys.Add(InputEvent::Char(13));  // the message
+  f.keys.Add(InputEvent::Char(27));
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 8192;
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  uint8_t k = PricesMenu(db, f.ui);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(k, key::kEsc);
+  EXPECT_TRUE(f.WasShown("Fehler bei Dateiausgabe"));
+  EXPECT_FALSE(std::filesystem::exists("IBM.KRS"));
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().extension() == ".KRS" || e.path().extension() == ".$$$", false) << e.path();
 }
 
 // The demo database has a gap; rewritten, it has none and every block follows the last.
