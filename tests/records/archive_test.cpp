@@ -113,6 +113,41 @@ TEST_F(Archive, CurrencyShowsUnitAndCtrlDSetsDm) {
   EXPECT_FALSE(g.WasShown("GpA"));
 }
 
+// The currency is chosen among the currencies; Esc in the chooser and "Zuordnung löschen?"
+// make it DM again. A new name moves the security in the table; the screen stays on it.
+TEST_F(Archive, CurrencyChosenAndClearedAndRenamingKeepsTheScreen) {
+  const InputEvent down = InputEvent::Ext(key::kDown);
+  for (InputEvent e : {down, down, down}) f.keys.Add(e);  // the currency field
+  f.keys.Add(InputEvent::Char(13));  // the chooser shows DOLLAR alone
+  f.keys.Add(InputEvent::Char(13));
+  f.keys.Add(InputEvent::Ext(key::kHome));  // the name
+  f.keys.Add(InputEvent::Char(13));
+  for (int n = 0; n < 5; ++n) f.keys.Add(InputEvent::Ext(key::kDel));
+  f.keys.AddText("ZETA");
+  f.keys.Add(InputEvent::Char(13));
+  f.keys.Add(InputEvent::Char(27));
+  int i = 1;
+  DetailScreen(db, f.ui, i);
+  ASSERT_EQ(db.Count(), 3);
+  EXPECT_EQ(i, 3);  // ALPHA became ZETA and moved behind DOLLAR
+  EXPECT_EQ(db.Record(i).name, "ZETA");
+  EXPECT_EQ(db.Record(i).share.currency, db.Record(2).number);  // DOLLAR, now second
+  EXPECT_EQ(DetailNames().back(), "ZETA");
+  EXPECT_TRUE(f.WasShown("DOLLAR"));
+
+  f.keys.Add(InputEvent::Ext(key::kHome));
+  for (InputEvent e : {down, down, down}) f.keys.Add(e);
+  f.keys.Add(InputEvent::Char(13));
+  f.keys.Add(InputEvent::Char(27));  // no choice ...
+  f.keys.AddText("j");               // ... "Zuordnung löschen?"
+  f.keys.Add(InputEvent::Char(27));
+  DetailScreen(db, f.ui, i);
+  EXPECT_TRUE(f.WasShown(std::string("Zuordnung löschen?"_cp)));
+  ASSERT_TRUE(Reload());
+  EXPECT_EQ(db.Record(3).share.currency, 0);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
 TEST_F(Archive, EachTypeShowsItsFields) {
   InsertSecurity(db, "CALL", kTypeOption);  // table index 2: ALPHA, BETA, CALL, DOLLAR
   InsertSecurity(db, "ZBUND", kTypeBond);
