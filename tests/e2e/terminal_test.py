@@ -400,7 +400,7 @@ class PricesMenuTest(unittest.TestCase):
         t.wait_for(lambda s: "VT-Information" not in s)
 
         with open(os.path.join(t.dir, "IBM.KRS"), "wb") as f:
-            f.write(b"IBM\r\n14.12.98  99.50\r\n")
+            f.write(b"IBM\r\n14.12.98  99.50\r\n02.01.01  101.25\r\n")
         self.open_entry("Einlesen einzelner Aktien")
         t.wait_for(lambda s: "Kursdifferenzen" in s)
         t.keys("F10")
@@ -415,6 +415,21 @@ class PricesMenuTest(unittest.TestCase):
         t.wait_for(lambda s: "Dateiname (oder -maske):" not in s and "VT-Information" in s)
         t.keys("Escape")
         t.wait_for(lambda s: "VT-Information" not in s)
+        # the new close in the archive: IBM's detail screen, its prices
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "MICROSOFT" in s and "FTSE 100" in s)
+        t.keys("Down", "Down", "Enter")
+        t.wait_for(lambda s: " Wertpapier-Daten " in s and re.search(r"Bezeichnung: +IBM", s))
+        t.keys("End", "Enter")
+        t.wait_for(lambda s: "KURSE" in s)
+        t.keys("End")
+        t.wait_for(lambda s: "02.01.01: 101.25" in s)
+        for _ in range(4):  # editor, detail screen, chooser, set selection
+            t.keys("Escape")
+            time.sleep(0.3)
+        t.wait_for(lambda s: "Anleihe" not in s and "KURSE" not in s)
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
         dump = subprocess.run([DUMP], cwd=t.dir, capture_output=True, text=True, check=True).stdout
