@@ -11,8 +11,19 @@ constexpr uint8_t kReadAddress = 0x23;
 constexpr int64_t kMaxCatchUp = kPacketsPerSecond * 60;
 
 // A display byte as the decoder stores it: 7 bits, bit 7 set on a parity error.
+struct DisplayTable {
+  uint8_t byte[256];
+  constexpr DisplayTable() : byte{} {
+    for (int b = 0; b < 256; ++b) {
+      int ones = 0;
+      for (int v = b; v != 0; v >>= 1) ones += v & 1;
+      byte[b] = static_cast<uint8_t>(ones % 2 == 1 ? b & 0x7F : b | 0x80);
+    }
+  }
+};
+constexpr DisplayTable kDisplay;
 uint8_t DisplayByte(uint8_t b) {
-  return HasOddParity(b) ? static_cast<uint8_t>(b & 0x7F) : static_cast<uint8_t>(b | 0x80);
+  return kDisplay.byte[b];
 }
 
 // A Hamming 8/4 byte as the decoder stores it: the nibble, or bit 4 and the raw data bits.
@@ -26,7 +37,7 @@ uint8_t NibbleByte(uint8_t b) {
 
 SimulatedCard::SimulatedCard(uint16_t base, PortWiring wiring, Clock& clock, PacketSource* source)
     : base_(base), wiring_(wiring), clock_(clock), source_(source) {
-  start_cs_ = clock_.Centiseconds();
+  start_cs_ = last_cs_ = clock_.Centiseconds();
   for (auto& chapter : memory_) {
     for (auto& row : chapter) row.fill(' ');
   }
@@ -226,7 +237,11 @@ void SimulatedCard::Search(int circuit) {
 // ---- Reception ----
 
 void SimulatedCard::CatchUp() {
-  const int64_t due = (clock_.Centiseconds() - start_cs_) * kPacketsPerSecond / 100;
+  static_assert(kPacketsPerSecond % 100 == 0);
+  const int64_t now_cs = clock_.Centiseconds();
+  if (now_cs == last_cs_) return;  // the common case: many port accesses within a centisecond
+  last_cs_ = now_cs;
+  const int64_t due = (now_cs - start_cs_) * (kPacketsPerSecond / 100);
   if (due <= packets_taken_) return;
   int64_t count = std::min(due - packets_taken_, kMaxCatchUp);
   packets_taken_ = due;
@@ -242,10 +257,16 @@ void SimulatedCard::Receive(const T42Packet& packet) {
   const auto address = DecodeAddress(packet);
   if (!address) return;
   const int magazine = address->magazine, row = address->row;
-  Row bytes;
   if (row == 0) {
     ReceiveHeader(magazine, packet);
-  } else if (row <= 24) {
+    return;
+  }
+  const bool wanted = std::any_of(circuits_.begin(), circuits_.end(), [&](const Circuit& c) {
+    return c.receiving && c.magazine == magazine;
+  });
+  if (!wanted) return;
+  Row bytes;
+  if (row <= 24) {
     for (int i = 0; i < 40; ++i) bytes[i] = DisplayByte(packet[2 + i]);
     StoreRow(magazine, row == 24 ? 4 : 0, row == 24 ? 20 : row, bytes);
   } else if (row == 27 && DecodeHamming84(packet[2]) == 0) {

@@ -74,7 +74,7 @@ class SimulatedCard : public PortIo {
   PortWiring wiring_;
   Clock& clock_;
   PacketSource* source_;
-  int64_t start_cs_;
+  int64_t start_cs_, last_cs_;
   int64_t packets_taken_ = 0;
   bool signal_ = false;
 
