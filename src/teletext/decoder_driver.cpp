@@ -159,7 +159,8 @@ void DecoderDriver::StartRun(uint16_t vtio, bool vtser, bool vtpar, int vtmin, i
 
 bool DecoderDriver::InitDecoder() {
   BusStop();
-  const bool ok = WriteRegisters({0, 0}) && WriteRegisters({1, 20});
+  const bool mode_ok = WriteRegisters({0, 0});
+  const bool ok = WriteRegisters({1, 20}) && mode_ok;
   for (int chapter = 0; chapter < 8; ++chapter) {
     clock_.SleepMs(50);
     ClearChapter(chapter);
