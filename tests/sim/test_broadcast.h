@@ -52,7 +52,7 @@ inline std::vector<T42Packet> PagePackets(const TestPage& p) {
   return packets;
 }
 
-// Rows of another magazine: on air, but part of no page the tests ask for.
+// Rows of another magazine: on air, but in no page the tests ask for.
 inline std::vector<T42Packet> Filler(int count, int magazine = 7) {
   return std::vector<T42Packet>(count, EncodeRow(magazine, 1, RowCodes("filler")));
 }
