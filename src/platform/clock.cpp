@@ -32,6 +32,29 @@ void SystemClock::SleepMs(int ms) {
   }
 }
 
+bool SystemClock::SetTime(int hour, int minute, int second, int hundredths) {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm;
+  localtime_r(&ts.tv_sec, &tm);
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  const time_t t = mktime(&tm);
+  if (t == static_cast<time_t>(-1)) return false;
+  const struct timespec set = {t, static_cast<long>(hundredths) * 10000000L};
+  return clock_settime(CLOCK_REALTIME, &set) == 0;
+}
+
+bool FakeClock::SetTime(int hour, int minute, int second, int hundredths) {
+  const DateTime now = Now();
+  const int64_t now_cs = ((now.hour * 60LL + now.minute) * 60 + now.second) * 100 + now.hundredths;
+  const int64_t new_cs = ((hour * 60LL + minute) * 60 + second) * 100 + hundredths;
+  offset_cs_ += new_cs - now_cs;
+  return true;
+}
+
 DateTime FakeClock::Now() {
   // Let the C library do the calendar arithmetic in UTC, free of time zones.
   struct tm tm = {};
@@ -41,7 +64,7 @@ DateTime FakeClock::Now() {
   tm.tm_hour = start_.hour;
   tm.tm_min = start_.minute;
   tm.tm_sec = start_.second;
-  int64_t total_cs = start_.hundredths + elapsed_ms_ / 10;
+  int64_t total_cs = start_.hundredths + elapsed_ms_ / 10 + offset_cs_;
   time_t t = timegm(&tm) + static_cast<time_t>(total_cs / 100);
   gmtime_r(&t, &tm);
   return DateTimeOf(tm, static_cast<int>(total_cs % 100));

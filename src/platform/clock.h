@@ -18,6 +18,8 @@ class Clock {
   // Centiseconds since an arbitrary start; grows monotonically.
   virtual int64_t Centiseconds() = 0;
   virtual void SleepMs(int ms) = 0;
+  // Sets the time of day, keeping today's date. False when the system refuses (no privileges).
+  virtual bool SetTime(int hour, int minute, int second, int hundredths) = 0;
 };
 
 class SystemClock : public Clock {
@@ -25,6 +27,7 @@ class SystemClock : public Clock {
   DateTime Now() override;
   int64_t Centiseconds() override;
   void SleepMs(int ms) override;
+  bool SetTime(int hour, int minute, int second, int hundredths) override;
 };
 
 // Virtual time: starts where it is told and moves only by SleepMs and Advance. Now() walks the
@@ -36,10 +39,13 @@ class FakeClock : public Clock {
   int64_t Centiseconds() override { return elapsed_ms_ / 10; }
   void SleepMs(int ms) override { elapsed_ms_ += ms; }
   void Advance(int64_t ms) { elapsed_ms_ += ms; }
+  // Moves the time of day; Centiseconds() keeps growing as before.
+  bool SetTime(int hour, int minute, int second, int hundredths) override;
 
  private:
   DateTime start_;
   int64_t elapsed_ms_ = 0;
+  int64_t offset_cs_ = 0;  // what SetTime moved the time of day by
 };
 
 }  // namespace zentar

@@ -24,5 +24,19 @@ TEST(FakeClock, CrossesMidnightAndMonthAndYearEnds) {
   EXPECT_EQ(leap.Now().day, 29);
 }
 
+TEST(FakeClock, SetTimeMovesTheTimeOfDayOnly) {
+  FakeClock c({2026, 12, 14, 9, 59, 0, 0});
+  c.SleepMs(1500);
+  ASSERT_TRUE(c.SetTime(23, 59, 59, 10));
+  DateTime t = c.Now();
+  EXPECT_EQ(t.day, 14);
+  EXPECT_EQ(t.hour, 23);
+  EXPECT_EQ(t.second, 59);
+  EXPECT_EQ(t.hundredths, 10);
+  EXPECT_EQ(c.Centiseconds(), 150);
+  c.SleepMs(900);
+  EXPECT_EQ(c.Now().day, 15);
+}
+
 }  // namespace
 }  // namespace zentar
