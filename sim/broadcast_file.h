@@ -37,7 +37,8 @@ bool ReadBroadcastPackets(const std::string& path, std::vector<T42Packet>& packe
                           std::string* error);
 
 // The broadcast of a file as a carousel (it starts again at its beginning). A file without
-// teletext gives a source with nothing on air; a missing or unreadable file gives nullptr.
+// teletext gives a source with nothing on air; a missing or unreadable file (or no name) gives
+// nullptr and the message.
 std::unique_ptr<PacketSource> OpenBroadcastFile(const std::string& path, std::string* error);
 
 }  // namespace zentar::sim
