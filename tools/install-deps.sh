@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing ZENTAR need, when missing.
 set -euo pipefail
 packages=(g++ clang cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libpng-dev libclang-rt-14-dev tmux python3 crashmail ccache)
+          libbenchmark-dev libpng-dev libclang-rt-14-dev tmux python3 crashmail ccache
+          libzvbi-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -31,6 +31,7 @@ constexpr TextKeyDef kTextKeys[kTextKeyCount] = {
     {"INPUT", "."},          {"KRSEXT", "*.KRS"},     {"KRSSQ1", "DC"},
     {"KRSSQ2", "SC"},        {"VT", "*.VT"},          {"KORDEF", ""},
     {"PRNNAM", "PRN"},       {"ADDRSS", ""},          {"VTIO", ""},
+    {"VTQUEL", ""},
 };
 
 struct NumberKeyDef {
@@ -55,7 +56,7 @@ constexpr NumberKeyDef kNumberKeys[kNumberKeyCount] = {
     {"ST_93", 0},  {"EKST", 0},    {"ZINS", 7.5}, {"SOLL", 7.5},   {"ANLGEB", 0},  {"MINFAK", 1.5},
     {"UMSFAK", 1},
 };
-static_assert(kNumberKeyCount == 91 && kTextKeyCount == 18);
+static_assert(kNumberKeyCount == 91 && kTextKeyCount == 19);
 
 constexpr std::string_view kPrinterKeys[kPrinterKeyCount] = {"PRN640", "PRN720", "PRN800",
                                                              "PRN024", "PRNABG", "PRNABN"};

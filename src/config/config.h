@@ -36,6 +36,7 @@ enum TextKey : int {
   kPrnnam,
   kAddrss,
   kVtio,
+  kVtquel,  // the broadcast file the simulated teletext card receives
   kTextKeyCount
 };
 constexpr int kFirstDateKey = kMindat;

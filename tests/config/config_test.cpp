@@ -107,6 +107,17 @@ TEST_F(ConfigFile, ReadValues) {
   EXPECT_EQ(c.date[kMaxdat], PackDate(31, 12, 1999));
 }
 
+TEST_F(ConfigFile, BroadcastSourceIsReadAndWrittenInItsPlace) {
+  EXPECT_EQ(c.text[kVtquel], "");
+  Write("ZENTAR.CFG", "VTIO=378\nVTQUEL=  aufnahmen/ard.ts\nVTMIN=1\n");
+  ReadCfg();
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(c.text[kVtquel], "AUFNAHMEN/ARD.TS");
+  c.text[kVtquel] = "SENDUNG.T42";
+  ASSERT_TRUE(WriteConfig(c, f.ui));
+  EXPECT_EQ(Read("ZENTAR.CFG").rfind("VTIO=378\nVTQUEL=SENDUNG.T42\nVTMIN=1\n", 0), 0u);
+}
+
 TEST_F(ConfigFile, DuplicateKeyWarnsAndTheSecondValueWins) {
   Write("ZENTAR.CFG", "DATEN=A.DAT\nDATEN=B.DAT\n");
   ReadCfg();

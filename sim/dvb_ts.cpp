@@ -1,0 +1,370 @@
+#include "sim/dvb_ts.h"
+
+#include <libzvbi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace zentar::sim {
+
+namespace {
+
+constexpr size_t kSearchLimit = size_t{32} << 20;
+constexpr size_t kMaxSection = 1024 + 3;
+constexpr size_t kMaxPes = 65536 + 6;
+constexpr int kNullPid = 0x1FFF;
+constexpr int kPmtPid = 0x100, kTeletextPid = 0x101;
+constexpr int kLinesPerFrame = 32;
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= static_cast<uint32_t>(data[i]) << 24;
+    for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000) ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+  }
+  return crc;
+}
+
+// A transport packet's parts.
+struct TsPacket {
+  int pid = 0;
+  bool unit_start = false;
+  int continuity = 0;
+  const uint8_t* payload = nullptr;
+  size_t payload_size = 0;
+};
+
+// Calls fn for every transport packet that carries a payload and no error bit, keeping in step
+// with the sync bytes; stops after limit bytes.
+template <typename Fn>
+void ForEachTsPacket(const uint8_t* data, size_t size, size_t limit, Fn fn) {
+  size = std::min(size, limit);
+  size_t pos = 0;
+  bool synced = false;
+  while (pos + kTsPacketSize <= size) {
+    if (!synced) {
+      while (pos + kTsPacketSize <= size &&
+             !(data[pos] == 0x47 &&
+               (pos + 2 * kTsPacketSize > size || data[pos + kTsPacketSize] == 0x47)))
+        ++pos;
+      if (pos + kTsPacketSize > size) break;
+      synced = true;
+    }
+    const uint8_t* p = data + pos;
+    if (p[0] != 0x47) {
+      synced = false;
+      continue;
+    }
+    pos += kTsPacketSize;
+    if (p[1] & 0x80) continue;  // transport error
+    TsPacket t;
+    t.pid = (p[1] & 0x1F) << 8 | p[2];
+    t.unit_start = p[1] & 0x40;
+    t.continuity = p[3] & 15;
+    const int control = (p[3] >> 4) & 3;
+    if (!(control & 1)) continue;  // no payload
+    size_t offset = 4;
+    if (control == 3) offset += 1 + p[4];
+    if (offset >= kTsPacketSize) continue;
+    t.payload = p + offset;
+    t.payload_size = kTsPacketSize - offset;
+    fn(t);
+  }
+}
+
+// Puts the sections of one PID together and hands each complete one with a sound CRC on.
+class SectionAssembler {
+ public:
+  template <typename Fn>
+  void Add(const TsPacket& t, Fn on_section) {
+    const uint8_t* d = t.payload;
+    size_t n = t.payload_size;
+    if (t.unit_start) {
+      const size_t pointer = d[0];
+      if (1 + pointer > n) {
+        buffer_.clear();
+        return;
+      }
+      if (!buffer_.empty()) {
+        buffer_.insert(buffer_.end(), d + 1, d + 1 + pointer);
+        Extract(on_section);
+      }
+      buffer_.assign(d + 1 + pointer, d + n);
+    } else {
+      if (buffer_.empty()) return;
+      buffer_.insert(buffer_.end(), d, d + n);
+    }
+    Extract(on_section);
+  }
+
+ private:
+  template <typename Fn>
+  void Extract(Fn on_section) {
+    while (buffer_.size() >= 3) {
+      if (buffer_[0] == 0xFF) {  // stuffing up to the end of the packet
+        buffer_.clear();
+        return;
+      }
+      const size_t total = 3 + ((buffer_[1] & 0x0F) << 8 | buffer_[2]);
+      if (total > kMaxSection || total < 3 + 4) {
+        buffer_.clear();
+        return;
+      }
+      if (buffer_.size() < total) return;
+      if ((buffer_[1] & 0x80) && Crc32(buffer_.data(), total) == 0)
+        on_section(buffer_.data(), total);
+      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(total));
+    }
+    if (buffer_.size() > kMaxSection) buffer_.clear();
+  }
+
+  std::vector<uint8_t> buffer_;
+};
+
+// The table part of a section with syntax: after the 8 header bytes, before the CRC.
+struct SectionBody {
+  const uint8_t* data;
+  size_t size;
+};
+std::optional<SectionBody> Body(const uint8_t* s, size_t total, int table_id) {
+  if (s[0] != table_id || total < 8 + 4 || !(s[5] & 1)) return std::nullopt;  // current tables only
+  return SectionBody{s + 8, total - 8 - 4};
+}
+
+// Whether a PES packet starting here is private stream 1 with an EBU data identifier.
+bool IsTeletextPes(const uint8_t* d, size_t n) {
+  if (n < 9 || d[0] != 0 || d[1] != 0 || d[2] != 1 || d[3] != 0xBD) return false;
+  const size_t at = 9 + static_cast<size_t>(d[8]);
+  return at < n && d[at] >= 0x10 && d[at] <= 0x1F;
+}
+
+// Gives the data units without a line number (line offset 0) the lines of their field in turn.
+void NumberLines(std::vector<uint8_t>& pes) {
+  size_t pos = 9 + static_cast<size_t>(pes[8]) + 1;
+  int next[2] = {7, 7};
+  while (pos + 2 <= pes.size()) {
+    const int id = pes[pos];
+    const size_t length = pes[pos + 1];
+    if (pos + 2 + length > pes.size()) break;
+    if ((id == 0x02 || id == 0x03 || id == 0xC0 || id == 0xC1) && length >= 1) {
+      uint8_t& b = pes[pos + 2];
+      int& line = next[(b >> 5) & 1];
+      if ((b & 0x1F) == 0 && line <= 22) b = static_cast<uint8_t>((b & 0xE0) | line++);
+    }
+    pos += 2 + length;
+  }
+}
+
+vbi_bool CollectLines(vbi_dvb_demux*, void* user, const vbi_sliced* sliced, unsigned int lines,
+                      int64_t) {
+  auto* out = static_cast<std::vector<T42Packet>*>(user);
+  for (unsigned int i = 0; i < lines; ++i) {
+    if (!(sliced[i].id & VBI_SLICED_TELETEXT_B)) continue;
+    T42Packet& p = out->emplace_back();
+    std::memcpy(p.data(), sliced[i].data, kPacketSize);
+  }
+  return TRUE;
+}
+
+// A PES packet that makes libzvbi hand on the frame before it: one data unit on line 7.
+std::vector<uint8_t> ClosingPes() {
+  std::vector<uint8_t> pes = {0,    0,    1,    0xBD, 0,    184 - 6, 0x84,
+                              0x80, 0x24, 0x21, 0x00, 0x01, 0x00,    0x01};
+  pes.resize(9 + 0x24, 0xFF);
+  for (uint8_t b : {0x10, 0x02, 0x2C, 0xE0 | 7, 0xE4}) pes.push_back(b);  // line 7, framing code
+  pes.resize(pes.size() + kPacketSize, 0);
+  while (pes.size() < 184) {  // stuffing units
+    pes.push_back(0xFF);
+    pes.push_back(0x2C);
+    pes.resize(pes.size() + 0x2C, 0xFF);
+  }
+  return pes;
+}
+
+void WritePsi(uint8_t* packet, int pid, int& continuity, const std::vector<uint8_t>& section) {
+  std::memset(packet, 0xFF, kTsPacketSize);
+  packet[0] = 0x47;
+  packet[1] = static_cast<uint8_t>(0x40 | pid >> 8);
+  packet[2] = static_cast<uint8_t>(pid & 0xFF);
+  packet[3] = static_cast<uint8_t>(0x10 | (continuity++ & 15));
+  packet[4] = 0;  // pointer field
+  std::memcpy(packet + 5, section.data(), section.size());
+}
+
+std::vector<uint8_t> WithCrc(std::vector<uint8_t> s) {
+  const size_t length = s.size() - 3 + 4;
+  s[1] = static_cast<uint8_t>(0xB0 | length >> 8);
+  s[2] = static_cast<uint8_t>(length & 0xFF);
+  const uint32_t crc = Crc32(s.data(), s.size());
+  for (int i = 3; i >= 0; --i) s.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return s;
+}
+
+}  // namespace
+
+std::optional<int> FindTeletextPid(const uint8_t* data, size_t size) {
+  std::set<int> pmt_pids;
+  std::map<int, SectionAssembler> sections;
+  std::optional<int> from_table, from_pes;
+  ForEachTsPacket(data, size, kSearchLimit, [&](const TsPacket& t) {
+    if (from_table) return;
+    if (t.pid == 0 || pmt_pids.count(t.pid)) {
+      sections[t.pid].Add(t, [&](const uint8_t* s, size_t total) {
+        if (t.pid == 0) {
+          auto body = Body(s, total, 0x00);
+          if (!body) return;
+          for (size_t i = 0; i + 4 <= body->size; i += 4) {
+            const int program = body->data[i] << 8 | body->data[i + 1];
+            const int pid = (body->data[i + 2] & 0x1F) << 8 | body->data[i + 3];
+            if (program != 0 && pid != 0 && pid != kNullPid) pmt_pids.insert(pid);
+          }
+          return;
+        }
+        auto body = Body(s, total, 0x02);
+        if (!body || body->size < 4 || from_table) return;
+        const uint8_t* d = body->data;
+        size_t pos = 4 + ((d[2] & 0x0F) << 8 | d[3]);  // after PCR PID and program descriptors
+        while (pos + 5 <= body->size && !from_table) {
+          const int pid = (d[pos + 1] & 0x1F) << 8 | d[pos + 2];
+          const size_t info = (d[pos + 3] & 0x0F) << 8 | d[pos + 4];
+          const size_t end = std::min(pos + 5 + info, body->size);
+          for (size_t k = pos + 5; k + 2 <= end; k += 2 + d[k + 1])
+            if (d[k] == 0x56) from_table = pid;
+          pos += 5 + info;
+        }
+      });
+    } else if (!from_pes && t.unit_start && t.pid != kNullPid &&
+               IsTeletextPes(t.payload, t.payload_size)) {
+      from_pes = t.pid;
+    }
+  });
+  return from_table ? from_table : from_pes;
+}
+
+std::vector<T42Packet> TeletextPacketsFromTs(const uint8_t* data, size_t size) {
+  std::vector<T42Packet> packets;
+  const auto pid = FindTeletextPid(data, size);
+  if (!pid) return packets;
+  vbi_dvb_demux* demux = vbi_dvb_pes_demux_new(CollectLines, &packets);
+  if (!demux) return packets;
+  std::vector<uint8_t> pes;
+  bool assembling = false;
+  int last_continuity = -1;
+  auto finish = [&] {
+    if (assembling && pes.size() >= 9 && IsTeletextPes(pes.data(), pes.size())) {
+      const size_t length = pes[4] << 8 | pes[5];
+      if (length != 0 && pes.size() >= 6 + length) {
+        pes.resize(6 + length);
+        NumberLines(pes);
+        vbi_dvb_demux_feed(demux, pes.data(), static_cast<unsigned int>(pes.size()));
+      }
+    }
+    pes.clear();
+    assembling = false;
+  };
+  ForEachTsPacket(data, size, SIZE_MAX, [&](const TsPacket& t) {
+    if (t.pid != *pid) return;
+    const bool duplicate = t.continuity == last_continuity;
+    const bool in_order = t.continuity == ((last_continuity + 1) & 15);
+    last_continuity = t.continuity;
+    if (t.unit_start) {
+      finish();
+      assembling = true;
+    } else if (duplicate) {
+      return;
+    } else if (!in_order) {
+      pes.clear();
+      assembling = false;
+    }
+    if (!assembling) return;
+    pes.insert(pes.end(), t.payload, t.payload + t.payload_size);
+    if (pes.size() > kMaxPes) pes.clear(), assembling = false;
+  });
+  finish();
+  const std::vector<uint8_t> closing = ClosingPes();
+  vbi_dvb_demux_feed(demux, closing.data(), static_cast<unsigned int>(closing.size()));
+  vbi_dvb_demux_delete(demux);
+  return packets;
+}
+
+namespace {
+
+struct MuxState {
+  const std::function<bool(const uint8_t*, size_t)>* sink;
+  bool ok = true;
+};
+
+vbi_bool ToSink(vbi_dvb_mux*, void* user, const uint8_t* packet, unsigned int size) {
+  auto* state = static_cast<MuxState*>(user);
+  if (state->ok && !(*state->sink)(packet, size)) state->ok = false;
+  return state->ok;
+}
+
+}  // namespace
+
+bool WriteTeletextTs(const std::vector<T42Packet>& packets, int initial_page,
+                     const std::function<bool(const uint8_t* data, size_t size)>& sink) {
+  const std::vector<uint8_t> pat =
+      WithCrc({0x00, 0, 0, 0x00, 0x01, 0xC1, 0, 0, 0x00, 0x01,
+               static_cast<uint8_t>(0xE0 | kPmtPid >> 8), kPmtPid & 0xFF});
+  const int magazine = (initial_page >> 8) & 7;
+  const std::vector<uint8_t> pmt =
+      WithCrc({0x02,
+               0,
+               0,
+               0x00,
+               0x01,
+               0xC1,
+               0,
+               0,
+               0xFF,
+               0xFF,  // no PCR
+               0xF0,
+               0x00,
+               0x06,  // PES private data
+               static_cast<uint8_t>(0xE0 | kTeletextPid >> 8),
+               kTeletextPid & 0xFF,
+               0xF0,
+               0x07,
+               0x56,
+               0x05,
+               'd',
+               'e',
+               'u',
+               static_cast<uint8_t>(0x01 << 3 | magazine),  // initial page
+               static_cast<uint8_t>(initial_page & 0xFF)});
+  MuxState state{&sink};
+  vbi_dvb_mux* mux = vbi_dvb_ts_mux_new(kTeletextPid, ToSink, &state);
+  if (!mux) return false;
+  vbi_dvb_mux_set_data_identifier(mux, 0x10);
+  int pat_continuity = 0, pmt_continuity = 0;
+  uint8_t psi[kTsPacketSize];
+  std::vector<vbi_sliced> lines(kLinesPerFrame);
+  for (size_t first = 0, frame = 0; first < packets.size() && state.ok;
+       first += kLinesPerFrame, ++frame) {
+    if (frame % 12 == 0) {
+      WritePsi(psi, 0, pat_continuity, pat);
+      state.ok = sink(psi, kTsPacketSize);
+      WritePsi(psi, kPmtPid, pmt_continuity, pmt);
+      state.ok = state.ok && sink(psi, kTsPacketSize);
+    }
+    const size_t n = std::min<size_t>(kLinesPerFrame, packets.size() - first);
+    for (size_t i = 0; i < n; ++i) {
+      vbi_sliced& s = lines[i];
+      std::memset(&s, 0, sizeof s);
+      s.id = VBI_SLICED_TELETEXT_B;
+      s.line = static_cast<uint32_t>(i < 16 ? 7 + i : 320 + i - 16);
+      std::memcpy(s.data, packets[first + i].data(), kPacketSize);
+    }
+    if (state.ok &&
+        !vbi_dvb_mux_feed(mux, lines.data(), static_cast<unsigned int>(n), VBI_SLICED_TELETEXT_B,
+                          nullptr, nullptr, static_cast<int64_t>(frame) * 3600))
+      state.ok = false;
+  }
+  vbi_dvb_mux_delete(mux);
+  return state.ok;
+}
+
+}  // namespace zentar::sim
