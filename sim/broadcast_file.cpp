@@ -1,7 +1,6 @@
 #include "sim/broadcast_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +38,12 @@ size_t FindGrid(const uint8_t* data, size_t size, size_t pos) {
   return size;
 }
 
-// A file's bytes, mapped read-only.
-class MappedFile {
+// The bytes of a broadcast file, read into memory (not mapped: a file that shrinks while it
+// is read must not take the program down). Of a long recording the first kMaxBytes are taken:
+// a teletext carousel repeats within minutes.
+class FileBytes {
  public:
+  static constexpr size_t kMaxBytes = size_t{1} << 30;
   bool Open(const std::string& path, std::string* error) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -53,23 +55,26 @@ class MappedFile {
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && st.st_size > 0) {
-      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      ok = p != MAP_FAILED;
-      if (ok) data_ = static_cast<const uint8_t*>(p), size_ = static_cast<size_t>(st.st_size);
+      bytes_.resize(std::min(static_cast<size_t>(st.st_size), kMaxBytes));
+      size_t got = 0;
+      while (ok && got < bytes_.size()) {
+        ssize_t n = read(fd, bytes_.data() + got, bytes_.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // shorter than it was: what was read counts
+        got += static_cast<size_t>(n);
+      }
+      ok = got > 0 || bytes_.empty();
+      bytes_.resize(got);
     }
     close(fd);
     if (!ok && error) *error = "Sendedatei nicht lesbar: " + path;
     return ok;
   }
-  ~MappedFile() {
-    if (data_) munmap(const_cast<uint8_t*>(data_), size_);
-  }
-  const uint8_t* data() const { return data_; }
-  size_t size() const { return size_; }
+  const uint8_t* data() const { return bytes_.data(); }
+  size_t size() const { return bytes_.size(); }
 
  private:
-  const uint8_t* data_ = nullptr;
-  size_t size_ = 0;
+  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace
@@ -116,7 +121,7 @@ bool ReadBroadcastPackets(const std::string& path, std::vector<T42Packet>& packe
     const std::string dos = ResolveDosPath(path);
     if (FileExists(dos)) name = dos;
   }
-  MappedFile file;
+  FileBytes file;
   if (!file.Open(name, error)) return false;
   if (LooksLikeTransportStream(file.data(), file.size())) {
     packets = TeletextPacketsFromTs(file.data(), file.size());
