@@ -1,0 +1,105 @@
+// Page acquisition: the pages of the control file handed to the decoder's four acquisition
+// circuits (the rest waiting in turn), every arrival read, checked row by row against the
+// control file and written as a page file for the price parser, and the rules that give up
+// subpages that are not broadcast and pages that stop coming. One step never blocks for long:
+// the capture run calls it in its loop, the parser's dialogs from their idle hook.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "teletext/decoder_driver.h"
+#include "teletext/page_table.h"
+
+namespace zentar {
+
+struct Ui;
+struct ReadingLog;
+
+// The page last asked for on a circuit and when (hundredths of a second since midnight).
+struct CircuitRequest {
+  uint16_t page = 0;
+  int32_t time = 0;
+};
+
+// A page file waiting for the parser.
+struct PageFileRecord {
+  std::string file_name;
+  bool done = false;
+  uint16_t entry_index = 0;  // 1-based, into the page table
+  PageFormat format;
+};
+
+struct AcquisitionSettings {
+  int vtmin = 0, vtmax = 3;
+  int vttry = 0;  // attempts before a page fails for good
+  int vtrep = 0;  // arrivals of one subpage after which a missing subpage is given up
+  bool vtall = false;   // page files of failed attempts go to the parser too
+  bool vttemp = false;  // page files are temporary: no dump appended
+  int loglev = 5;
+};
+
+constexpr int32_t kPageTimeout = 18000;       // hundredths: 3 minutes
+constexpr int32_t kHundredthsPerDay = 8640000;
+constexpr int kTickInterval = 200;            // AcquisitionTick serves every 201st tick
+
+// Everything a capture run shares with the acquisition.
+struct Acquisition {
+  DecoderDriver* driver = nullptr;
+  Clock* clock = nullptr;
+  Ui* ui = nullptr;           // the capture screen; null in a batch run
+  ReadingLog* log = nullptr;  // may be null
+  AcquisitionSettings settings;
+  PageTable table;
+  std::FILE* control_file = nullptr;  // the run's control file, open for the whole run
+  std::string input_dir = ".";        // page files and the freeze file
+  std::string info_file = "VTINFO.TXT";
+  bool teletext = true;  // a teletext run (AcquisitionTick serves only these)
+
+  std::array<CircuitRequest, kCircuitCount> requests{};
+  std::vector<uint16_t> pending;          // PendingPages, oldest first
+  std::deque<PageFileRecord> page_files;  // PageFileList, oldest first
+  bool all_done = false;
+  bool freeze = false;  // a dialog covers the capture screen: messages go to the freeze file
+  uint8_t ticks = 0;
+
+  // Internal state.
+  int control_line = 0;  // lines of the control file read so far
+  std::vector<std::pair<int, int>> ring;  // highlighted status cells (column, row)
+  std::size_t ring_pos = 0;
+  int message_col = 1, message_row = 15;  // where the message area writes next
+  std::FILE* freeze_file = nullptr;
+};
+
+// The clock as CircuitRequest keeps it.
+int32_t HundredthsSinceMidnight(Clock& clock);
+
+// The start of the acquisition, after the control file was parsed: its row lines are read
+// from its start again, no circuit has a request, nothing waits.
+void BeginAcquisition(Acquisition& a);
+
+void QueuePageRequest(Acquisition& a, uint16_t page, bool again);
+void FreeCircuitAndRequestNext(Acquisition& a, int circuit);
+void AcquisitionStep(Acquisition& a, bool& all_done);
+void AcquisitionTick(Acquisition& a);
+
+// A message of the capture: into the log when its category is logged at LOGLEV, and in an
+// interactive run onto the message area, or into the freeze file while a dialog covers it.
+void ReportCaptureMessage(Acquisition& a, std::string_view text, int category);
+void ReplayFrozenMessages(Acquisition& a);
+
+// The status cell of an entry: its page's line, the column of its subpage (screen cells);
+// false when its column group is not shown.
+bool StatusCell(const PageEntry& e, int& col, int& row);
+
+// Appends a converted page to a text file: the VTINFO.TXT form, or with dump the page-dump
+// form (with "@@@@@" and row numbers) that the parser never reads prices from. False when the
+// file could not be written (reported as a capture message).
+bool AppendPageText(Acquisition& a, const TeletextPage& page, const std::string& path, bool dump);
+
+}  // namespace zentar
