@@ -14,6 +14,8 @@
 #include "config/config.h"
 #include "platform/cp437.h"
 #include "sim/carousel.h"
+#include "teletext/acquisition.h"
+#include "teletext/control_file.h"
 #include "teletext/decoder_driver.h"
 #include "teletext/teletext_port.h"
 #include "temp_dir.h"
@@ -117,6 +119,63 @@ TEST_F(RealPages, ComeOutOfTheCardAsTheirText) {
       }
     }
   }
+}
+
+// Control files as a user writes them for an ARD and an n-tv price page: the page files carry
+// the names and the prices of those pages.
+TEST_F(RealPages, ControlFilesForRealPagesGiveTheirPageFiles) {
+  const auto repository = std::filesystem::path(ZENTAR_DEMO_PRICES).parent_path().parent_path();
+  const auto dir = (repository / "../shared/testdata/teletext/pages").lexically_normal();
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no teletext test pages in " << dir;
+  std::string args;
+  for (const char* name : {"ard_715-01_2026-01-28.txt", "ntv_213-01_2025-07-21.txt"})
+    args += " '" + (dir / name).string() + "'";
+  ASSERT_EQ(std::system((std::string(ZENTAR_VTSEND_TOOL) + args + " -o BOERSE.T42 >/dev/null")
+                            .c_str()),
+            0);
+  Open("BOERSE.T42");
+  ASSERT_TRUE(driver_->InitDecoder());
+  Write("BOERSE.VT",
+        "* DAX bei ARD und n-tv\r\n"
+        "DATUM=0\r\n"
+        "KURS=1\r\n"
+        "715/0001\r\n"
+        "04 28.01.26\r\n"
+        "06 Adidas%ADIDAS AG\r\n"
+        "07 Airbus\r\n"
+        "\r\n"
+        "DATUM=1\r\n"
+        "213/0001\r\n"
+        "03,24 Dax\r\n"
+        "04 Adidas NA%ADIDAS AG\r\n"
+        "05 Airbus%AIRBUS SE\r\n");
+  std::FILE* control = std::fopen("BOERSE.VT", "rb");
+  ASSERT_NE(control, nullptr);
+  Acquisition a;
+  a.driver = driver_.get();
+  a.clock = &clock_;
+  a.control_file = control;
+  StatusSlots slots;
+  ASSERT_TRUE(ParseControlFile(control, "BOERSE.VT", a.table, slots, nullptr));
+  BeginAcquisition(a);
+  for (const PageEntry& e : a.table) QueuePageRequest(a, e.page, false);
+  bool done = false;
+  for (int t = 0; t < 6000 && !done; ++t) {
+    AcquisitionStep(a, done);
+    clock_.SleepMs(100);
+  }
+  std::fclose(control);
+  ASSERT_TRUE(done);
+  ASSERT_EQ(a.page_files.size(), 2u);
+  for (const PageEntry& e : a.table) EXPECT_EQ(e.attempts, 0) << e.page;
+  std::string ard = Read("715-1.KRS");
+  std::string ntv = Read("213-1.KRS");
+  // the header first (DATUM=0): columns 0..7 are not broadcast as text
+  EXPECT_EQ(ard.rfind("        text Mi 28.01.26 ", 0), 0u) << ard;
+  EXPECT_NE(ard.find("\r\nADIDAS AG        146.45  146.45  146.50"), std::string::npos) << ard;
+  EXPECT_NE(ard.find("\r\nAirbus SE......  197.36"), std::string::npos) << ard;
+  EXPECT_NE(ntv.find("\r\nADIDAS AG    205,00  -0,80"), std::string::npos) << ntv;
+  EXPECT_NE(ntv.find("\r\nAIRBUS SE    186,02  -0,28"), std::string::npos) << ntv;
 }
 
 TEST_F(RealPages, AMissingBroadcastFileIsACardWithoutSignal) {
