@@ -164,24 +164,36 @@ bool RemoveSecurity(Database& db, int i) {
   return true;
 }
 
+CloseScale ScaleClose(const SecurityRecord& r, double x) {
+  CloseScale c;
+  double value = r.type == kTypeBond ? x / 100.0 : x;
+  if (!(value > 0) || !std::isfinite(value)) return c;
+  c.factor = r.price_factor ? r.price_factor : ChoosePriceFactor(r.type, value);
+  if (r.price_factor && r.type == kTypeBond && value < 2 && c.factor < 10000) {
+    c.rescale = true;
+    for (const PriceEntry& p : r.closes) c.rescale &= p.close < 2 * c.factor;
+    for (const ExtendedPriceEntry& e : r.extended) c.rescale &= e.high < 2 * c.factor;
+    if (c.rescale) c.factor = 10000;
+  }
+  // checked before rounding: a huge price must not wrap into a small one
+  double exact = value * c.factor;
+  if (exact >= 65535.5) {
+    c.status = StoreStatus::kTooLarge;
+    return c;
+  }
+  c.scaled = std::lround(exact);
+  c.status = c.scaled < 1 ? StoreStatus::kNotPositive : StoreStatus::kStored;
+  return c;
+}
+
 StoreOutcome StoreClose(Database& db, int i, PackedDate date, double x, ClosePolicy policy) {
   SecurityRecord& r = db.Record(i);
   if (!LoadPrices(db, i)) return {StoreStatus::kUnreadable};
-  double value = r.type == kTypeBond ? x / 100.0 : x;
-  if (!(value > 0) || !std::isfinite(value)) return {StoreStatus::kNotPositive};
-  uint16_t factor = r.price_factor ? r.price_factor : ChoosePriceFactor(r.type, value);
-  bool rescale = false;
-  if (r.price_factor && r.type == kTypeBond && value < 2 && factor < 10000) {
-    rescale = true;
-    for (const PriceEntry& p : r.closes) rescale &= p.close < 2 * factor;
-    for (const ExtendedPriceEntry& e : r.extended) rescale &= e.high < 2 * factor;
-    if (rescale) factor = 10000;
-  }
-  // checked before rounding: a huge price must not wrap into a small one
-  double exact = value * factor;
-  if (exact >= 65535.5) return {StoreStatus::kTooLarge};
-  long scaled = std::lround(exact);
-  if (scaled < 1) return {StoreStatus::kNotPositive};
+  CloseScale c = ScaleClose(r, x);
+  if (c.status != StoreStatus::kStored) return {c.status};
+  const uint16_t factor = c.factor;
+  const bool rescale = c.rescale;
+  const long scaled = c.scaled;
   auto at = std::lower_bound(r.closes.begin(), r.closes.end(), date,
                              [](const PriceEntry& p, PackedDate d) { return p.date < d; });
   bool same_date = at != r.closes.end() && at->date == date;

@@ -46,6 +46,17 @@ struct StoreOutcome {
 };
 enum class ClosePolicy { kReplace, kKeep };
 
+// How a close x (display units; a bond's in percent) would be stored: the factor (chosen when
+// the security has none, or raised for a bond below 2 %), the stored integer, and kStored when
+// it fits, kTooLarge or kNotPositive when not.
+struct CloseScale {
+  StoreStatus status = StoreStatus::kNotPositive;
+  uint16_t factor = 0;
+  bool rescale = false;  // the stored series would move to factor 10000
+  long scaled = 0;
+};
+CloseScale ScaleClose(const SecurityRecord& r, double x);
+
 // Stores the close x (display units; a bond's in percent) of a date: the price factor is
 // chosen first when the security has none (and the record written at once), the bond rule
 // may rescale (the head is then written with the next write of the record). A close that

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "calendar/calendar.h"
+#include "calendar/texts.h"
 #include "db/database.h"
 
 namespace zentar {
@@ -34,6 +35,20 @@ struct PriceFileFormat {
 
 struct Config;
 PriceFileFormat PriceFileFormatFromConfig(const Config& c);
+
+// The date order of price files for the time of a reading.
+class DateOrderScope {
+ public:
+  explicit DateOrderScope(int order) : saved_(g_text_settings.date_order) {
+    if (order >= 1 && order <= 3) g_text_settings.date_order = order;
+  }
+  ~DateOrderScope() { g_text_settings.date_order = saved_; }
+  DateOrderScope(const DateOrderScope&) = delete;
+  DateOrderScope& operator=(const DateOrderScope&) = delete;
+
+ private:
+  int saved_;
+};
 
 // One line of a price file as read; absent numbers are 0, an absent date 0.
 struct ParsedPriceLine {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "calendar/texts.h"
+#include "config/config.h"
 #include "prices/price_files.h"
 
 namespace zentar {
@@ -130,6 +131,24 @@ ParsedPriceLine ParsePriceLine(std::string_view line, std::string_view fields,
     }
   }
   return r;
+}
+
+PriceFileFormat PriceFileFormatFromConfig(const Config& c) {
+  PriceFileFormat f;
+  f.symbol_first = c.Byte(kFilsym) != 0;
+  f.date_first = c.Byte(kFildat) != 0;
+  f.security_fields = c.text[kKrssq1];
+  f.date_fields = c.text[kKrssq2];
+  f.line_form = c.Byte(kLinfrm);
+  f.date_order = c.Byte(kDatart);
+  f.date_delimiter = c.Byte(kDatdel);
+  f.volume_factor = c.Real(kUmsfak) == 0 ? 1.0f : c.Real(kUmsfak);
+  f.fractions = c.Byte(kFrac);
+  f.overwrite = c.Byte(kWarng);
+  f.input = c.text[kInput].empty() ? "." : c.text[kInput];
+  f.mask = c.text[kKrsext];
+  f.allow = c.text[kAllow];
+  return f;
 }
 
 }  // namespace zentar

@@ -14,42 +14,10 @@
 
 namespace zentar {
 
-PriceFileFormat PriceFileFormatFromConfig(const Config& c) {
-  PriceFileFormat f;
-  f.symbol_first = c.Byte(kFilsym) != 0;
-  f.date_first = c.Byte(kFildat) != 0;
-  f.security_fields = c.text[kKrssq1];
-  f.date_fields = c.text[kKrssq2];
-  f.line_form = c.Byte(kLinfrm);
-  f.date_order = c.Byte(kDatart);
-  f.date_delimiter = c.Byte(kDatdel);
-  f.volume_factor = c.Real(kUmsfak) == 0 ? 1.0f : c.Real(kUmsfak);
-  f.fractions = c.Byte(kFrac);
-  f.overwrite = c.Byte(kWarng);
-  f.input = c.text[kInput].empty() ? "." : c.text[kInput];
-  f.mask = c.text[kKrsext];
-  f.allow = c.text[kAllow];
-  return f;
-}
-
 namespace {
 
 constexpr std::size_t kMaxLine = 255;
 constexpr std::size_t kShownLine = 55;
-
-// The date order of price files for the time of a reading.
-class DateOrderScope {
- public:
-  explicit DateOrderScope(int order) : saved_(g_text_settings.date_order) {
-    if (order >= 1 && order <= 3) g_text_settings.date_order = order;
-  }
-  ~DateOrderScope() { g_text_settings.date_order = saved_; }
-  DateOrderScope(const DateOrderScope&) = delete;
-  DateOrderScope& operator=(const DateOrderScope&) = delete;
-
- private:
-  int saved_;
-};
 
 std::string Text(std::string_view cp437) {
   return std::string(cp437);

@@ -1,0 +1,109 @@
+// Price capture from text: teletext page files, per-date price files and the file of a manual
+// entry are read line by line into the closes of the securities they name, with the
+// plausibility checks of every stored price. The same reading runs with a user (questions,
+// the "Warnung" menu, learning identifiers) and without one (a batch run: messages only).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "calendar/calendar.h"
+#include "db/database.h"
+
+namespace zentar {
+
+// One switch per kind of warning; all on when a function of the prices menu starts.
+// 1 date, 2 format and missing price, 3 invalid price, 4 unknown identifier, 5 price
+// difference, 6 not a trading day.
+struct WarningSwitches {
+  std::array<bool, 6> on{true, true, true, true, true, true};
+  bool On(int category) const { return category >= 1 && category <= 6 && on[category - 1]; }
+};
+
+// What the user chose in the "Warnung" menu.
+enum class WarningChoice { kContinue, kAbort, kLearnt };
+
+// What a reading asks of the user. Every member is empty in a batch run: the reading then
+// never waits, takes the default the rules give, and says everything in messages.
+struct PriceCaptureHooks {
+  // ReportCaptureMessage: the text and its category 1..5.
+  std::function<void(std::string_view text, int category)> report;
+  std::function<void()> beep;
+  // The "Warnung" menu of a category; with category 4 it may learn identifier for a security
+  // (then kLearnt and security holds it).
+  std::function<WarningChoice(int category, bool replay, std::string_view identifier,
+                              int& security)>
+      warning_menu;
+  std::function<bool(std::string_view question, bool default_yes)> ask;
+  // The two digits of a year edited in place; false after Esc.
+  std::function<bool(std::string& year)> edit_year;
+  // "Richtiges Datum:"; false after Esc.
+  std::function<bool(PackedDate& date)> edit_date;
+  // "Kurs: " with the text to edit (". 0123456789", up to 10); false after Esc.
+  std::function<bool(std::string& price)> edit_price;
+  // Looks at the keyboard without waiting: true when Esc was typed.
+  std::function<bool()> escape_typed;
+  // The file name prompt "Dateiname (*,? ok): " with the mask to edit; false after Esc.
+  std::function<bool(std::string& mask)> ask_file_name;
+  // An error shown in a box (interactive "Keine Dateien gefunden").
+  std::function<void(std::string_view text)> error;
+};
+
+// One reading: the database, the user (or none), the switches, and what the reading found.
+struct PriceCapture {
+  Database* db = nullptr;
+  PriceCaptureHooks hooks;
+  WarningSwitches* switches = nullptr;
+  bool teletext = false;
+  bool aborted = false;
+  bool date_failed = false;  // DateFailed: a file's price date could not be determined
+  // Per reading.
+  int pairs = 1;                 // (date, price) pairs a line gives
+  int files_left = 1;            // files still to read, the current one included
+  bool line_format = false;      // KRSSQ2 is not "SC": lines go through the line parser
+  std::string last_identifier;   // for "DGL." lines
+  std::string year_text;         // two digits of the current year
+  bool user_year = false;        // the user entered the year in this reading
+
+  bool Interactive() const { return static_cast<bool>(hooks.warning_menu); }
+  void Report(std::string_view text, int category) const {
+    if (hooks.report) hooks.report(text, category);
+  }
+};
+
+// A price found on a line: where it came from, for the messages.
+struct FoundPrice {
+  int security = 0;  // table index
+  PackedDate date = 0;
+  double price = 0;          // display units (a bond's in percent)
+  std::string number_text;   // the number as it stood
+  std::string identifier;    // as found in the line
+  std::string line;
+  // With a line format other than "SC": the line's open, high, low and volume.
+  bool extended = false;
+  double open = 0, high = 0, low = 0, volume = 0;
+};
+
+// Stores a found price after the plausibility checks (or drops it with its message).
+void StorePrice(PriceCapture& c, const FoundPrice& f);
+// The price difference to the neighbours of position pos (0-based; at an insertion the entry
+// behind is the one that moves up). value in display units, corrected when the user edits it.
+// True: take it.
+bool CheckPriceDifference(PriceCapture& c, int security, int pos, bool inserting, double& value,
+                          const std::string& line);
+// New high or low since HILOW for the entry at pos when it is the series' last.
+void ReportNewHighLow(PriceCapture& c, int security, int pos, const std::string& line);
+
+// The "Kurs: " question after the "Warnung" menu of the category; 0 when none was given.
+double AskPrice(PriceCapture& c, int category, std::string text);
+
+// Reads price text: a teletext page file (teletext) or per-date price files of INPUT matching
+// name (empty: the user is asked). False when the user aborted.
+bool ReadPriceText(PriceCapture& c, std::string name);
+
+// An identifier not in the table: learnt (a new security, or one the user picks) or none (0).
+int HandleUnknownIdentifier(PriceCapture& c, const std::string& identifier, const std::string& line);
+
+}  // namespace zentar

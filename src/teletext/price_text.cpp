@@ -1,0 +1,616 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "calendar/calendar.h"
+#include "calendar/texts.h"
+#include "config/config.h"
+#include "db/identifiers.h"
+#include "db/updates.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "prices/price_files.h"
+#include "teletext/price_capture.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 255;
+constexpr std::string_view kDumpMark = "@@@@@";
+
+// The settings of one reading, taken when it starts.
+struct Layout {
+  int datum, kurs, datanz, aktdat, datzl, bezsp1, bezsp2, spalte, sp_alt, krsmrk, xline, spaces;
+  bool vortag, frac, fildat;
+  int date_slots = 1, price_slots = 1;
+};
+
+Layout LayoutFromConfig(const Config& c) {
+  Layout l{};
+  l.datum = c.Byte(kDatum);
+  l.kurs = c.Byte(kKurs);
+  l.datanz = c.Byte(kDatanz);
+  l.aktdat = c.Byte(kAktdat);
+  l.datzl = c.Byte(kDatzl);
+  l.bezsp1 = c.Byte(kBezsp1);
+  l.bezsp2 = c.Byte(kBezsp2);
+  l.spalte = c.Byte(kSpalte);
+  l.sp_alt = c.Byte(kSpAlt);
+  l.krsmrk = c.Byte(kKrsmrk);
+  l.xline = std::max<int>(c.Byte(kXline), 1);
+  l.spaces = c.Byte(kSpaces);
+  l.vortag = c.Byte(kVortag) != 0;
+  l.frac = c.Byte(kFrac) != 0;
+  l.fildat = c.Byte(kFildat) != 0;
+  return l;
+}
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+DayNumber PreviousTradingDay(DayNumber d) {
+  do --d;
+  while (!IsTradingDay(d));
+  return d;
+}
+
+// Separators skipped in front of an identifier, and the characters that end one.
+bool LeadingSeparator(uint8_t ch) {
+  static constexpr std::string_view kChars = " ,.-;:_+*#~^%/()=<>|";
+  static constexpr uint8_t kBytes[] = {0xB3, 0xBA, 0xFE, 0xFA, 0xF9, 0xDB, 0xB0, 0xB1, 0xB2, 0x7F};
+  return kChars.find(static_cast<char>(ch)) != std::string_view::npos ||
+         std::find(std::begin(kBytes), std::end(kBytes), ch) != std::end(kBytes);
+}
+bool IdentifierEnd(uint8_t ch) {
+  static constexpr std::string_view kChars = ",;:#~^%/()=|";
+  return kChars.find(static_cast<char>(ch)) != std::string_view::npos || ch == 0xB3 ||
+         ch == 0xBA || IsDigit(static_cast<char>(ch));
+}
+
+void Trim(std::string& s) {
+  std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    s.clear();
+    return;
+  }
+  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string Capitals(std::string s) {
+  for (char& ch : s) {
+    auto u = static_cast<uint8_t>(ch);
+    if (u >= 'a' && u <= 'z') ch = static_cast<char>(u - 'a' + 'A');
+    if (u == 0x84) ch = static_cast<char>(0x8E);  // ä
+    if (u == 0x94) ch = static_cast<char>(0x99);  // ö
+    if (u == 0x81) ch = static_cast<char>(0x9A);  // ü
+  }
+  return s;
+}
+
+// The identifier of a line (see the reading rules) and the column behind it (0-based).
+std::string CutIdentifier(const std::string& line, const Layout& l, std::size_t& end) {
+  std::string id;
+  if (l.bezsp1 && l.bezsp2) {
+    std::size_t from = static_cast<std::size_t>(l.bezsp1 - 1);
+    std::size_t to = static_cast<std::size_t>(std::max(l.bezsp2, l.bezsp1));
+    id = from < line.size() ? line.substr(from, to - from) : "";
+    end = std::min(to, line.size());
+  } else {
+    std::size_t start = l.bezsp1 ? static_cast<std::size_t>(l.bezsp1 - 1) : 0;
+    while (start < line.size() && LeadingSeparator(static_cast<uint8_t>(line[start]))) ++start;
+    std::size_t blank = line.find(' ', start);
+    end = blank == std::string::npos ? start : blank + 1;
+    while (end < line.size() && !IdentifierEnd(static_cast<uint8_t>(line[end]))) ++end;
+    end = std::min(end, line.size());
+    id = start < end ? line.substr(start, end - start) : "";
+  }
+  std::size_t dots = id.find("..");
+  if (dots != std::string::npos) id.resize(dots);
+  Trim(id);
+  if (id.size() >= 2 && (id.front() == '"' || id.front() == '\'') && id.back() == id.front())
+    id = id.substr(1, id.size() - 2);
+  for (std::size_t before = std::string::npos; before != id.size();) {
+    before = id.size();
+    std::size_t n = id.size();
+    if (n >= 2 && (id[n - 1] == '.' || id[n - 1] == '-' || id[n - 1] == '*') &&
+        (id[n - 2] == id[n - 1] || id[n - 2] == ' ')) {
+      while (!id.empty() && (id.back() == '.' || id.back() == '-' || id.back() == '*')) id.pop_back();
+    }
+    Trim(id);
+  }
+  return Capitals(id);
+}
+
+// A number from position pos (the next digit on): its text as read, its value, and the columns
+// it covers. False at the end of the line.
+struct Number {
+  std::string text;    // as it stood
+  std::string digits;  // as read: "." the decimal point, thousands gaps gone
+  double value = 0;
+  std::size_t first = 0, last = 0;  // 0-based columns
+};
+
+bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Number& n) {
+  while (pos < line.size() && !IsDigit(line[pos])) ++pos;
+  if (pos >= line.size()) return false;
+  n = Number{};
+  n.first = pos;
+  std::string digits;  // "." as the decimal point, blanks where the number had them
+  bool point = false;
+  int blanks = 0;
+  std::size_t p = pos;
+  bool fraction = false;
+  while (p < line.size()) {
+    char ch = line[p];
+    if (IsDigit(ch)) {
+      digits += ch;
+    } else if (ch == '.' || ch == ',') {
+      bool thousands = p + 4 < line.size() && IsDigit(line[p + 1]) && IsDigit(line[p + 2]) &&
+                       IsDigit(line[p + 3]) && line[p + 4] == ',';
+      if (thousands) {
+        digits += ' ';
+      } else {
+        if (point) break;
+        point = true;
+        digits += '.';
+      }
+    } else if (ch == ' ' && !point && blanks < l.spaces && p + 1 < line.size() &&
+               (IsDigit(line[p + 1]) || (l.frac && line[p + 1] != ' '))) {
+      ++blanks;
+      digits += ' ';
+    } else if (ch == '/' && l.frac && !point && p + 1 < line.size() && IsDigit(line[p + 1])) {
+      digits += '/';
+      ++p;
+      while (p < line.size() && IsDigit(line[p])) digits += line[p++];
+      fraction = true;
+      break;
+    } else {
+      break;
+    }
+    ++p;
+  }
+  n.text = line.substr(pos, p - pos);
+  n.last = p - 1;
+  pos = p;
+  if (fraction) {
+    double v = 0;
+    if (ParseFraction(digits, v)) n.value = v;
+    n.digits = v > 0 ? std::to_string(v) : digits;
+    return true;
+  }
+  // a trailing blank goes; a single blank three digits before the end or the decimal point
+  // is a thousands gap; any other blank leaves a text that is no number
+  while (!digits.empty() && digits.back() == ' ') digits.pop_back();
+  std::size_t dot = digits.find('.');
+  std::size_t whole_end = dot == std::string::npos ? digits.size() : dot;
+  std::size_t blank = digits.find(' ');
+  if (blank != std::string::npos && blank == digits.rfind(' ') && blank + 4 == whole_end)
+    digits.erase(blank, 1);
+  char* end = nullptr;
+  double v = std::strtod(digits.c_str(), &end);
+  n.value = (end && *end == '\0' && std::isfinite(v)) ? v : 0;
+  n.digits = digits;
+  return true;
+}
+
+class Reader {
+ public:
+  Reader(PriceCapture& c, const Layout& l) : c_(c), l_(l) {}
+
+  // One file: its dates, then its lines.
+  void File(const std::string& path, const std::string& name) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    dates_.assign(static_cast<std::size_t>(l_.date_slots), 0);
+    if (DetermineDates(f, name)) ReadLines(f);
+    std::fclose(f);
+  }
+
+ private:
+  const Config& cfg() const { return ConfigSettings; }
+  bool OnePair() const { return c_.pairs == 1; }
+  int CountingSlot() const { return std::max(l_.datum, 1); }
+
+  PackedDate& LastPairDate() { return dates_[static_cast<std::size_t>(c_.pairs - 1)]; }
+
+  // A date found in the file, or none when it is too late (or, on a teletext page, too old).
+  bool Acceptable(PackedDate d) const {
+    if (!d) return false;
+    DayNumber n = DayNumberFromPackedDate(d);
+    if (n > Today + 1) return false;
+    if (c_.teletext && n < Today - 5) return false;
+    return true;
+  }
+
+  // A candidate without a year: the year of the reading, or the one before for a day that
+  // has not come yet this year.
+  PackedDate WithYear(const std::string& candidate, const std::string& name, bool counts,
+                      bool& discard) {
+    std::string text = candidate + c_.year_text;
+    PackedDate d = PackedDateFromText(text);
+    if (d && !c_.user_year) {
+      CalendarDate u = UnpackDate(d), t = UnpackDate(TodayPacked);
+      if (u.year == t.year && (u.month > t.month || (u.month == t.month && u.day > t.day))) {
+        char y[4];
+        std::snprintf(y, sizeof y, "%02d", (t.year - 1) % 100);
+        d = PackedDateFromText(candidate + y);
+      }
+    }
+    if (d && cfg().Byte(kWarne) && (!OnePair() || counts)) {
+      c_.Report("\r\nDatum ohne Jahreszahl in " + name + " gefunden. Jahr: " + c_.year_text, 3);
+      if (c_.Interactive() && c_.hooks.edit_year) {
+        std::string year = c_.year_text;
+        if (!c_.hooks.edit_year(year)) {
+          discard = true;
+          return 0;
+        }
+        if (year != c_.year_text && year.size() == 2 && IsDigit(year[0]) && IsDigit(year[1])) {
+          c_.year_text = year;
+          c_.user_year = true;
+          d = PackedDateFromText(candidate + year);
+        }
+      }
+    }
+    return d;
+  }
+
+  void ScanDates(std::FILE* f, const std::string& name) {
+    int found = 0, lines = 0;
+    std::string line;
+    while (found < l_.date_slots && (l_.datzl == 0 || lines < l_.datzl) &&
+           ReadTextLine(f, line, kMaxLine)) {
+      ++lines;
+      if (line == kDumpMark) break;
+      std::size_t col = 0;
+      while (col < line.size() && found < l_.date_slots) {
+        while (col < line.size() && !IsDigit(line[col])) ++col;
+        if (col >= line.size()) break;
+        std::string text = line.substr(col, 12);
+        std::string candidate;
+        std::size_t blank = text.find(' ');
+        if (blank != std::string::npos) {
+          candidate = text.substr(0, blank);
+          col += blank + 1;
+        } else {
+          candidate = text;
+          col += 2;
+        }
+        if (candidate.size() <= 5 && candidate.back() != '.') candidate += '.';
+        PackedDate d = 0;
+        bool discard = false;
+        if (candidate.size() <= 6 && candidate.back() == '.')
+          d = WithYear(candidate, name, found + 1 == CountingSlot(), discard);
+        else
+          d = PackedDateFromText(candidate);
+        if (discard || !Acceptable(d)) continue;
+        dates_[static_cast<std::size_t>(found++)] = d;
+      }
+    }
+  }
+
+  bool DetermineDates(std::FILE* f, const std::string& name) {
+    bool from_name = (c_.line_format || (l_.datanz == 0 && l_.datum == 0)) && !l_.fildat;
+    if (from_name) {
+      std::string stem = name;
+      std::size_t dot = stem.find('.');
+      if (dot != std::string::npos) stem.erase(dot, 1);
+      std::string digits;
+      for (char ch : stem)
+        if (IsDigit(ch)) digits += ch;
+      PackedDate d = PackedDateFromText(digits);
+      if (d && DayNumberFromPackedDate(d) <= Today + 1) dates_[0] = d;
+    } else if (l_.aktdat) {
+      DayNumber d = LastTradingDay;
+      for (int k = 1; k < l_.aktdat; ++k) d = PreviousTradingDay(d);
+      for (auto& slot : dates_) {
+        slot = PackedDateFromDayNumber(d);
+        d = PreviousTradingDay(d);
+      }
+    } else {
+      ScanDates(f, name);
+    }
+    if (OnePair() && !c_.line_format)
+      dates_[0] = dates_[static_cast<std::size_t>(std::min(CountingSlot(), l_.date_slots) - 1)];
+
+    bool rejected = false;
+    for (PackedDate& d : dates_) {
+      if (!d || IsTradingDay(DayNumberFromPackedDate(d)) || rejected) continue;
+      c_.Report("\r\n" + DateText(d) + std::string(" ist kein Börsentag!"_cp), 5);
+      if (!c_.Interactive() || !c_.switches->On(6)) continue;
+      if (c_.hooks.beep) c_.hooks.beep();
+      int unused = 0;
+      if (c_.hooks.warning_menu(6, false, {}, unused) == WarningChoice::kAbort) {
+        c_.aborted = true;
+        return false;
+      }
+      if (!c_.switches->On(6)) continue;
+      if (!c_.hooks.ask("Datei trotzdem einlesen?", false) || !c_.hooks.edit_date ||
+          !c_.hooks.edit_date(d))
+        rejected = true;
+    }
+    bool name_dates = c_.line_format && !l_.fildat;
+    if ((!LastPairDate() || rejected) && !name_dates) {
+      c_.date_failed = true;
+      if ((c_.switches->On(1) && cfg().Byte(kWarnf)) || !c_.Interactive()) {
+        int found = static_cast<int>(std::count_if(dates_.begin(), dates_.end(),
+                                                   [](PackedDate d) { return d != 0; }));
+        if (found == 0 || rejected)
+          c_.Report(std::string("\r\nKein gültiges Datum in Eingabedatei "_cp) + name + " gefunden.", 5);
+        else
+          c_.Report("\r\nNur " + std::to_string(found) + " Daten gefunden in " + name, 5);
+        if (c_.Interactive() && !rejected) {
+          if (c_.hooks.beep) c_.hooks.beep();
+          int unused = 0;
+          if (c_.hooks.warning_menu(1, false, {}, unused) == WarningChoice::kAbort)
+            c_.aborted = true;
+        }
+      }
+      return false;
+    }
+    if (l_.vortag && !l_.aktdat && LastPairDate())
+      LastPairDate() = PackedDateFromDayNumber(PreviousTradingDay(DayNumberFromPackedDate(LastPairDate())));
+    if (LastPairDate())
+      c_.Report("\r\nEinlesen der Datei " + name + " mit Kursen vom " + DateText(LastPairDate()), 1);
+    return true;
+  }
+
+  void FormatProblem(int category, const std::string& text) {
+    c_.Report(text, category);
+    if (c_.Interactive() && cfg().Byte(kWarnd) && c_.switches->On(2)) {
+      if (c_.hooks.beep) c_.hooks.beep();
+      int unused = 0;
+      if (c_.hooks.warning_menu(2, false, {}, unused) == WarningChoice::kAbort) c_.aborted = true;
+    }
+  }
+
+  // The security of an identifier; 0 when none. ditto: a "DGL." line.
+  int LookUp(const std::string& id, const std::string& line, bool ditto) {
+    std::string alternative = id;
+    if (!alternative.empty() && (alternative.back() == '.' || alternative.back() == ':'))
+      alternative.pop_back();
+    IdentifierLookup found = FindIdentifier(*c_.db, id);
+    int security = found.found ? found.owner : 0;
+    std::string used = id;
+    if (!security) {
+      IdentifierLookup alt = FindIdentifier(*c_.db, alternative);
+      if (alt.found) {
+        security = alt.owner;
+        used = alternative;
+        c_.last_identifier = alternative;
+      }
+    }
+    if (!security) security = HandleUnknownIdentifier(c_, id, line);
+    if (security && !ditto) c_.last_identifier = used;
+    return security;
+  }
+
+  void LineWithFormat(const std::string& line) {
+    PriceFileFormat f = PriceFileFormatFromConfig(cfg());
+    ParsedPriceLine p = ParsePriceLine(line, f.date_fields, f);
+    char error = p.error;
+    if (!error && p.symbol.empty()) error = 'S';
+    if (!error && p.close == 0) error = 'C';
+    if (p.date) dates_[0] = p.date;
+    if (!error && !dates_[0]) error = 'D';
+    if (error) {
+      FormatProblem(4, "\r\nFormatfehler (" + std::string(1, error) + "): \r\n" + line);
+      return;
+    }
+    std::string id = Capitals(p.symbol);
+    int security = LookUp(id, line, false);
+    if (!security) return;
+    FoundPrice found;
+    found.security = security;
+    found.date = dates_[0];
+    found.price = p.close;
+    found.number_text = std::to_string(p.close);
+    found.identifier = id;
+    found.line = line;
+    found.extended = true;
+    found.open = p.open;
+    found.high = p.high;
+    found.low = p.low;
+    found.volume = p.volume;
+    StorePrice(c_, found);
+  }
+
+  void ReadLines(std::FILE* f) {
+    std::string line;
+    while (!c_.aborted && ReadTextLine(f, line, kMaxLine)) {
+      if (line == kDumpMark) break;
+      std::replace(line.begin(), line.end(), '\t', ' ');
+      if (c_.line_format) {
+        LineWithFormat(line);
+        continue;
+      }
+      std::size_t id_end = 0;
+      std::string id = CutIdentifier(line, l_, id_end);
+      bool ditto = false;
+      for (std::string_view abbreviation : {"DGL.", "DERGL."}) {
+        if (id.rfind(abbreviation, 0) == 0) {
+          std::string rest = id.substr(abbreviation.size());
+          if (!rest.empty() && rest[0] != ' ') rest = " " + rest;
+          id = c_.last_identifier + rest;
+          Trim(id);
+          ditto = true;
+          break;
+        }
+      }
+      if (id.empty()) continue;
+      int security = LookUp(id, line, ditto);
+      if (c_.aborted || !security) continue;
+      Prices(f, line, id_end, id, security);
+    }
+  }
+
+  void Prices(std::FILE* f, const std::string& first_line, std::size_t id_end,
+              const std::string& id, int security) {
+    std::vector<Number> slots;
+    bool from_start = l_.bezsp1 > 7 && (l_.spalte <= l_.bezsp1 || (l_.sp_alt && l_.sp_alt <= l_.bezsp1));
+    std::string line = first_line;
+    std::size_t pos = from_start ? 0 : id_end;
+    int lines_used = 1;
+    bool continuation = true;
+    for (;;) {
+      while (static_cast<int>(slots.size()) < l_.price_slots) {
+        if (l_.krsmrk) {
+          std::size_t mark = line.find(static_cast<char>(l_.krsmrk), pos);
+          if (mark == std::string::npos) {
+            pos = line.size();
+            break;
+          }
+          continuation = false;
+          pos = mark + 1;
+        }
+        Number n;
+        if (!NextNumber(line, pos, l_, n)) break;
+        if (l_.spalte && OnePair() && !l_.krsmrk) {
+          auto covers = [&](int col) {
+            return col >= 1 && n.first + 1 <= static_cast<std::size_t>(col) &&
+                   static_cast<std::size_t>(col) <= n.last + 1;
+          };
+          if (!covers(l_.spalte) && !(l_.sp_alt && covers(l_.sp_alt))) continue;
+        }
+        slots.push_back(n);
+      }
+      if (static_cast<int>(slots.size()) >= l_.price_slots || !continuation ||
+          lines_used >= l_.xline)
+        break;
+      std::string next;
+      if (!ReadTextLine(f, next, kMaxLine) || next == kDumpMark) break;
+      std::replace(next.begin(), next.end(), '\t', ' ');
+      line = next;
+      pos = 0;
+      ++lines_used;
+    }
+    if (static_cast<int>(slots.size()) < l_.price_slots) {
+      if (slots.empty())
+        FormatProblem(2, std::string("\r\nKein gültiger Kurs in folgender Zeile:\r\n"_cp) + first_line);
+      else
+        FormatProblem(4, "\r\nKurse gefunden zu " + id + ": " + std::to_string(slots.size()) +
+                             " Kurse verlangt: " + std::to_string(l_.price_slots) + "\r\n" +
+                             first_line);
+      return;
+    }
+    for (int pair = 0; pair < c_.pairs && !c_.aborted; ++pair) {
+      const Number& n = OnePair() ? slots[static_cast<std::size_t>(std::max(l_.kurs, 1) - 1)]
+                                  : slots[static_cast<std::size_t>(pair)];
+      FoundPrice found;
+      found.security = security;
+      found.date = dates_[static_cast<std::size_t>(pair)];
+      found.price = n.value;
+      found.number_text = n.digits;
+      found.identifier = id;
+      found.line = first_line;
+      if (found.date) StorePrice(c_, found);
+    }
+  }
+
+  PriceCapture& c_;
+  const Layout& l_;
+  std::vector<PackedDate> dates_;
+};
+
+// A plausible name for a new security: a securities number of 6 digits, or only blanks,
+// digits, capitals, German letters and the characters of ALLOW.
+bool Plausible(const std::string& id) {
+  if (id.empty()) return false;
+  if (IsDigit(id[0])) return id.size() == 6;
+  const std::string& allow = ConfigSettings.text[kAllow];
+  for (char ch : id) {
+    auto u = static_cast<uint8_t>(ch);
+    bool ok = ch == ' ' || IsDigit(ch) || (ch >= 'A' && ch <= 'Z') || u == 0x8E || u == 0x99 ||
+              u == 0x9A || u == 0xE1 || allow.find(ch) != std::string::npos;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int HandleUnknownIdentifier(PriceCapture& c, const std::string& identifier,
+                            const std::string& line) {
+  const Config& cfg = ConfigSettings;
+  if (!c.switches->On(4) || (cfg.Byte(kWarna) == 0 && cfg.Byte(kLernen) == 0)) return 0;
+  c.Report("\r\nKeine Aktie in folgender Zeile gefunden: \r\n" + line, 3);
+  if (identifier.empty()) return 0;
+  if (cfg.Byte(kSmart) && !Plausible(identifier)) {
+    c.Report("\r\nZeile ignoriert", 2);
+    return 0;
+  }
+  c.Report("\r\nVorschlag: " + identifier, 2);
+  if (!c.Interactive()) return 0;
+  int security = 0;
+  if (cfg.Byte(kLernen) != 0) {
+    static constexpr SecurityType kTypes[] = {kTypeShare, kTypeShare, kTypeOption, kTypeBond,
+                                              kTypeCurrency};
+    SecurityType type = kTypes[std::min<int>(cfg.Byte(kLrntyp), 4)];
+    security = AddSecurityWithCode(*c.db, identifier, identifier, cfg.Byte(kLernen),
+                                   [type] { return type; });
+    if (security) {
+      c.Report("\r\nAktie neu in Datenbank aufgenommen", 2);
+      return security;
+    }
+  }
+  if (c.hooks.beep) c.hooks.beep();
+  WarningChoice choice = c.hooks.warning_menu(4, false, identifier, security);
+  if (choice == WarningChoice::kAbort) c.aborted = true;
+  return choice == WarningChoice::kLearnt ? security : 0;
+}
+
+bool ReadPriceText(PriceCapture& c, std::string name) {
+  Config& cfg = ConfigSettings;
+  const std::string dir = cfg.input_path.empty() ? "." : cfg.input_path;
+  std::vector<std::string> files;
+  bool asked = name.empty();
+  std::string mask = asked ? cfg.text[kKrsext] : name;
+  for (;;) {
+    if (asked && (!c.hooks.ask_file_name || !c.hooks.ask_file_name(mask))) return true;
+    if (c.teletext && !asked)
+      files = FileExists(dir + "/" + mask) ? std::vector<std::string>{mask} : FindFiles(dir, mask);
+    else
+      files = FindFiles(dir, mask);
+    if (!files.empty()) break;
+    if (!c.Interactive())
+      c.Report("\r\nKeine Dateien gefunden", 5);
+    else if (c.hooks.error)
+      c.hooks.error("Keine Dateien gefunden");
+    if (!asked) return true;
+  }
+  if (asked && cfg.Byte(kSpalte) != 0) cfg.number[kKurs] = 0;
+
+  Layout l = LayoutFromConfig(cfg);
+  c.line_format = !c.teletext && cfg.text[kKrssq2] != "SC";
+  if (c.line_format) {
+    c.pairs = 1;
+  } else if (l.datanz <= 1) {
+    c.pairs = 1;
+    l.date_slots = std::max(l.datum, 1);
+    l.price_slots = std::max(l.kurs, 1);
+  } else {
+    c.pairs = l.datanz;
+    l.date_slots = l.price_slots = l.datanz;
+  }
+  c.last_identifier.clear();
+  char year[4];
+  std::snprintf(year, sizeof year, "%02d", UnpackDate(TodayPacked).year % 100);
+  c.year_text = year;
+  c.user_year = false;
+  c.date_failed = false;
+  DateOrderScope order(cfg.Byte(kDatart));
+  Reader reader(c, l);
+  for (std::size_t k = 0; k < files.size() && !c.aborted; ++k) {
+    c.files_left = static_cast<int>(files.size() - k);
+    reader.File(dir + "/" + files[k], files[k]);
+    if (!c.aborted && c.Interactive() && c.hooks.escape_typed && c.hooks.escape_typed() &&
+        c.hooks.ask("Einlesen der Kurse abbrechen?", true))
+      c.aborted = true;
+  }
+  WriteBackAll(*c.db);
+  return !c.aborted;
+}
+
+}  // namespace zentar
