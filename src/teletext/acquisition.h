@@ -76,6 +76,11 @@ struct Acquisition {
   std::FILE* freeze_file = nullptr;
 };
 
+// The reading settings of a page file put in place of the configured ones for its parsing
+// (DATUM 0 is read as 1: the header row is then the file's first line).
+struct Config;
+void SetFormatFromPageFile(Config& c, const PageFormat& f);
+
 // The clock as CircuitRequest keeps it.
 int32_t HundredthsSinceMidnight(Clock& clock);
 

@@ -1,0 +1,149 @@
+// The whole way of a real price page into the database: the page text broadcast as a T42
+// stream, received by the simulated card, acquired into a page file with a control file as a
+// user writes it, parsed, and stored. Every value a person reads off the page (the expected
+// values of the test pages) must arrive as the close of its day.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "calendar/texts.h"
+#include "config/config.h"
+#include "db/db_test_support.h"
+#include "db/identifiers.h"
+#include "db/updates.h"
+#include "teletext/acquisition.h"
+#include "teletext/control_file.h"
+#include "teletext/price_capture.h"
+#include "teletext/teletext_port.h"
+#include "test_paths.h"
+
+namespace zentar {
+namespace {
+
+// The checkout, found from the demo prices it holds.
+const std::filesystem::path kRepository =
+    std::filesystem::path(ZENTAR_DEMO_PRICES).parent_path().parent_path();
+
+class CaptureChain : public testing::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    InitTradingCalendar();
+    ASSERT_TRUE(LoadDatabase(db, false));
+  }
+
+  struct Expected {
+    std::string identifier;
+    double price;
+    PackedDate date;
+  };
+
+  // The page through broadcast, card, acquisition and parser; the expected closes.
+  std::vector<Expected> Capture(const std::filesystem::path& json) {
+    std::string command = "python3 '" + (kRepository / "tests/teletext/expected_values.py").string() + "' '" +
+                          json.string() + "' PAGE.VT EXPECTED.TSV";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<Expected> expected;
+    std::ifstream table("EXPECTED.TSV", std::ios::binary);
+    std::string line;
+    while (std::getline(table, line)) {
+      std::stringstream fields(line);
+      std::string id, price, date;
+      std::getline(fields, id, '\t');
+      std::getline(fields, price, '\t');
+      std::getline(fields, date, '\t');
+      expected.push_back({id, std::stod(price), PackedDateFromText(date)});
+    }
+    if (expected.empty()) return expected;
+    // the evening of the trading day the prices belong to
+    CalendarDate day = UnpackDate(expected[0].date);
+    FixToday({day.year + 1900, day.month, day.day, 19, 0, 0, 0});
+    for (const Expected& e : expected)
+      if (!FindIdentifier(db, e.identifier).found) InsertSecurity(db, e.identifier, kTypeShare);
+
+    std::string page = json.string();
+    page.replace(page.size() - 5, 5, ".txt");
+    EXPECT_EQ(std::system((std::string(ZENTAR_VTSEND_TOOL) + " '" + page + "' -o PAGE.T42 >/dev/null")
+                              .c_str()),
+              0);
+    ResetConfig(ConfigSettings);
+    CheckInputDirectory(ConfigSettings, [](std::string_view) {});
+    ConfigSettings.text[kVtquel] = "PAGE.T42";
+    ConfigSettings.vtio_port = 0x300;
+    FakeClock clock({day.year + 1900, day.month, day.day, 19, 0, 0, 0});
+    TeletextPort port;
+    std::string message;
+    EXPECT_TRUE(OpenTeletextPort(ConfigSettings, clock, port, message)) << message;
+    DecoderDriver driver(*port.port, clock);
+    driver.SetBusDelayLoops(0);
+    driver.StartRun(0x300, false, false, 0, 3);
+    EXPECT_TRUE(driver.InitDecoder());
+
+    std::FILE* control = std::fopen("PAGE.VT", "rb");
+    Acquisition a;
+    a.driver = &driver;
+    a.clock = &clock;
+    a.control_file = control;
+    StatusSlots slots;
+    EXPECT_TRUE(ParseControlFile(control, "PAGE.VT", a.table, slots, nullptr));
+    BeginAcquisition(a);
+    for (const PageEntry& e : a.table) QueuePageRequest(a, e.page, false);
+    bool done = false;
+    for (int t = 0; t < 6000 && !done; ++t) {
+      AcquisitionStep(a, done);
+      clock.SleepMs(100);
+    }
+    std::fclose(control);
+    EXPECT_EQ(a.page_files.size(), 1u);
+
+    WarningSwitches switches;
+    PriceCapture c;
+    c.db = &db;
+    c.switches = &switches;
+    c.teletext = true;
+    c.hooks.report = [this](std::string_view m, int) { said += std::string(m); };
+    for (const PageFileRecord& r : a.page_files) {
+      SetFormatFromPageFile(ConfigSettings, r.format);
+      ReadPriceText(c, r.file_name);
+      EXPECT_FALSE(c.date_failed) << r.file_name << said;
+    }
+    return expected;
+  }
+
+  double CloseOn(const std::string& identifier, PackedDate date, double& unit) {
+    int i = FindIdentifier(db, identifier).owner;
+    if (i <= 0 || !LoadPrices(db, i)) return 0;
+    const SecurityRecord& r = db.Record(i);
+    double v = 0;
+    unit = r.price_factor ? 1.0 / r.price_factor : 1;
+    for (const PriceEntry& p : r.closes)
+      if (p.date == date) v = double(p.close) * unit;
+    UnloadPrices(db, i);
+    return v;
+  }
+
+  std::string said;
+};
+
+TEST_F(CaptureChain, ExpectedValuesOfRealPagesArriveAsCloses) {
+  const auto dir = (kRepository / "../shared/testdata/teletext/pages").lexically_normal();
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no teletext test pages in " << dir;
+  int checked = 0;
+  for (const char* name : {"ntv_213-01_2025-07-21.json", "ard_715-01_2026-01-20.json",
+                           "ard_711-01_2026-01-26.json"}) {
+    said.clear();
+    for (const Expected& e : Capture(dir / name)) {
+      double unit = 1;
+      double got = CloseOn(e.identifier, e.date, unit);
+      EXPECT_NEAR(got, e.price, unit / 2 + 1e-9) << name << " " << e.identifier << "\n" << said;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 40);
+}
+
+}  // namespace
+}  // namespace zentar
