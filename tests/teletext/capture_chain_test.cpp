@@ -14,6 +14,8 @@
 #include "db/db_test_support.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
+#include "prices/price_files.h"
+#include "prices/price_writer.h"
 #include "teletext/acquisition.h"
 #include "teletext/control_file.h"
 #include "teletext/price_capture.h"
@@ -143,6 +145,95 @@ TEST_F(CaptureChain, ExpectedValuesOfRealPagesArriveAsCloses) {
     }
   }
   EXPECT_GE(checked, 40);
+}
+
+}  // namespace
+}  // namespace zentar
+
+namespace zentar {
+namespace {
+
+// Per-date price files written from the real series of the demo data (several securities a
+// file, one file a trading day) read into a database that knows the securities but not their
+// prices: every close arrives, equal to the source within the price factor.
+TEST_F(CaptureChain, DayFilesOfTheDemoSeriesReadBack) {
+  std::filesystem::create_directory("demo");
+  std::filesystem::create_directory("days");
+  ASSERT_EQ(std::system((std::string(ZENTAR_DEMO_TOOL) + " demo " + ZENTAR_DEMO_PRICES +
+                         "/*.csv >/dev/null")
+                            .c_str()),
+            0);
+  const PackedDate from = PackDate(3, 3, 1997), to = PackDate(30, 4, 1997);
+  struct Source {
+    std::string name;
+    SecurityType type;
+    std::vector<PriceEntry> closes;
+    uint16_t factor;
+  };
+  std::vector<Source> sources;
+  {
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path("demo");
+    Database demo;
+    PrepareDatabase(demo);
+    ResetConfig(ConfigSettings);
+    ASSERT_TRUE(LoadDatabase(demo, false));
+    PriceFileFormat f = PriceFileFormatFromConfig(ConfigSettings);
+    std::vector<int> all;
+    for (int i = 1; i <= demo.Count(); ++i) all.push_back(i);
+    int files = 0;
+    for (DayNumber d = DayNumberFromPackedDate(from); d <= DayNumberFromPackedDate(to); ++d) {
+      PackedDate date = PackedDateFromDayNumber(d);
+      int lines = 0;
+      std::string path = "../days/" + DayPriceFileName(date, f, 2);
+      WriteDayPriceFile(demo, date, all, path, f, false, false, 2, &lines);
+      if (lines == 0) std::filesystem::remove(path);
+      files += lines > 0;
+    }
+    EXPECT_GE(files, 40);
+    for (int i = 1; i <= demo.Count(); ++i) {
+      ASSERT_TRUE(LoadPrices(demo, i));
+      const SecurityRecord& r = demo.Record(i);
+      Source s{r.name, r.type, {}, r.price_factor};
+      for (const PriceEntry& p : r.closes)
+        if (p.date >= from && p.date <= to) s.closes.push_back(p);
+      UnloadPrices(demo, i);
+      if (!s.closes.empty()) sources.push_back(s);
+    }
+    CloseDatabase(demo);
+    std::filesystem::current_path(here);
+  }
+  ASSERT_GE(sources.size(), 3u);
+  FixToday({2026, 12, 14, 12, 0, 0, 0});
+  for (const Source& s : sources) InsertSecurity(db, s.name, s.type);
+  ResetConfig(ConfigSettings);
+  ConfigSettings.text[kInput] = "days";
+  CheckInputDirectory(ConfigSettings, [](std::string_view) {});
+  ConfigSettings.number[kWarnb] = 0;  // the series are what they are
+  // names with digits ("FTSE 100") need the symbol column, as the aligned files have it
+  std::size_t longest = 0;
+  for (const Source& s : sources) longest = std::max(longest, s.name.size());
+  ConfigSettings.number[kBezsp1] = 1;
+  ConfigSettings.number[kBezsp2] = static_cast<double>(longest);
+  WarningSwitches switches;
+  PriceCapture c;
+  c.db = &db;
+  c.switches = &switches;
+  c.hooks.report = [this](std::string_view m, int) { said += std::string(m); };
+  EXPECT_TRUE(ReadPriceText(c, "*.KRS"));
+  for (const Source& s : sources) {
+    int i = FindIdentifier(db, s.name).owner;
+    ASSERT_GT(i, 0) << s.name;
+    ASSERT_TRUE(LoadPrices(db, i));
+    const SecurityRecord& r = db.Record(i);
+    ASSERT_EQ(r.closes.size(), s.closes.size()) << s.name << said;
+    for (std::size_t k = 0; k < s.closes.size(); ++k) {
+      EXPECT_EQ(r.closes[k].date, s.closes[k].date) << s.name;
+      double want = double(s.closes[k].close) / s.factor, got = double(r.closes[k].close) / r.price_factor;
+      EXPECT_NEAR(got, want, 0.5 / r.price_factor + 0.005) << s.name << " " << DateText(s.closes[k].date);
+    }
+    UnloadPrices(db, i);
+  }
 }
 
 }  // namespace
