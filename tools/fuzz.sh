@@ -4,16 +4,17 @@
 # Usage: tools/fuzz.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD  # absolute paths: a fuzzer may change its directory
 seconds=${1:-15}
 tools/test-build.sh fuzzers >/dev/null
-out=build-test/fuzz
+out=$root/build-test/fuzz
 mkdir -p "$out"
 rm -f "$out"/*.failed
 
 # One fuzzer: first the inputs that once broke a reader (they must stay harmless), then new ones.
 fuzz_one() {
   local f=$1 name=${1##*/}
-  local corpus=tests/fuzz/corpus/${name#fuzz_} regressions=tests/fuzz/regressions/${name#fuzz_}
+  local corpus=$root/tests/fuzz/corpus/${name#fuzz_} regressions=$root/tests/fuzz/regressions/${name#fuzz_}
   if [ -d "$regressions" ]; then
     "$f" $(find "$regressions" -type f) >"$out/$name.regressions.log" 2>&1 || {
       echo "$name: an input of $regressions fails:"
@@ -22,7 +23,8 @@ fuzz_one() {
     }
   fi
   mkdir -p "$out/corpus-$name"
-  "$f" -max_total_time="$seconds" -print_final_stats=0 "$out/corpus-$name" "$corpus" \
+  "$f" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$out/$name-" \
+    "$out/corpus-$name" "$corpus" \
     2>"$out/$name.log" || {
     echo "$name found a failing input:"
     tail -40 "$out/$name.log"
@@ -31,7 +33,7 @@ fuzz_one() {
 }
 
 parallel=$(nproc)
-for f in build-test/tests/fuzz/fuzz_*; do
+for f in "$root"/build-test/tests/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n; done
   echo "fuzzing ${f##*/} for ${seconds}s"
