@@ -139,8 +139,10 @@ class DesktopTest(unittest.TestCase):
         t.wait_for(lambda s: "Programmende" in s.split("\n")[24])
         t.keys("Right")  # Quit -> Kurse
         t.wait_for(lambda s: "Neue Kurse einlesen" in s.split("\n")[24])
-        t.keys("M-d")  # Alt+D: Depot is chosen (nothing to open yet: it waits)
-        t.wait_for(lambda s: "Depotverwaltung" in s.split("\n")[24])
+        t.keys("M-d")  # Alt+D: Depot asks for the number of a first depot
+        t.wait_for(lambda s: "Depotnummer:" in s and "Depotverwaltung" in s.split("\n")[24])
+        t.keys("Escape")  # no depot: back on the bar
+        t.wait_for(lambda s: "Depotnummer:" not in s)
         t.keys("M-l")
         t.wait_for(lambda s: "verschiedene Listenfunktionen" in s.split("\n")[24])
         t.keys("Escape")  # waiting: Esc asks
