@@ -29,6 +29,15 @@ std::string Line(const Account& a) {
   return name + Fixed(a.balance, 12);
 }
 
+std::vector<KeyLegend> Legend() {
+  return {{"CR   Editieren", {key::kEnter, 0, false}},
+          {"F2   Neueintrag", {0, key::kF2, false}},
+          {std::string("F8   Löschen"_cp), {0, key::kF8, false}},
+          {std::string("+    Kontostand erhöhen"_cp), {'+', 0, false}},
+          {"-    Kontostand verringern", {'-', 0, false}},
+          {"ESC  Abbruch", {key::kEsc, 0, false}}};
+}
+
 bool AskAmount(Ui& ui, std::string_view label, double limit, double& amount) {
   std::string text;
   if (!PromptText(ui, label, 14, text)) return false;
@@ -153,11 +162,15 @@ bool AccountScreen(Database& db, Ui& ui, Depot& d) {
     cursor = std::clamp(cursor, 1, static_cast<int>(lines.size()));
     ListMenuArgs m;
     m.title = "KONTEN";
-    m.exit_keys = ExitKeys::Exts({key::kF2, key::kF8});
+    m.exit_keys = ExitKeys::Exts({key::kF1, key::kF2, key::kF8});
     m.exit_keys.chars = "+-";
     SelectMenu(ui, kMenuAccounts);
     KeyPress k = ListMenu(ui, lines, cursor, m);
     FreeMenu(ui, -kMenuAccounts);
+    if (IsExtKey(k, key::kF1)) {
+      k = KeyLegendMenu(ui, 0, 0, Legend(), 0);
+      if (k.ch == key::kEsc) continue;
+    }
     if (k.ch == key::kEsc || cursor < 1) break;
     // every change is refused in read-only mode, the balance keys as well
     if (RefuseReadOnly(db)) continue;

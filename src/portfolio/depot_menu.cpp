@@ -149,6 +149,13 @@ bool LoadDepot(Database& db, Ui& ui, Depot& d) {
   return true;
 }
 
+std::vector<KeyLegend> ListLegend() {
+  return {{std::string("CR   auswählen"_cp), {key::kEnter, 0, false}},
+          {"F2   neues Depot", {0, key::kF2, false}},
+          {std::string("F8   löschen"_cp), {0, key::kF8, false}},
+          {"ESC  Abbruch", {key::kEsc, 0, false}}};
+}
+
 std::vector<KeyLegend> ScreenLegend() {
   auto ch = [](uint8_t c) { return KeyPress{c, 0, false}; };
   auto ext = [](uint8_t e) { return KeyPress{0, e, false}; };
@@ -343,10 +350,15 @@ uint8_t DepotMenu(Database& db, Ui& ui) {
       continue;
     }
     ExitKeys extra = BarKeys();
-    extra.exts += std::string{static_cast<char>(key::kF2), static_cast<char>(key::kF8)};
+    extra.exts += std::string{static_cast<char>(key::kF1), static_cast<char>(key::kF2),
+                              static_cast<char>(key::kF8)};
     int current = last;
     KeyPress k = ChooseDepot(db, ui, current, "Depots", left, 3, extra);
     ClearNote(ui);
+    if (IsExtKey(k, key::kF1)) {
+      k = KeyLegendMenu(ui, 0, 0, ListLegend(), 0);
+      if (k.ch == key::kEsc) continue;  // Esc closes the legend, not the list
+    }
     if (IsBarKey(k)) {
       result = k.ext;
       break;
