@@ -207,18 +207,28 @@ bool LoadDepotBody(Database& db, int j) {
     std::size_t got = 0;
     ReadAt(db.files.data, d.block.pos + d.holdings_offset, buf.data(), buf.size(), &got);
     buf.resize(got);
-    // the holdings and their trades, then the account records; the padding is dropped
+    // the holdings and their trades, then the account records; the padding is dropped.
+    // Trades of version 0 lack the last 8 bytes: they are widened with zeros.
+    const std::size_t trade_size = d.version == 0 ? 23 : kTradeSize;
     ByteReader rd{buf.data(), buf.size()};
-    std::size_t end = 0;
+    ByteWriter out;
     for (int h = 0; h < d.holdings_count && !rd.overrun; ++h) {
-      rd.pos = end;
       uint8_t head[kHoldingHeadSize];
       rd.Raw(head, kHoldingHeadSize);
-      end = rd.pos + kTradeSize * static_cast<std::size_t>(GetU16(head + 6));
+      if (rd.overrun) break;
+      out.Raw(head, kHoldingHeadSize);
+      for (int t = GetU16(head + 6); t > 0 && !rd.overrun; --t) {
+        std::size_t take = std::min(trade_size, buf.size() - std::min(buf.size(), rd.pos));
+        out.Raw(buf.data() + rd.pos, take);
+        rd.pos += take;
+        if (take < trade_size) rd.overrun = true;
+        out.PadTo(out.bytes.size() + (kTradeSize - take));
+      }
     }
-    end += kAccountSize * static_cast<std::size_t>(d.AccountCount());
-    buf.resize(std::min(end, buf.size()));
-    d.body = std::move(buf);
+    std::size_t accounts = kAccountSize * static_cast<std::size_t>(d.AccountCount());
+    std::size_t left = rd.overrun ? 0 : std::min(accounts, buf.size() - rd.pos);
+    out.Raw(buf.data() + rd.pos, left);
+    d.body = std::move(out.bytes);
   }
   d.body_loaded = true;
   return true;
@@ -238,7 +248,8 @@ std::vector<uint8_t> DepotBlockBytes(const DepotRecord& d) {
 bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
   if (RefuseReadOnly(db)) return false;
   DepotRecord& d = db.catalogue.depots[static_cast<std::size_t>(j - 1)];
-  if (d.holdings_count && !d.body_loaded && !LoadDepotBody(db, j)) {
+  // holdings and accounts not in memory are read first, so that a write never loses them
+  if (!d.body_loaded && !LoadDepotBody(db, j)) {
     db.env.report("PA>0,P-", 0);
     throw ProgramExit{10};
   }
@@ -255,7 +266,8 @@ bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
                    d.block);
     });
   } else {
-    std::size_t from = holdings_only ? offset - 2u : 0;
+    // a block of an older version has another head: it is written whole
+    std::size_t from = holdings_only && d.version == 2 ? offset - 2u : 0;
     CheckWrite(db, WriteAt(db.files.data, d.block.pos + static_cast<int64_t>(from), w.bytes.data() + from,
                            w.bytes.size() - from));
     CheckWrite(db, SyncDbFile(db.files.data));

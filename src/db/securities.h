@@ -136,7 +136,10 @@ struct DepotRecord {
   uint16_t holdings_count = 0;
   uint16_t holdings_offset = 0;  // offset of the first holding in the block
   bool body_loaded = false;
-  std::vector<uint8_t> body;  // holdings with their trades, then the account records
+  // holdings with their trades (31 bytes each, also for blocks of version 0), then the
+  // account records
+  std::vector<uint8_t> body;
+  bool unlocked = false;  // the password was given in this program run
   uint16_t AccountCount() const { return static_cast<uint16_t>(fixed[0] | fixed[1] << 8); }
 };
 

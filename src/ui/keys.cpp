@@ -15,7 +15,9 @@ constexpr int kMoveThresholdX = 20 * (320 / 96);
 
 void LogKey(KeyReader& k, uint8_t ch, uint8_t ext) {
   if (!k.protocol) return;
-  if (ch < 32)
+  if (k.hidden_input && ch >= 32)  // what is typed into a password never reaches the file
+    std::fprintf(k.protocol, "%3c%4u\n", '*', 0);
+  else if (ch < 32)
     std::fprintf(k.protocol, "%3u%4u\n", ch, ext);
   else
     std::fprintf(k.protocol, "%3c%4u\n", ch, ext);

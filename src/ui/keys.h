@@ -72,6 +72,7 @@ struct KeyReader {
   uint16_t poll_limit = 0;  // non-interactive: polls (about 1 ms each) before giving up
   MouseState mouse;
   std::FILE* protocol = nullptr;  // ZENTAR.KEY while the keystroke protocol is on
+  bool hidden_input = false;      // a password is typed: the protocol gets placeholders
   uint8_t last_scan = 0;          // keyboard scan code of the last key
   HotkeyBar hotkey_bar;
   std::function<void()> idle;             // called between polls while waiting

@@ -181,13 +181,14 @@ EditLine ExtendedKey(EditLine l, uint8_t ext, const EditField& f, bool& leave) {
 struct Field {
   int col = 1, row = 1;
   EditField edit;
+  char mask = 0;
 };
 
 void Paint(Ui& ui, const Field& f, const std::string& text, uint8_t attr) {
   Screen& s = ui.screen;
   for (int i = 0; i < f.edit.width; ++i) {
     auto ch = static_cast<uint8_t>(
-        i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : ' ');
+        i >= static_cast<int>(text.size()) ? ' ' : f.mask ? f.mask : text[static_cast<std::size_t>(i)]);
     if (s.output_table) ch = s.output_table[ch];
     PutChar(s, f.row, f.col + i, ch, attr);
   }
@@ -202,6 +203,7 @@ Field SetUpField(const Ui& ui, std::string& text, int length_mode, int width,
   const Screen& s = ui.screen;
   const LineEditState& st = ui.edit;
   Field f;
+  f.mask = o.mask;
   f.col = s.video.cursor_col;
   f.row = s.video.cursor_row;
   EditField& e = f.edit;
@@ -315,6 +317,8 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width,
   Field f = SetUpField(ui, text, length_mode, width, options);
 
   const std::string entry_text = text;
+  const bool was_hidden = ui.keys.hidden_input;
+  if (options.mask) ui.keys.hidden_input = true;
   uint8_t attr = st.field_colour ? st.field_colour : s.text_attr;
   Paint(ui, f, text, attr);
   EditLine line{text, StartPosition(st, text, f), !options.start_overwrite && st.insert_mode};
@@ -344,6 +348,7 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width,
   st.start_offset = (k.ch == key::kEsc || automatic) ? 0 : line.pos;
   if (interactive) PopScreenState(s);
   if (st.help_topic >= 0) PopHelpTopic(ui);
+  ui.keys.hidden_input = was_hidden;
   return k;
 }
 

@@ -40,6 +40,8 @@ struct LineEditOptions {
   bool date_mode = false;     // a typed "," becomes "." (as always while ui.edit.date_mode is on)
   bool start_overwrite = false;  // starts in overwrite mode; the insert mode of ui.edit (and Ins
                                  // pressed in this field) is left as it was
+  char mask = 0;  // hidden input (passwords): every character is shown as this one, and the
+                  // keystroke protocol records placeholders
 };
 
 // Markers in the allowed-character set of LineEdit.

@@ -21,6 +21,11 @@ constexpr int kHelpLayoutLoad = 41;       // the list of stored layouts, loading
 constexpr int kHelpLayoutStore = 42;      // ... and storing
 constexpr int kHelpLayoutName = 43;       // "Neue Bezeichnung:"
 constexpr int kHelpDirectory = 317;       // "Ungültiges Verzeichnis"
+constexpr int kHelpDepots = 240;          // the "Depot" pull-down with the list of depots
+constexpr int kHelpDepotScreen = 241;     // the depot screen
+constexpr int kHelpPassword = 242;        // "Passwort:" and the new password
+constexpr int kHelpAccounts = 243;        // the account list "KONTEN"
+constexpr int kHelpDepotFile = 244;       // saving and loading depot files
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuLayouts = 40;
@@ -33,11 +38,15 @@ constexpr int kMenuSetDefine = 72;
 constexpr int kMenuFileList = 90;
 constexpr int kMenuPrices = 100;
 constexpr int kMenuThinOutMode = 101;
+constexpr int kMenuDepots = 110;
+constexpr int kMenuAccounts = 111;
+constexpr int kMenuDepotSave = 112;
 
 namespace topics_detail {
 constexpr std::array kMenuRecords = {kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
                                      kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
-                                     kMenuFileList,     kMenuPrices,         kMenuThinOutMode};
+                                     kMenuFileList,     kMenuPrices,         kMenuThinOutMode,
+                                     kMenuDepots,       kMenuAccounts,       kMenuDepotSave};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
     for (std::size_t b = a + 1; b < kMenuRecords.size(); ++b)

@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/updates.h"
 #include "db_test_support.h"
+#include "portfolio/depots.h"
 #include "ui/keys.h"
 
 namespace zentar {
@@ -23,6 +24,13 @@ State Snapshot(Database& db) {
     auto& closes = s[db.Record(i).name];
     for (const PriceEntry& p : db.Record(i).closes) closes.push_back({p.date, p.close});
     if (!loaded) UnloadPrices(db, i);
+  }
+  for (int j = 1; j <= static_cast<int>(db.catalogue.depots.size()); ++j) {
+    bool loaded = db.catalogue.depots[static_cast<std::size_t>(j - 1)].body_loaded;
+    Depot d = ReadDepot(db, j);
+    if (!loaded) ReleaseDepot(db, j);
+    auto& bytes = s["depot " + d.number];
+    for (uint8_t b : EncodeDepotBlock(d)) bytes.push_back({b, 0});
   }
   return s;
 }
@@ -71,6 +79,22 @@ void RunSequence(Database& db, std::vector<State>& states) {
   StoreDays(db, "CCC", 0, 2, 7);
   done();
   RemoveSecurity(db, IndexOf(db, "AAA"));
+  done();
+  // depots: created, grown into a bigger block, renamed (moving in the table), removed
+  CreateDepot(db, "200");
+  done();
+  CreateDepot(db, "100");
+  done();
+  Depot d = ReadDepot(db, 2);
+  d.password_digest = PasswordDigest("X");
+  d.accounts = {{"Giro", 10}};
+  d.holdings.push_back({5, 1, std::vector<TradeEntry>(4, TradeEntry{kPurchase, 5, 1000, 0, 1, 1, 0, 0, 0, 0})});
+  StoreDepot(db, 2, d);
+  done();
+  int j = 1;
+  RenameDepot(db, j, "300");
+  done();
+  RemoveDepot(db, 1);
   done();
 }
 

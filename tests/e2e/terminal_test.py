@@ -139,8 +139,10 @@ class DesktopTest(unittest.TestCase):
         t.wait_for(lambda s: "Programmende" in s.split("\n")[24])
         t.keys("Right")  # Quit -> Kurse
         t.wait_for(lambda s: "Neue Kurse einlesen" in s.split("\n")[24])
-        t.keys("M-d")  # Alt+D: Depot is chosen (nothing to open yet: it waits)
-        t.wait_for(lambda s: "Depotverwaltung" in s.split("\n")[24])
+        t.keys("M-d")  # Alt+D: Depot asks for the number of a first depot
+        t.wait_for(lambda s: "Depotnummer:" in s and "Depotverwaltung" in s.split("\n")[24])
+        t.keys("Escape")  # no depot: back on the bar
+        t.wait_for(lambda s: "Depotnummer:" not in s)
         t.keys("M-l")
         t.wait_for(lambda s: "verschiedene Listenfunktionen" in s.split("\n")[24])
         t.keys("Escape")  # waiting: Esc asks
@@ -486,6 +488,59 @@ class ArchiveTest(unittest.TestCase):
         changed = [(a, b) for a, b in zip(before, after) if a != b]
         self.assertEqual(len(before), len(after))
         self.assertEqual(changed, [("    29.12.2000   8469  84.69", "    29.12.2000   8512  85.12")])
+
+
+class DepotTest(unittest.TestCase):
+    def setUp(self):
+        self.t = Terminal()
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_new_depot_with_password_asks_for_it_after_a_restart(self):
+        t = self.t
+        t.start()
+        t.keys("M-d")  # no depot yet: the number of a new one is asked at once
+        t.wait_for(lambda s: "Depotnummer:" in s)
+        t.keys("4711", "Enter")
+        t.wait_for(lambda s: " Depot 4711 " in s and "- Passwort -" in s)
+        t.keys("Left", "Enter")  # "- Passwort -"
+        t.wait_for(lambda s: "Neues Passwort:" in s)
+        t.keys("geheim", "Enter")
+        t.wait_for(lambda s: "Zur Kontrolle noch einmal:" in s)
+        t.keys("geheim")
+        s = t.wait_for(lambda s: "******" in s)
+        self.assertNotIn("GEHEIM", s)  # hidden as it is typed
+        t.keys("Enter")
+        t.wait_for(lambda s: "Zur Kontrolle" not in s)
+        t.keys("Escape")  # the depot screen writes the depot
+        t.wait_for(lambda s: " Depots " in s and " Depot 4711 " not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        for name in ("ZENTAR.DAT", "ZENTAR.IDX"):
+            with open(os.path.join(t.dir, name), "rb") as f:
+                self.assertNotIn(b"GEHEIM", f.read().upper())  # only the digest is stored
+
+        t.keys("clear", "Enter")
+        t.start()
+        t.keys("M-d")
+        t.wait_for(lambda s: " Depots " in s and "4711" in s)
+        t.keys("Enter")  # the depot asks for its password
+        t.wait_for(lambda s: "Passwort:" in s)
+        t.keys("falsch", "Enter")
+        time.sleep(0.3)
+        s = t.wait_for(lambda s: "Passwort:" in s)
+        self.assertNotIn(" Depot 4711 ", s)  # a wrong password does not open it
+        t.keys("geheim", "Enter")
+        t.wait_for(lambda s: " Depot 4711 " in s and "Inhaber:" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
 
 
 if __name__ == "__main__":

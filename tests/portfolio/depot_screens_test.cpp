@@ -1,0 +1,179 @@
+// The "Depot" pull-down, the depot screen, the password prompts and the account list, driven
+// by scripted keys on a headless screen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "db/db_test_support.h"
+#include "platform/cp437.h"
+#include "portfolio/depots.h"
+#include "test_support.h"
+
+namespace zentar {
+namespace {
+
+class DepotScreens : public testing::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    ASSERT_TRUE(LoadDatabase(db, false));
+    f.display.keep_history = true;
+  }
+  void Type(std::string_view text) {
+    for (char c : text) f.keys.Add(InputEvent::Char(static_cast<uint8_t>(c)));
+  }
+  void Key(uint8_t ext) { f.keys.Add(InputEvent::Ext(ext)); }
+  // From the depot screen's first field to "- Passwort -" and Enter.
+  void PasswordField() {
+    Key(key::kLeft);
+    Type("\r");
+  }
+  uint32_t Digest() { return DepotHead(db, 1).password_digest; }
+  int Shown(const std::string& text) {
+    int n = 0;
+    bool before = false;
+    for (const std::string& s : f.Shown()) {
+      bool now = s.find(text) != std::string::npos;
+      n += now && !before;
+      before = now;
+    }
+    return n;
+  }
+  testing::UiFixture f;
+};
+
+TEST_F(DepotScreens, NewDepotWithPasswordAsksForItAfterReloadOnly) {
+  Type("D1\r");  // no depot yet: the number is asked at once
+  PasswordField();
+  Type("geheim\r");
+  Type(" GEHEIM\r");  // blanks and small letters do not matter
+  Type("\x1b\x1b");
+  EXPECT_EQ(DepotMenu(db, f.ui), key::kEsc);
+  EXPECT_EQ(Digest(), PasswordDigest("GEHEIM"));
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  // in this run the depot is unlocked
+  Type("\r\x1b\x1b");
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+
+  ASSERT_TRUE(Reload());
+  f.display.history.clear();
+  Type("\r");
+  Type("falsch\r");  // asked again
+  Type("\x1b");      // Esc: the depot stays closed
+  Type("\r");
+  Type("geheim \r");
+  Type("\x1b\x1b");
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  EXPECT_TRUE(f.WasShown("Passwort:"));
+  EXPECT_EQ(Shown("Depot D1"), 1);  // the right password only opened it
+  // what was typed never shows: the field holds stars
+  EXPECT_FALSE(f.WasShown("GEHEIM"));
+  EXPECT_FALSE(f.WasShown("FALSCH"));
+}
+
+TEST_F(DepotScreens, EighthCharacterEndsTheInputAndEmptyPasswordRemovesIt) {
+  Type("D1\r");
+  PasswordField();
+  Type("abcdefgh");    // no Enter: the eighth character ends the input
+  Type("ABCDEFGHIJ");  // "IJ" go to the screen after the input ended
+  Type("\x1b\x1b");
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(Digest(), PasswordDigest("ABCDEFGH"));
+
+  Type("\r");  // unlocked in this run
+  PasswordField();
+  Type("a\r");
+  Type("b\r");   // different
+  Type("\r");    // the message
+  Type("\r\x1b");  // Esc at the second prompt
+  Type("\r");    // the message
+  Type("\r\r");  // empty twice: no password any more
+  Type("\x1b\x1b");
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  EXPECT_TRUE(f.WasShown(std::string("Passwörter sind verschieden."_cp)));
+  EXPECT_TRUE(f.WasShown(std::string("Neues Passwort wird nicht übernommen."_cp)));
+  EXPECT_EQ(Digest(), 0u);
+  ASSERT_TRUE(Reload());
+  Type("\r\x1b\x1b");  // opens without a prompt
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
+TEST_F(DepotScreens, WrongPasswordNeverDeletesAndTheLastDeletionClosesThePullDown) {
+  int j = CreateDepot(db, "D1");
+  Depot d = ReadDepot(db, j);
+  d.password_digest = PasswordDigest("X");
+  ASSERT_TRUE(StoreDepot(db, j, d));
+  Key(key::kF8);
+  Type("Y\r");
+  Key(key::kF8);
+  Type("\x1b");
+  Type("\x1b");
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(db.catalogue.depots.size(), 1u);
+  Key(key::kF8);
+  Type("x\r");
+  EXPECT_EQ(DepotMenu(db, f.ui), key::kEsc);  // closed by itself
+  EXPECT_TRUE(db.catalogue.depots.empty());
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
+TEST_F(DepotScreens, KeystrokeProtocolHoldsPlaceholdersForPasswords) {
+  f.ui.keys.protocol = std::fopen("ZENTAR.KEY", "w");
+  ASSERT_NE(f.ui.keys.protocol, nullptr);
+  Type("Q\r");
+  PasswordField();
+  Type("zz\r");
+  Type("zz\r");
+  Type("\x1b\x1b");
+  DepotMenu(db, f.ui);
+  std::fclose(f.ui.keys.protocol);
+  f.ui.keys.protocol = nullptr;
+  std::ifstream in("ZENTAR.KEY");
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_NE(all.str().find("  Q"), std::string::npos);  // the depot number is no secret
+  EXPECT_EQ(all.str().find('z'), std::string::npos);
+  EXPECT_EQ(all.str().find('Z'), std::string::npos);
+  EXPECT_NE(all.str().find("  *   0"), std::string::npos);
+}
+
+TEST_F(DepotScreens, AccountsAndFunctionsThatAreNotBuiltYet) {
+  Type("D1\r");
+  Key(key::kLeft);
+  Key(key::kLeft);
+  Type("\r");                    // "- Konten -": no account yet, a new one at once
+  Type("Giro\r");
+  Type("-50\r");
+  Type("+");
+  Type("100\r");                 // -50 + 100
+  Key(key::kF2);
+  Type("\x1b");                  // a new account left empty disappears
+  Type("\x1b");
+  Key(key::kLeft);               // to "- Gebühren -"
+  Type("\r");
+  Key(key::kF9);
+  Type("\x1b\x1b");
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  Depot d = ReadDepot(db, 1);
+  ASSERT_EQ(d.accounts.size(), 1u);
+  EXPECT_EQ(d.accounts[0], (Account{"Giro", 50}));
+  EXPECT_TRUE(f.WasShown(std::string("noch nicht verfügbar"_cp)));
+  EXPECT_TRUE(f.WasShown("KONTEN"));
+
+  db.files.read_only = true;
+  Type("\r");
+  Key(key::kLeft);
+  Key(key::kLeft);
+  Type("\r\x1b\x1b");
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(reports.back(), std::string("Änderungen im Read-Only-Modus nicht möglich"_cp));
+}
+
+}  // namespace
+}  // namespace zentar
