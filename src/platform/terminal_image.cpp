@@ -29,11 +29,10 @@ uint8_t MostCommonIndex(const GraphicsImage& image) {
   return static_cast<uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
-// The image shrunk to width x height RGBA pixels; where several pixels become one, the most
-// frequent colour other than the background wins, so one-pixel lines survive.
-std::vector<uint8_t> ShrunkRgba(const GraphicsImage& image, int width, int height) {
-  const uint8_t background = MostCommonIndex(image);
-  std::vector<uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+// The image shrunk to width x height pixels (palette indices); where several pixels become
+// one, the most frequent colour other than the background wins, so one-pixel lines survive.
+std::vector<uint8_t> Shrunk(const GraphicsImage& image, int width, int height, uint8_t background) {
+  std::vector<uint8_t> out(static_cast<std::size_t>(width) * height);
   std::array<int, 256> counts{};
   for (int y = 0; y < height; ++y) {
     int y0 = static_cast<int>(static_cast<long>(y) * image.height / height);
@@ -54,12 +53,27 @@ std::vector<uint8_t> ShrunkRgba(const GraphicsImage& image, int width, int heigh
         for (int yy = y0; yy < y1; ++yy)
           for (int xx = x0; xx < x1; ++xx) counts[image.At(xx, yy)] = 0;
       }
-      Rgb c = image.ColourOf(best);
-      uint8_t* out = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-      out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = 255;
+      out[static_cast<std::size_t>(y) * width + x] = best;
     }
   }
-  return rgba;
+  return out;
+}
+
+int Distance(Rgb a, Rgb b) {
+  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+// Of the terminal colours in `present`, the one nearest to terminal colour `colour`, leaving
+// out `except` when there is another.
+int NearestPresent(int colour, const std::vector<int>& present, int except) {
+  int best = colour, best_distance = -1;
+  for (int c : present) {
+    if (c == except && present.size() > 1) continue;
+    int d = Distance(TerminalColourRgb(colour), TerminalColourRgb(c));
+    if (best_distance < 0 || d < best_distance) best = c, best_distance = d;
+  }
+  return best;
 }
 
 std::vector<uint8_t> Rgba(const GraphicsImage& image) {
@@ -143,7 +157,17 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
   if (!Valid(image) || cols <= 0 || rows <= 0) return picture;
   // Eight by eight pixels a cell, as chafa works, so it does not scale the picture again.
   const int width = cols * 8, height = rows * 8;
-  std::vector<uint8_t> rgba = ShrunkRgba(image, width, height);
+  const uint8_t background_index = MostCommonIndex(image);
+  const std::vector<uint8_t> shrunk = Shrunk(image, width, height, background_index);
+  std::vector<uint8_t> rgba(shrunk.size() * 4);
+  for (std::size_t i = 0; i < shrunk.size(); ++i) {
+    Rgb c = image.ColourOf(shrunk[i]);
+    rgba[4 * i] = c.r, rgba[4 * i + 1] = c.g, rgba[4 * i + 2] = c.b, rgba[4 * i + 3] = 255;
+  }
+  std::array<int, 256> terminal_colour;
+  for (int i = 0; i < 256; ++i)
+    terminal_colour[static_cast<std::size_t>(i)] =
+        NearestTerminalColour(image.ColourOf(static_cast<uint8_t>(i)), std::max(colours, 2));
 
   Canvas c;
   c.map = chafa_symbol_map_new();
@@ -163,8 +187,8 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
   chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width,
                                height, width * 4);
 
-  const int background = NearestTerminalColour(image.ColourOf(MostCommonIndex(image)),
-                                               std::max(colours, 2));
+  const int background = terminal_colour[background_index];
+  std::vector<int> present;
   picture.cols = cols;
   picture.rows = rows;
   picture.cells.resize(static_cast<std::size_t>(cols) * rows);
@@ -174,9 +198,20 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
       cell.ch = chafa_canvas_get_char_at(c.canvas, col, row);
       gint fg = 0, bg = 0;
       chafa_canvas_get_raw_colors_at(c.canvas, col, row, &fg, &bg);
-      if (colours < 8) fg = 7, bg = 0;  // the symbol's shape is all there is
-      cell.fg = fg >= 0 && fg < 256 ? fg : 7;
-      cell.bg = bg >= 0 && bg < 256 ? bg : background;
+      if (colours < 8) {  // the symbol's shape is all there is
+        cell.fg = 7, cell.bg = 0;
+        continue;
+      }
+      // chafa mixes colours where a symbol does not match the pixels exactly; the picture's
+      // own colours are wanted, so each of the two becomes the nearest colour in the cell
+      present.clear();
+      for (int y = row * 8; y < row * 8 + 8; ++y)
+        for (int x = col * 8; x < col * 8 + 8; ++x) {
+          int c = terminal_colour[shrunk[static_cast<std::size_t>(y) * width + x]];
+          if (std::find(present.begin(), present.end(), c) == present.end()) present.push_back(c);
+        }
+      cell.bg = NearestPresent(bg >= 0 && bg < 256 ? bg : background, present, -1);
+      cell.fg = NearestPresent(fg >= 0 && fg < 256 ? fg : 7, present, cell.bg);
     }
 
   // The texts, as characters in the cells nearest to them.
