@@ -59,23 +59,6 @@ std::vector<uint8_t> Shrunk(const GraphicsImage& image, int width, int height, u
   return out;
 }
 
-int Distance(Rgb a, Rgb b) {
-  int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
-  return dr * dr + dg * dg + db * db;
-}
-
-// Of the terminal colours in `present`, the one nearest to terminal colour `colour`, leaving
-// out `except` when there is another.
-int NearestPresent(int colour, const std::vector<int>& present, int except) {
-  int best = colour, best_distance = -1;
-  for (int c : present) {
-    if (c == except && present.size() > 1) continue;
-    int d = Distance(TerminalColourRgb(colour), TerminalColourRgb(c));
-    if (best_distance < 0 || d < best_distance) best = c, best_distance = d;
-  }
-  return best;
-}
-
 std::vector<uint8_t> Rgba(const GraphicsImage& image) {
   std::vector<uint8_t> rgba(image.pixels.size() * 4);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
@@ -155,19 +138,44 @@ bool AnswerHasSixel(std::string_view answer) {
 SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colours) {
   SymbolPicture picture;
   if (!Valid(image) || cols <= 0 || rows <= 0) return picture;
-  // Eight by eight pixels a cell, as chafa works, so it does not scale the picture again.
-  const int width = cols * 8, height = rows * 8;
   const uint8_t background_index = MostCommonIndex(image);
-  const std::vector<uint8_t> shrunk = Shrunk(image, width, height, background_index);
-  std::vector<uint8_t> rgba(shrunk.size() * 4);
-  for (std::size_t i = 0; i < shrunk.size(); ++i) {
-    Rgb c = image.ColourOf(shrunk[i]);
-    rgba[4 * i] = c.r, rgba[4 * i + 1] = c.g, rgba[4 * i + 2] = c.b, rgba[4 * i + 3] = 255;
+  // The texts come as characters: their pixels go, so they leave no symbols around them.
+  GraphicsImage without_texts;
+  const GraphicsImage* source = &image;
+  if (!image.texts.empty()) {
+    without_texts.width = image.width;
+    without_texts.height = image.height;
+    without_texts.pixels = image.pixels;
+    for (const ImageText& t : image.texts)
+      for (int y = std::max(t.y, 0); y < std::min(t.y + t.height, image.height); ++y)
+        for (int x = std::max(t.x, 0); x < std::min(t.x + t.width, image.width); ++x) {
+          uint8_t& p = without_texts.pixels[static_cast<std::size_t>(y) * image.width + x];
+          if (p == t.colour) p = background_index;
+        }
+    source = &without_texts;
   }
+  // Eight by eight pixels a cell, as chafa works, so it does not scale the picture again.
+  // chafa chooses the symbols from the shape alone (lit or background); the colours are the
+  // picture's own, the most frequent one besides the background in each cell.
+  const int width = cols * 8, height = rows * 8;
+  const std::vector<uint8_t> shrunk = Shrunk(*source, width, height, background_index);
+  // The shape chafa sees: lit pixels grown by one in each direction, so that one-pixel and
+  // dotted lines come out as the line symbols rather than as nothing.
+  std::vector<uint8_t> rgba(shrunk.size() * 4, 255);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      bool lit = false;
+      for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, height - 1) && !lit; ++yy)
+        for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, width - 1) && !lit; ++xx)
+          lit = shrunk[static_cast<std::size_t>(yy) * width + xx] != background_index;
+      uint8_t* out = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+      out[0] = out[1] = out[2] = lit ? 255 : 0;
+    }
   std::array<int, 256> terminal_colour;
   for (int i = 0; i < 256; ++i)
     terminal_colour[static_cast<std::size_t>(i)] =
-        NearestTerminalColour(image.ColourOf(static_cast<uint8_t>(i)), std::max(colours, 2));
+        colours >= 8 ? NearestTerminalColour(image.ColourOf(static_cast<uint8_t>(i)), colours)
+                     : (i == background_index ? 0 : 7);
 
   Canvas c;
   c.map = chafa_symbol_map_new();
@@ -178,40 +186,31 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
   chafa_canvas_config_set_geometry(c.config, cols, rows);
   chafa_canvas_config_set_symbol_map(c.config, c.map);
   chafa_canvas_config_set_preprocessing_enabled(c.config, FALSE);
-  ChafaCanvasMode mode = colours >= 256  ? CHAFA_CANVAS_MODE_INDEXED_256
-                         : colours >= 16 ? CHAFA_CANVAS_MODE_INDEXED_16
-                         : colours >= 8  ? CHAFA_CANVAS_MODE_INDEXED_8
-                                         : CHAFA_CANVAS_MODE_FGBG;
-  chafa_canvas_config_set_canvas_mode(c.config, mode);
+  chafa_canvas_config_set_canvas_mode(c.config, CHAFA_CANVAS_MODE_FGBG);
   c.canvas = chafa_canvas_new(c.config);
   chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width,
                                height, width * 4);
 
   const int background = terminal_colour[background_index];
-  std::vector<int> present;
   picture.cols = cols;
   picture.rows = rows;
   picture.cells.resize(static_cast<std::size_t>(cols) * rows);
+  std::array<int, 256> counts{};
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < cols; ++col) {
       SymbolCell& cell = picture.cells[static_cast<std::size_t>(row * cols + col)];
       cell.ch = chafa_canvas_get_char_at(c.canvas, col, row);
-      gint fg = 0, bg = 0;
-      chafa_canvas_get_raw_colors_at(c.canvas, col, row, &fg, &bg);
-      if (colours < 8) {  // the symbol's shape is all there is
-        cell.fg = 7, cell.bg = 0;
-        continue;
-      }
-      // chafa mixes colours where a symbol does not match the pixels exactly; the picture's
-      // own colours are wanted, so each of the two becomes the nearest colour in the cell
-      present.clear();
+      int best = background_index, best_count = 0;
       for (int y = row * 8; y < row * 8 + 8; ++y)
         for (int x = col * 8; x < col * 8 + 8; ++x) {
-          int c = terminal_colour[shrunk[static_cast<std::size_t>(y) * width + x]];
-          if (std::find(present.begin(), present.end(), c) == present.end()) present.push_back(c);
+          uint8_t p = shrunk[static_cast<std::size_t>(y) * width + x];
+          if (p != background_index && ++counts[p] > best_count) best_count = counts[p], best = p;
         }
-      cell.bg = NearestPresent(bg >= 0 && bg < 256 ? bg : background, present, -1);
-      cell.fg = NearestPresent(fg >= 0 && fg < 256 ? fg : 7, present, cell.bg);
+      for (int y = row * 8; y < row * 8 + 8; ++y)
+        for (int x = col * 8; x < col * 8 + 8; ++x) counts[shrunk[static_cast<std::size_t>(y) * width + x]] = 0;
+      cell.bg = background;
+      cell.fg = best == background_index ? (background == 7 ? 0 : 7) : terminal_colour[static_cast<std::size_t>(best)];
+      if (best_count == 0) cell.ch = U' ';
     }
 
   // The texts, as characters in the cells nearest to them.
@@ -227,8 +226,7 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
     for (int i = 0; i < n && col + i < cols; ++i) {
       if (col + i < 0) continue;
       SymbolCell& cell = picture.cells[static_cast<std::size_t>(row * cols + col + i)];
-      int bg = cell.bg != fg ? cell.bg : cell.fg != fg ? cell.fg : background;
-      if (bg == fg) bg = fg == 0 ? 7 : 0;
+      int bg = cell.bg != fg ? cell.bg : fg == 0 ? 7 : 0;
       cell = {static_cast<char32_t>(kCp437ToUnicode[static_cast<uint8_t>(t.text[static_cast<std::size_t>(i)])]),
               fg, bg};
     }

@@ -75,7 +75,7 @@ TEST(ChartSymbols, OnePixelLinesSurviveAndTheRestIsBackground) {
   EXPECT_TRUE(mid.fg == 10 || mid.bg == 10);
   // the dotted grid line at y 100 (row 5) shows in each of its cells away from the diagonal
   for (int col = 0; col < 70; ++col) {
-    if (col >= 62 && col <= 64) continue;  // where the diagonal crosses it (x 505)
+    if (col >= 61 && col <= 64) continue;  // where the diagonal crosses it (x 492..517)
     const SymbolCell& c = p.At(col, 5);
     EXPECT_TRUE(!ShowsBackground(c) && (c.fg == 7 || c.bg == 7)) << col;
   }
