@@ -430,45 +430,48 @@ void RestoreImage(GraphicsSurface& s, int x, int y, const SavedImage& saved) {
   }
 }
 
+namespace {
+
+// The libpng calls, apart from anything with a destructor (libpng reports errors by longjmp).
+bool WritePngImage(png_structp png, png_infop info, std::FILE* f, const GraphicsImage& image,
+                   const png_color* palette, int colours, int depth) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), depth, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, colours);
+  png_set_filter(png, 0, PNG_FILTER_NONE);  // the usual choice for palette images
+  png_write_info(png, info);
+  png_set_packing(png);  // one byte per pixel in, packed to the depth
+  for (int y = 0; y < image.height; ++y)
+    png_write_row(png, &image.pixels[static_cast<std::size_t>(y) * image.width]);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
 bool WriteSurfacePng(const GraphicsSurface& s, const std::string& path) {
   const GraphicsImage& image = s.image;
   if (image.width <= 0 || image.height <= 0) {
     errno = EINVAL;
     return false;
   }
+  const int colours = static_cast<int>(std::clamp<std::size_t>(image.palette.size(), 1, 256));
+  const int depth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+  std::vector<png_color> palette(static_cast<std::size_t>(colours));
+  for (int i = 0; i < colours; ++i) {
+    Rgb c = image.ColourOf(static_cast<uint8_t>(i));
+    palette[static_cast<std::size_t>(i)] = {c.r, c.g, c.b};
+  }
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    std::fclose(f);
-    errno = ENOMEM;
-    return false;
-  }
-  const int colours = static_cast<int>(std::min<std::size_t>(image.palette.size(), 256));
-  const int depth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
-  std::vector<png_color> palette(static_cast<std::size_t>(std::max(colours, 1)));
-  for (int i = 0; i < colours; ++i)
-    palette[static_cast<std::size_t>(i)] = {image.palette[static_cast<std::size_t>(i)].r,
-                                            image.palette[static_cast<std::size_t>(i)].g,
-                                            image.palette[static_cast<std::size_t>(i)].b};
-  bool ok = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), depth, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    png_set_filter(png, 0, PNG_FILTER_NONE);  // the usual choice for palette images
-    png_write_info(png, info);
-    png_set_packing(png);  // one byte per pixel in, packed to the depth
-    for (int y = 0; y < image.height; ++y)
-      png_write_row(png, &image.pixels[static_cast<std::size_t>(y) * image.width]);
-    png_write_end(png, nullptr);
-    ok = true;
-  }
-  png_destroy_write_struct(&png, &info);
+  errno = 0;
+  bool ok = info && WritePngImage(png, info, f, image, palette.data(), colours, depth);
+  png_destroy_write_struct(&png, info ? &info : nullptr);
   if (std::fflush(f) != 0) ok = false;
   if (std::fclose(f) != 0) ok = false;
   if (!ok && errno == 0) errno = EIO;

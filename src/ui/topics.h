@@ -21,6 +21,7 @@ constexpr int kHelpLayoutLoad = 41;       // the list of stored layouts, loading
 constexpr int kHelpLayoutStore = 42;      // ... and storing
 constexpr int kHelpLayoutName = 43;       // "Neue Bezeichnung:"
 constexpr int kHelpDirectory = 317;       // "Ungültiges Verzeichnis"
+constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal, GRAFTM
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuLayouts = 40;
