@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
     g_terminal = &terminal;
+    terminal.AttachKeys(&keys);
     InitUi(app.ui, &terminal, &keys, &clock);
     app.restore_terminal = RestoreTerminal;
   }

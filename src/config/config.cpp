@@ -51,12 +51,12 @@ constexpr NumberKeyDef kNumberKeys[kNumberKeyCount] = {
     {"LINFRM", 2}, {"DATART", 1},  {"DATDEL", 1}, {"AKTDAT", 0},   {"VIELE", 0},   {"PRNTYP", 0},
     {"P&FBOX", 3}, {"SALDO", 1},   {"ZINSEN", 1}, {"ZZINS", 0},    {"DEP000", 1},  {"DEPDAT", 255},
     {"DEP-IO", 0}, {"LOGLEV", 5},  {"GDBEZ", 1},  {"BRSORT", 1},   {"BRGRP", 0},   {"DIVDUM", 0},
-    {"MTASK", 0},  {"MAUS", 2},    {"PROT", 0},   {"KORREL", 200}, {"GLD1", 200},  {"GLD2", 100},
+    {"MTASK", 0},  {"MAUS", 2},    {"PROT", 0},   {"GRAFTM", 0},  {"KORREL", 200}, {"GLD1", 200},  {"GLD2", 100},
     {"GLD3", 40},  {"MOMENT", 12}, {"RSI", 14},   {"VOLAT", 200},  {"STOCHA", 14}, {"STEUER", 0},
     {"ST_93", 0},  {"EKST", 0},    {"ZINS", 7.5}, {"SOLL", 7.5},   {"ANLGEB", 0},  {"MINFAK", 1.5},
     {"UMSFAK", 1},
 };
-static_assert(kNumberKeyCount == 91 && kTextKeyCount == 19);
+static_assert(kNumberKeyCount == 92 && kTextKeyCount == 19);
 
 constexpr std::string_view kPrinterKeys[kPrinterKeyCount] = {"PRN640", "PRN720", "PRN800",
                                                              "PRN024", "PRNABG", "PRNABN"};

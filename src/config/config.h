@@ -42,7 +42,7 @@ enum TextKey : int {
 constexpr int kFirstDateKey = kMindat;
 constexpr int kLastDateKey = kHilow;
 
-// Number keys, in table order: 0..74 bytes, 75..82 16-bit integers, 83..90 reals.
+// Number keys, in table order: 0..75 bytes, 76..83 16-bit integers, 84..91 reals.
 enum NumberKey : int {
   kGrafik,
   kTextMode,
@@ -119,6 +119,7 @@ enum NumberKey : int {
   kMtask,
   kMaus,
   kProt,
+  kGraftm,  // how the terminal shows charts: 0 automatic, 1 symbols, 2 sixel, 3 kitty, 4 iTerm2
   kKorrel,
   kGld1,
   kGld2,

@@ -18,6 +18,10 @@ void ApplyDisplaySettings(const Config& c, Ui& ui) {
     FullScreenWindow(s);
     if (ui.display) ui.display->Invalidate();
   }
+  if (ui.display) {
+    int graftm = c.Byte(kGraftm);
+    ui.display->SetImageMode(graftm <= 4 ? static_cast<ImageMode>(graftm) : ImageMode::kAutomatic);
+  }
   s.colours.hotkey = s.monochrome ? 15 : (c.Byte(kHotkey) & 0x0F);
   SetCursorKind(s, 0);
   FillRows(s, 1, s.Rows(), s.colours.desktop);

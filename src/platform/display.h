@@ -2,6 +2,7 @@
 // runs without a terminal).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,15 @@
 #include "platform/video.h"
 
 namespace zentar {
+
+// How a terminal shows images: chosen from what the terminal is, or forced by the user.
+enum class ImageMode : uint8_t {
+  kAutomatic = 0,
+  kSymbols = 1,  // Unicode symbols in character cells, texts as real characters
+  kSixel = 2,
+  kKitty = 3,
+  kIterm2 = 4,
+};
 
 class Display {
  public:
@@ -30,6 +40,9 @@ class Display {
   virtual void ShowImage(const GraphicsImage& image) = 0;
   // Back to the text screen: the next Present shows all of it again.
   virtual void EndImage() = 0;
+  // How later images are shown; kAutomatic lets the display find out.
+  void SetImageMode(ImageMode mode) { image_mode = mode; }
+  ImageMode image_mode = ImageMode::kAutomatic;
 };
 
 class HeadlessDisplay : public Display {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/half_blocks.h"
 #include "platform/signals.h"
+#include "platform/terminal_image.h"
 
 namespace zentar {
 
@@ -31,6 +31,7 @@ constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseAnyMotion = "\x1b[?1003h";
 constexpr const char* kMouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
 constexpr const char* kCursorDefault = "\x1b[0 q";
+constexpr const char* kKittyDeleteImages = "\x1b_Ga=d\x1b\\";
 // Written by a crash signal: mouse off, colours off, cursor shown, normal screen.
 constexpr const char* kCrashReset =
     "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l\r\n";
@@ -111,6 +112,8 @@ struct TerminalDisplay::State {
   int image_colours = 0;  // colours an image may use; 0: none, the image in black and white
   bool image_shown = false;
   GraphicsImage image;  // kept to draw it again after a resize
+  ImageMode shown_mode = ImageMode::kSymbols;
+  ImageMode detected_mode = ImageMode::kAutomatic;  // not found out yet
   struct termios start_mode;
   bool have_start_mode = false;
 };
@@ -200,8 +203,6 @@ void TerminalDisplay::ShowImage(const GraphicsImage& image) {
   if (!s_->started) return;
   s_->image = image;
   s_->image_shown = true;
-  // Terminals that show real images (sixel, kitty, iTerm2) will get the image through libchafa
-  // here; for now every terminal gets it in half blocks.
   DrawImage();
 }
 
@@ -209,26 +210,91 @@ void TerminalDisplay::EndImage() {
   bool was_shown = s_->image_shown;
   s_->image_shown = false;
   s_->image = {};
-  if (s_->started && was_shown) erase();  // the image may reach beyond the text screen
+  if (s_->started && was_shown) {
+    if (s_->shown_mode == ImageMode::kKitty) WriteAll(kKittyDeleteImages);
+    erase();  // the image may reach beyond the text screen
+  }
   Invalidate();
 }
 
-// Draws the kept image over the whole terminal in upper half blocks, one colour pair per
-// combination of upper and lower colour. When the pairs do not suffice for the terminal's
-// colours, fewer colours are tried, and at last black and white: every colour but the
-// image's background is drawn lit.
+// Asks the terminal for its primary device attributes and waits a little for the answer. Keys
+// typed meanwhile go to the key reader; an answer that comes later is ignored by it.
+bool TerminalDisplay::TerminalHasSixel() {
+  constexpr int kWaitMs = 300;
+  WriteAll(std::string(kDeviceAttributesQuery).c_str());
+  std::string input, answer;
+  bool found = false;
+  for (int waited = 0; !found && waited < kWaitMs; waited += 10) {
+    struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
+      char buf[256];
+      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) break;
+      input.append(buf, static_cast<std::size_t>(n));
+      found = TakeDeviceAttributes(input, answer);
+    }
+  }
+  if (keys_ && !input.empty()) keys_->Feed(input);
+  return found && AnswerHasSixel(answer);
+}
+
+// The mode of the setting, or else what the terminal was found to be (found out once).
+ImageMode TerminalDisplay::ShownImageMode() {
+  if (image_mode != ImageMode::kAutomatic) return image_mode;
+  if (s_->detected_mode == ImageMode::kAutomatic) {
+    ImageMode mode = ImageModeOfTerminal(TerminalTraitsFromEnvironment());
+    if (mode == ImageMode::kAutomatic)
+      mode = TerminalHasSixel() ? ImageMode::kSixel : ImageMode::kSymbols;
+    s_->detected_mode = mode;
+  }
+  return s_->detected_mode;
+}
+
 void TerminalDisplay::DrawImage() {
+  ImageMode mode = ShownImageMode();
+  s_->shown_mode = mode;
+  if (mode == ImageMode::kSymbols)
+    DrawSymbols();
+  else
+    DrawPixels();
+}
+
+// A real image at the top left, as large as fits above the last line (so that the terminal
+// does not scroll); ncurses is told nothing but that the screen is empty.
+void TerminalDisplay::DrawPixels() {
+  erase();
+  curs_set(0);
+  refresh();
+  int cell_width = 8, cell_height = 16;  // when the terminal does not tell
+  struct winsize ws;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0 &&
+      ws.ws_col > 0 && ws.ws_row > 0) {
+    cell_width = ws.ws_xpixel / ws.ws_col;
+    cell_height = ws.ws_ypixel / ws.ws_row;
+  }
+  std::string bytes = PixelImageBytes(s_->image, s_->shown_mode, COLS, std::max(LINES - 1, 1),
+                                      cell_width, cell_height);
+  WriteAll("\x1b[H");
+  fwrite(bytes.data(), 1, bytes.size(), stdout);
+  fflush(stdout);
+}
+
+// The image in symbols over the whole terminal with its texts as characters, one colour pair
+// per combination of foreground and background. When the pairs do not suffice, fewer colours
+// are tried, and at last the terminal's foreground and background only.
+void TerminalDisplay::DrawSymbols() {
   State& s = *s_;
   int pairs = s.colours ? std::min(COLOR_PAIRS, 32767) - kFirstImagePair : 0;
   int colours = pairs > 0 ? s.image_colours : 0;
-  HalfBlockPicture picture;
+  if (colours > 16 && s.image.palette.size() <= 16) colours = 16;
+  SymbolPicture picture;
   std::map<std::pair<int, int>, short> pair_of;
   for (;;) {
-    picture = HalfBlocksOf(s.image, COLS, LINES, colours ? colours : 16);
+    picture = SymbolsOf(s.image, COLS, LINES, colours);
     if (colours == 0) break;
     pair_of.clear();
-    for (const HalfBlockCell& cell : picture.cells) {
-      auto [it, added] = pair_of.try_emplace({cell.upper, cell.lower}, 0);
+    for (const SymbolCell& cell : picture.cells) {
+      auto [it, added] = pair_of.try_emplace({cell.fg, cell.bg}, 0);
       if (added) it->second = static_cast<short>(kFirstImagePair + pair_of.size() - 1);
     }
     if (static_cast<int>(pair_of.size()) <= pairs) break;
@@ -241,17 +307,16 @@ void TerminalDisplay::DrawImage() {
   attrset(A_NORMAL);
   for (int row = 0; row < picture.rows; ++row)
     for (int col = 0; col < picture.cols; ++col) {
-      const HalfBlockCell& cell = picture.At(col, row);
-      wchar_t wc[2] = {L'\u2580', 0};  // upper half block
+      const SymbolCell& cell = picture.At(col, row);
+      wchar_t wc[2] = {static_cast<wchar_t>(cell.ch), 0};
       short pair = 0;
-      if (colours) {
-        pair = pair_of[{cell.upper, cell.lower}];
-      } else {
-        bool upper = cell.upper != picture.background, lower = cell.lower != picture.background;
-        wc[0] = upper ? (lower ? L'\u2588' : L'\u2580') : (lower ? L'\u2584' : L' ');
-      }
+      attr_t a = A_NORMAL;
+      if (colours)
+        pair = pair_of[{cell.fg, cell.bg}];
+      else if (cell.bg != 0)
+        a = A_REVERSE;
       cchar_t cc;
-      setcchar(&cc, wc, A_NORMAL, pair, nullptr);
+      setcchar(&cc, wc, a, pair, nullptr);
       mvadd_wch(row, col, &cc);
     }
   curs_set(0);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/input.h"
@@ -16,6 +17,8 @@ bool HaveTerminal();
 // Why the terminal that TERM names cannot show the program (unknown, or it cannot move the
 // cursor), as a German message; empty when it can. Sends nothing to the terminal.
 std::string TerminalProblem();
+
+class TerminalKeys;
 
 class TerminalDisplay : public Display {
  public:
@@ -35,19 +38,28 @@ class TerminalDisplay : public Display {
   void DisableMouse() override;
   void ShowImage(const GraphicsImage& image) override;
   void EndImage() override;
+  // Where keys typed while the terminal is asked about itself go.
+  void AttachKeys(TerminalKeys* keys) { keys_ = keys; }
 
  private:
   void DrawImage();
+  void DrawSymbols();
+  void DrawPixels();
+  ImageMode ShownImageMode();
+  bool TerminalHasSixel();
 
   struct State;
   std::unique_ptr<State> s_;
   bool usable_ = true;
+  TerminalKeys* keys_ = nullptr;
 };
 
 class TerminalKeys : public KeySource {
  public:
   explicit TerminalKeys(int fd = 0) : fd_(fd) {}
   bool Next(InputEvent& event, int timeout_ms) override;
+  // Bytes read from the terminal by someone else, to be decoded after those read before.
+  void Feed(std::string_view bytes) { pending_.append(bytes); }
 
  private:
   bool TakeParsed(InputEvent& event, bool more_may_follow);

@@ -26,6 +26,7 @@ constexpr int kHelpDepotScreen = 241;     // the depot screen
 constexpr int kHelpPassword = 242;        // "Passwort:" and the new password
 constexpr int kHelpAccounts = 243;        // the account list "KONTEN"
 constexpr int kHelpDepotFile = 244;       // saving and loading depot files
+constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal, GRAFTM
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuLayouts = 40;
