@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ clang cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev libclang-rt-14-dev tmux python3 crashmail ccache
-          libzvbi-dev libchafa-dev libglib2.0-dev)
+          libzvbi-dev libchafa-dev libglib2.0-dev faketime)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

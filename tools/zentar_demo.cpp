@@ -93,11 +93,16 @@ bool Import(Database& db, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: zentar-demo DIR FILE.csv...\n";
+    std::cerr << "usage: zentar-demo DIR [--wertpapier NAME]... [FILE.csv]...\n"
+                 "  --wertpapier NAME  a share of that name (UTF-8) without prices\n";
     return 2;
   }
-  std::vector<std::string> files;
+  std::vector<std::string> files, names;
   for (int k = 2; k < argc; ++k) {
+    if (std::string(argv[k]) == "--wertpapier" && k + 1 < argc) {
+      names.push_back(argv[++k]);
+      continue;
+    }
     char* full = realpath(argv[k], nullptr);
     files.push_back(full ? full : argv[k]);
     std::free(full);
@@ -121,6 +126,7 @@ int main(int argc, char** argv) {
   if (!LoadDatabase(db, false)) return 1;
   bool ok = true;
   for (const std::string& f : files) ok &= Import(db, f);
+  for (const std::string& n : names) ok &= InsertSecurity(db, Utf8ToCp437(n), kTypeShare) > 0;
   CloseDatabase(db);
   return ok ? 0 : 1;
 }

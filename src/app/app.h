@@ -22,6 +22,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;         // missing help file, wrong command line, no terminal
 constexpr int kExitNotAvailable = 1;  // a verb whose job this version cannot do
 constexpr int kExitNoPriceFile = 2;   // KRS-SCHREIBEN wrote no file (the reason is reported)
+constexpr int kExitNothingRead = 2;   // KRS-LESEN found no price file
+constexpr int kExitReadingFailed = 3; // VT-LESEN could not run: control file, card, signal
 
 // A run-time error: the program ends with a report and a line in ZENTAR.ERR.
 struct RuntimeError {
@@ -53,7 +55,6 @@ struct BatchState {
   std::string identifier;   // the identifier of mode 5 as given
 };
 
-// The command line was wrong: the usage screen and exit code 1.
 // A wrong command line: the usage screen follows, with the reason above it when there is one.
 struct UsageError {
   std::string reason;
@@ -115,6 +116,8 @@ void RegisterMenuHandlers(App& app);
 // The job of KRS-SCHREIBEN (batch modes 5 and 6): writes the price file and reports it; a
 // file that was not written ends the program with kExitNoPriceFile.
 uint8_t WritePriceFileJob(App& app);
+uint8_t ReadPriceFilesJob(App& app);
+uint8_t TeletextJob(App& app);
 // Reads the verbs of the command line: phase 1 before the configuration is read, phase 0
 // after the title screen (with the database). Throws UsageError for a wrong command line.
 void ProcessCommandLine(App& app, int phase);

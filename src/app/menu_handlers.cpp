@@ -11,11 +11,10 @@ namespace zentar {
 
 namespace {
 
-// The prices menu; the reading verbs (KRS-LESEN, VT-LESEN) pass through it in a batch run,
-// and their jobs are not built yet.
+// The prices menu (a batch verb without a job of its own ends as not available).
 uint8_t PricesEntry(App& app) {
   if (app.batch_mode) BatchJobNotAvailable(app);
-  return PricesMenu(app.db, app.ui);
+  return PricesMenu(app.db, app.ui, &app.log);
 }
 
 uint8_t Depots(App& app) {
@@ -36,7 +35,10 @@ void RegisterMenuHandlers(App& app) {
   app.handlers[kListsEntry] = nullptr;       // ranking lists, key figures, warrants, bonds
   app.handlers[kSettingsEntry] = nullptr;    // the configuration
   // batch runs that do their job without the entry's menu
-  app.batch_jobs = {{kBatchWriteSecurity, WritePriceFileJob}, {kBatchWriteDay, WritePriceFileJob}};
+  app.batch_jobs = {{kBatchWriteSecurity, WritePriceFileJob},
+                    {kBatchWriteDay, WritePriceFileJob},
+                    {kBatchReadFiles, ReadPriceFilesJob},
+                    {kBatchTeletext, TeletextJob}};
 }
 
 }  // namespace zentar

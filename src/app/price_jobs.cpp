@@ -1,6 +1,7 @@
-// The jobs of the verb KRS-SCHREIBEN: the price file of one day or of one security, written
-// without questions. The outcome goes to the reading log (and stderr); the exit code is 0
-// only when the file was written.
+// The jobs of the price verbs, run without questions: KRS-SCHREIBEN writes the price file of
+// one day or of one security, KRS-LESEN reads per-date price files, VT-LESEN captures teletext.
+// The outcome goes to the reading log (and stderr); the exit code is 0 only when the job was
+// done.
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
 #include "prices/price_writer.h"
+#include "teletext/capture_run.h"
 
 namespace zentar {
 
@@ -39,7 +41,44 @@ void Done(App& app, const std::string& path) {
   ReportMessage(app.ui, app.log, std::string("Kursdatei geschrieben: "_cp) + path, false, 0);
 }
 
+// The end of a reading run: its job done, or the exit code with the reason already said.
+uint8_t Finish(App& app, CaptureOutcome outcome) {
+  switch (outcome) {
+    case CaptureOutcome::kDone:
+      return key::kEsc;
+    case CaptureOutcome::kNoFiles:
+      throw ProgramExit{kExitNothingRead};
+    default:
+      (void)app;
+      throw ProgramExit{kExitReadingFailed};
+  }
+}
+
+CaptureContext BatchContext(App& app) {
+  CaptureContext c;
+  c.db = &app.db;
+  c.ui = &app.ui;
+  c.log = &app.log;
+  c.clock = app.ui.clock;
+  c.batch = true;
+  if (app.args.size() >= 2) c.control_file = app.args[1];
+  return c;
+}
+
 }  // namespace
+
+uint8_t ReadPriceFilesJob(App& app) {
+  CaptureContext c = BatchContext(app);
+  CaptureOutcome outcome = PriceFileRun(c);
+  if (outcome == CaptureOutcome::kNoFiles)
+    MirrorMessage(app.ui, "Keine Dateien gefunden: " + ConfigSettings.text[kKrsext]);
+  return Finish(app, outcome);
+}
+
+uint8_t TeletextJob(App& app) {
+  CaptureContext c = BatchContext(app);
+  return Finish(app, TeletextCaptureRun(c));
+}
 
 uint8_t WritePriceFileJob(App& app) {
   PriceFileFormat f = PriceFileFormatFromConfig(ConfigSettings);

@@ -12,12 +12,14 @@
 #include "calendar/texts.h"
 #include "config/config.h"
 #include "config/settings_menu.h"
+#include "log/reading_log.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "prices/price_files.h"
 #include "prices/price_writer.h"
+#include "teletext/capture_run.h"
 #include "records/selection.h"
 #include "records/set_selection.h"
 #include "ui/dialogs.h"
@@ -245,18 +247,44 @@ bool ChangesDatabase(int entry) {
          entry == kPricesReadSecurity || entry == kPricesDelete || entry == kPricesRewrite;
 }
 
-bool Built(int entry) {
-  return entry != kPricesReadFiles && entry != kPricesReadTeletext && entry != kPricesReadManual &&
-         entry != kPricesTeletextInfo;
+// The reading runs of the menu: a user, the screen's clock, the program's reading log.
+CaptureContext RunContext(Database& db, Ui& ui, ReadingLog& log) {
+  CaptureContext c;
+  c.db = &db;
+  c.ui = &ui;
+  c.log = &log;
+  static SystemClock system_clock;
+  c.clock = ui.clock ? ui.clock : &system_clock;
+  return c;
 }
 
-void RunEntry(Database& db, Ui& ui, int entry) {
+void RunEntry(Database& db, Ui& ui, ReadingLog& log, int entry) {
   if (ChangesDatabase(entry) && RefuseReadOnly(db)) return;
-  if (!Built(entry)) {
-    BottomLine(ui, "noch nicht verfügbar"_cp);
-    return;
-  }
   switch (entry) {
+    case kPricesReadFiles: {
+      if (!PriceParameterDialog(ui, false)) break;
+      CaptureContext c = RunContext(db, ui, log);
+      PriceFileRun(c);
+      break;
+    }
+    case kPricesReadTeletext: {
+      if (ConfigSettings.text[kVtio].empty()) {
+        ErrorBox(ui, "IO-Port-Adresse nicht angegeben", kHelpGeneral);
+        break;
+      }
+      if (!PriceParameterDialog(ui, false)) break;
+      CaptureContext c = RunContext(db, ui, log);
+      TeletextCaptureRun(c);
+      break;
+    }
+    case kPricesReadManual: {
+      CaptureContext c = RunContext(db, ui, log);
+      ManualPriceEntry(c);
+      break;
+    }
+    case kPricesTeletextInfo:
+      VtInfoViewer(db, ui);
+      break;
     case kPricesReadSecurity:
       if (!PriceParameterDialog(ui, false)) break;
       ReadPriceFilesInteractively(db, ui, PriceFileFormatFromConfig(ConfigSettings),
@@ -299,7 +327,9 @@ std::vector<std::string> PricesMenuTexts(bool by_wpkn) {
           "VT-Information"};
 }
 
-uint8_t PricesMenu(Database& db, Ui& ui) {
+uint8_t PricesMenu(Database& db, Ui& ui, ReadingLog* log_in) {
+  ReadingLog no_log;
+  ReadingLog& log = log_in ? *log_in : no_log;
   static int current = 1;
   ListMenuArgs m;
   m.left = 3;
@@ -320,7 +350,7 @@ uint8_t PricesMenu(Database& db, Ui& ui) {
     }
     if (k.ch != key::kEnter) continue;
     BottomLine(ui, "");
-    RunEntry(db, ui, current);
+    RunEntry(db, ui, log, current);
   }
   FreeMenu(ui, -kMenuPrices);
   return result;

@@ -11,6 +11,7 @@
 namespace zentar {
 
 struct Ui;
+struct ReadingLog;
 
 // The entries of the menu, in order.
 enum PricesMenuEntry {
@@ -30,8 +31,9 @@ enum PricesMenuEntry {
 std::vector<std::string> PricesMenuTexts(bool by_wpkn);
 
 // Runs the menu until Esc, Left, Right or a hotkey of the menu bar; returns that key (the
-// extended code for Left, Right and the hotkeys).
-uint8_t PricesMenu(Database& db, Ui& ui);
+// extended code for Left, Right and the hotkeys). The reading runs write into log (none when
+// null).
+uint8_t PricesMenu(Database& db, Ui& ui, ReadingLog* log = nullptr);
 
 // How "Löschen" treats the closes of the period.
 enum ThinOutMode {

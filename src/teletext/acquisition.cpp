@@ -41,35 +41,37 @@ void LogGiveUp(Acquisition& a, const std::string& text) {
   if (a.log && a.log->log_open && a.settings.loglev > 0) WriteLogText(*a.log, text);
 }
 
-// The message area: lines 15 to the next-to-last; CR goes to the start of the line, LF down,
-// scrolling the area when it is full.
+// The message area: lines 15 to the next-to-last, inside the capture screen's frame; CR goes
+// to the start of the line, LF down, scrolling the area when it is full.
 void WriteMessageArea(Acquisition& a, std::string_view text) {
   if (!a.ui) return;
   Screen& s = a.ui->screen;
-  int bottom = std::max(kMessageTop, s.video.rows - 1);
+  const int first_col = 2, last_col = s.Cols() - 1;
+  int bottom = std::max(kMessageTop, s.Rows() - 1);
   uint8_t attr = s.text_attr;
   auto scroll = [&] {
     for (int r = kMessageTop; r < bottom; ++r)
-      for (int c = 1; c <= s.Cols(); ++c)
+      for (int c = first_col; c <= last_col; ++c)
         PutChar(s, r, c, CellChar(s, c, r + 1), CellAttr(s, c, r + 1));
-    FillCells(s, bottom, 1, s.Cols(), MakeCell(' ', attr));
+    FillCells(s, bottom, first_col, last_col - first_col + 1, MakeCell(' ', attr));
   };
+  auto next_line = [&] {
+    a.message_col = first_col;
+    if (++a.message_row > bottom) {
+      scroll();
+      a.message_row = bottom;
+    }
+  };
+  if (a.message_col < first_col) a.message_col = first_col;
   for (char ch : text) {
     if (ch == '\r') {
-      a.message_col = 1;
+      a.message_col = first_col;
     } else if (ch == '\n') {
-      if (++a.message_row > bottom) {
-        scroll();
-        a.message_row = bottom;
-      }
+      int col = a.message_col;
+      next_line();
+      a.message_col = col;
     } else {
-      if (a.message_col > s.Cols()) {
-        a.message_col = 1;
-        if (++a.message_row > bottom) {
-          scroll();
-          a.message_row = bottom;
-        }
-      }
+      if (a.message_col > last_col) next_line();
       PutChar(s, a.message_row, a.message_col++, static_cast<uint8_t>(ch), attr);
     }
   }
@@ -377,6 +379,10 @@ void ReportCaptureMessage(Acquisition& a, std::string_view text, int category) {
     return;
   }
   WriteMessageArea(a, text);
+}
+
+void WriteCaptureText(Acquisition& a, std::string_view text) {
+  if (!a.freeze) WriteMessageArea(a, text);
 }
 
 void ReplayFrozenMessages(Acquisition& a) {

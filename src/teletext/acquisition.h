@@ -72,7 +72,7 @@ struct Acquisition {
   int control_line = 0;  // lines of the control file read so far
   std::vector<std::pair<int, int>> ring;  // highlighted status cells (column, row)
   std::size_t ring_pos = 0;
-  int message_col = 1, message_row = 15;  // where the message area writes next
+  int message_col = 2, message_row = 15;  // where the message area writes next
   std::FILE* freeze_file = nullptr;
 };
 
@@ -97,6 +97,8 @@ void AcquisitionTick(Acquisition& a);
 // interactive run onto the message area, or into the freeze file while a dialog covers it.
 void ReportCaptureMessage(Acquisition& a, std::string_view text, int category);
 void ReplayFrozenMessages(Acquisition& a);
+// Text for the message area only (prompts), not for the log.
+void WriteCaptureText(Acquisition& a, std::string_view text);
 
 // The status cell of an entry: its page's line, the column of its subpage (screen cells);
 // false when its column group is not shown.

@@ -59,6 +59,7 @@ struct PriceCapture {
   bool teletext = false;
   bool aborted = false;
   bool date_failed = false;  // DateFailed: a file's price date could not be determined
+  int files_read = 0;        // files opened by the readings so far
   // Per reading.
   int pairs = 1;                 // (date, price) pairs a line gives
   int files_left = 1;            // files still to read, the current one included

@@ -204,6 +204,7 @@ class Reader {
   void File(const std::string& path, const std::string& name) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return;
+    ++c_.files_read;
     dates_.assign(static_cast<std::size_t>(l_.date_slots), 0);
     if (DetermineDates(f, name)) ReadLines(f);
     std::fclose(f);

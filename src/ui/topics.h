@@ -26,9 +26,11 @@ constexpr int kHelpDepotScreen = 241;     // the depot screen
 constexpr int kHelpPassword = 242;        // "Passwort:" and the new password
 constexpr int kHelpAccounts = 243;        // the account list "KONTEN"
 constexpr int kHelpDepotFile = 244;       // saving and loading depot files
+constexpr int kHelpPriceWarning = 185;    // the "Warnung" menu of a price reading
 constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal, GRAFTM
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
+constexpr int kMenuVtInfo = 37;
 constexpr int kMenuLayouts = 40;
 constexpr int kMenuAdjustments = 60;
 constexpr int kMenuAdjustmentKind = 61;
@@ -44,7 +46,7 @@ constexpr int kMenuAccounts = 111;
 constexpr int kMenuDepotSave = 112;
 
 namespace topics_detail {
-constexpr std::array kMenuRecords = {kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
+constexpr std::array kMenuRecords = {kMenuVtInfo, kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
                                      kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
                                      kMenuFileList,     kMenuPrices,         kMenuThinOutMode,
                                      kMenuDepots,       kMenuAccounts,       kMenuDepotSave};

@@ -15,7 +15,7 @@ run() {
   (cd "$dir" && setsid "$zentar" "$@" </dev/null >"$dir/out" 2>"$dir/err")
   local got=$?
   [ "$got" -eq "$want" ] || fail "$* in $(basename "$dir"): exit $got, wanted $want"
-  grep -qF "$text" "$dir/err" || fail "$* in $(basename "$dir"): stderr lacks '$text': $(cat "$dir/err")"
+  [ -z "$text" ] || grep -qF "$text" "$dir/err" || fail "$* in $(basename "$dir"): stderr lacks '$text': $(cat "$dir/err")"
   [ ! -e "$dir/ZENTASK.001" ] || fail "$* in $(basename "$dir"): task file left behind"
 }
 
@@ -32,12 +32,68 @@ d=$(fresh empty)
 run "$d" 10 "ZENTAR.DAT nicht gefunden" KRS-LESEN
 [ ! -e "$d/ZENTAR.DAT" ] || fail "a batch run created a database"
 
-# Jobs this version cannot do fail loudly, on stderr and in the log.
+# Reading runs that find nothing to do say so and do not end with 0.
 d=$(fresh verbs demo)
-for verb in KRS-LESEN VT-LESEN; do
-  run "$d" 1 "noch nicht verfügbar" $verb
-done
-grep -q "KRS-LESEN: Diese Funktion ist noch nicht verf" "$d/ZENTAR.LOG" || fail "log lacks the verb"
+run "$d" 2 "Keine Dateien gefunden" KRS-LESEN
+run "$d" 2 "Keine Dateien gefunden" KRS-LESEN "*.TXT"
+grep -q "Keine Dateien gefunden" "$d/ZENTAR.LOG" || fail "log lacks the reason"
+run "$d" 3 "VT-Steuerdatei konnte nicht ge" VT-LESEN FEHLT.VT
+printf '245\r\n01 Kurse\r\n' >"$d/KURSE.VT"
+sed -i 's/^VTIO=.*/VTIO=300/; s/^VTQUEL=.*/VTQUEL=FEHLT.T42/; s/^VTTIME=.*/VTTIME=0/' "$d/ZENTAR.CFG"
+run "$d" 3 "Kein Videotext-Signal vorhanden" VT-LESEN KURSE.VT
+grep -q "^VT=\*\.VT" "$d/ZENTAR.CFG" || fail "VT-LESEN KURSE.VT changed VT in ZENTAR.CFG"
+
+# KRS-LESEN: the per-date files KRS-SCHREIBEN writes of the real series, read back into a
+# database that knows the securities but not those days: the same closes.
+a=$(fresh roundtrip-out demo)
+for day in 03.03.1997 04.03.1997 05.03.1997; do run "$a" 0 "Kursdatei geschrieben" KRS-SCHREIBEN $day; done
+b=$(fresh roundtrip-in)
+mkdir "$b/csv"
+for f in "$prices"/*.csv; do head -2 "$f" >"$b/csv/$(basename "$f")"; done
+"$demo" "$b" "$b"/csv/*.csv >/dev/null
+cp "$a"/*.KRS "$b"/
+# the names have digits ("FTSE 100"): the symbol column of the aligned files says where they end
+sed -i 's/^BEZSP1=.*/BEZSP1=1/; s/^BEZSP2=.*/BEZSP2=13/' "$b/ZENTAR.CFG"
+run "$b" 0 "" KRS-LESEN
+closes() { (cd "$1" && "$dump") | awk 'NF == 3 && /^    0[345]\.03\.1997 /{printf "%s %.2f\n", $1, $3}'; }
+dump=$(dirname "$demo")/zentar-dump
+[ "$(closes "$a" | wc -l)" -ge 12 ] || fail "round trip: too few closes written: $(closes "$a")"
+[ "$(closes "$a")" = "$(closes "$b")" ] || fail "round trip: $(diff <(closes "$a") <(closes "$b"))"
+
+# VT-LESEN over a recording of a real price page, the program's day set to the page's by
+# faketime: the prices of the page stored, the log written (as a FidoNet packet), no page file
+# left, exit 0.
+pages=$(dirname "$0")/../../../shared/testdata/teletext/pages
+if [ -d "$pages" ] && command -v faketime >/dev/null; then
+  d=$(fresh teletext)
+  python3 "$(dirname "$0")/../teletext/expected_values.py" "$pages/ntv_213-01_2025-07-21.json" \
+    "$d/KURSE.VT" "$d/EXPECTED.TSV"
+  names=()
+  while IFS=$'\t' read -r id price day; do
+    names+=(--wertpapier "$(printf %s "$id" | iconv -f cp437 -t utf-8)")
+  done <"$d/EXPECTED.TSV"
+  "$demo" "$d" "${names[@]}" >/dev/null
+  "$(dirname "$demo")/zentar-vtsend" "$pages/ntv_213-01_2025-07-21.txt" -o "$d/BOERSE.T42" >/dev/null
+  mkdir "$d/mail"
+  sed -i 's/^VTIO=.*/VTIO=300/; s/^VTTEMP=.*/VTTEMP=1/; s/^VTQUEL=.*/VTQUEL=BOERSE.T42/;
+          s|^LOG=.*|LOG=mail\\*.PKT|; s|^ADDRSS=.*|ADDRSS=2:2476/10|' "$d/ZENTAR.CFG"
+  (cd "$d" && ASAN_OPTIONS=verify_asan_link_order=0:${ASAN_OPTIONS:-} faketime '2025-07-21 19:00:00' \
+     setsid "$zentar" VT-LESEN KURSE.VT </dev/null >"$d/out" 2>"$d/err")
+  got=$?
+  [ "$got" -eq 0 ] || fail "VT-LESEN: exit $got: $(cat "$d/err")"
+  stored=$( (cd "$d" && "$dump") | awk 'NF == 3 && /^    21\.07\.2025 /{printf "%.2f\n", $3}')
+  wanted=$(cut -f2 "$d/EXPECTED.TSV" | awk '{printf "%.2f\n", $1}')
+  # equal within the price factor the first price chose (10 for shares above 150)
+  paste <(echo "$wanted") <(echo "$stored") |
+    awk '{d = $1 - $2; if (d < 0) d = -d; if ($2 == "" || d > 0.0501) bad = bad " " $1 "/" $2}
+         END {if (bad) {print bad; exit 1}}' >"$d/diff" ||
+    fail "VT-LESEN stored:$(cat "$d/diff")"
+  [ "$(echo "$stored" | wc -l)" -eq "$(echo "$wanted" | wc -l)" ] || fail "VT-LESEN: $stored"
+  grep -aq "Einlesen beendet" "$d/mail/ZENTAR.PKT" || fail "VT-LESEN: no log in the packet"
+  ls "$d"/*-*.KRS >/dev/null 2>&1 && fail "VT-LESEN left page files: $(ls "$d")"
+else
+  echo "SKIP: VT-LESEN over real pages needs ../shared/testdata/teletext and faketime"
+fi
 
 # KRS-SCHREIBEN: the prices of a day, appended to the day's file in INPUT ...
 d=$(fresh write demo)
@@ -73,7 +129,7 @@ ls "$d" | grep -v '^\(ZENTAR\..*\|14-12-98\.KRS\|IBM\.KRS\|MSFT\.TXT\|out\|err\)
 d=$(fresh lastread demo)
 mkdir "$d/mail"
 sed -i 's|^LOG=.*|LOG=mail\\*.MSG|; s|^ADDRSS=.*|ADDRSS=2:2476/10|' "$d/ZENTAR.CFG"
-run "$d" 1 "LASTREAD-Datei nicht gefunden" KRS-LESEN
+run "$d" 10 "LASTREAD-Datei nicht gefunden" KRS-LESEN
 
 # A file-size limit met while the load writes (an older index without the group pointer
 # gets an empty group block): message, exit 5, task file removed. stderr goes through a pipe,

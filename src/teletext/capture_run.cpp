@@ -1,0 +1,352 @@
+#include "teletext/capture_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "config/config.h"
+#include "log/reading_log.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "teletext/control_file.h"
+#include "teletext/decoder_driver.h"
+#include "teletext/teletext_port.h"
+#include "ui/dialogs.h"
+#include "ui/keys.h"
+#include "ui/menus.h"
+#include "ui/topics.h"
+#include "ui/ui.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr int kHelpControlFiles = 168;
+constexpr int kHelpCapture = 193;
+constexpr int kSignalTries = 9;
+constexpr int kLoopWaitMs = 40;  // between two acquisition steps the run waits for a key
+
+// A message of the run: a waiting box with a user, a log line in a batch run.
+void Say(CaptureContext& c, std::string_view text) {
+  if (c.batch) {
+    if (c.log && c.log->log_open) WriteLogLine(*c.log, text);
+    MirrorMessage(*c.ui, text);
+  } else {
+    ErrorBox(*c.ui, text, kHelpGeneral);
+  }
+}
+
+// The capture screen as long as the run lasts: drawn at the start, the text screen back at
+// the end.
+class CaptureScreen {
+ public:
+  CaptureScreen(CaptureContext& c, std::string_view source) : c_(c) {
+    if (c_.batch) return;
+    Screen& s = c_.ui->screen;
+    saved_attr_ = s.text_attr;
+    rect_ = Rect{1, 2, s.Cols(), s.Rows()};
+    OpenWindow(s, rect_, std::string("Einlesen aus ") + std::string(source), &save_);
+    s.text_attr = s.colours.window;
+    ShowCaptureScreen(*c_.ui, source);
+    open_ = true;
+  }
+  ~CaptureScreen() {
+    if (!open_) return;
+    Screen& s = c_.ui->screen;
+    CloseWindow(s, rect_, save_);
+    s.text_attr = saved_attr_;
+  }
+  CaptureScreen(const CaptureScreen&) = delete;
+  CaptureScreen& operator=(const CaptureScreen&) = delete;
+
+ private:
+  CaptureContext& c_;
+  Rect rect_;
+  SavedArea save_;
+  uint8_t saved_attr_ = 7;
+  bool open_ = false;
+};
+
+// The acquisition of a run, with the screen, the log and the settings.
+void SetUpAcquisition(CaptureContext& c, Acquisition& a) {
+  const Config& cfg = ConfigSettings;
+  a.clock = c.clock;
+  a.ui = c.batch ? nullptr : c.ui;
+  a.log = c.log;
+  a.input_dir = cfg.input_path.empty() ? "." : cfg.input_path;
+  a.settings.vtmin = cfg.Byte(kVtmin);
+  a.settings.vtmax = std::min<int>(cfg.Byte(kVtmax), 3);
+  a.settings.vttry = cfg.Byte(kVttry);
+  a.settings.vtrep = cfg.Byte(kVtrep);
+  a.settings.vtall = cfg.Byte(kVtall) != 0;
+  a.settings.vttemp = cfg.Byte(kVttemp) != 0;
+  a.settings.loglev = cfg.Byte(kLoglev);
+}
+
+// The reading that parses the run's files: the user's hooks, or none in a batch run.
+PriceCapture MakeReading(CaptureContext& c, Acquisition& a, bool teletext) {
+  PriceCapture p;
+  p.db = c.db;
+  p.switches = &c.switches;
+  p.teletext = teletext;
+  if (c.batch)
+    p.hooks.report = [&a](std::string_view text, int category) {
+      ReportCaptureMessage(a, text, category);
+    };
+  else
+    p.hooks = UiPriceCaptureHooks(*c.db, *c.ui, a, c.switches);
+  return p;
+}
+
+// The control file of the run: VT (or the command line's), else chosen from a list.
+std::FILE* OpenControlFile(CaptureContext& c, std::string& name) {
+  Config& cfg = ConfigSettings;
+  if (c.batch && !c.control_file.empty()) cfg.text[kVt] = c.control_file.substr(0, 79);
+  std::string& vt = cfg.text[kVt];
+  if (vt.empty()) vt = "*";
+  bool mask = vt.find_first_of("*?") != std::string::npos;
+  std::FILE* f = mask ? nullptr : std::fopen(ResolveDosPath(vt).c_str(), "rb");
+  if (f) {
+    name = vt;
+    return f;
+  }
+  if (c.batch) {
+    if (c.log && c.log->log_open)
+      WriteLogLine(*c.log, std::string("VT-Steuerdatei konnte nicht geöffnet werden"_cp));
+    MirrorMessage(*c.ui, std::string("VT-Steuerdatei konnte nicht geöffnet werden: "_cp) + vt);
+    return nullptr;
+  }
+  if (!mask) vt = "*.VT";
+  static int current = 1;
+  std::vector<std::string> names;
+  PushHelpTopic(*c.ui, kHelpControlFiles);
+  KeyPress k = FileListDialog(*c.ui, 0, 0, "", vt, ExitKeys{}, current, names);
+  PopHelpTopic(*c.ui);
+  if (names.empty()) {
+    ErrorBox(*c.ui, vt + " nicht gefunden", kHelpGeneral);
+    return nullptr;
+  }
+  if (k.ch != key::kEnter || current < 1 || current > static_cast<int>(names.size()))
+    return nullptr;
+  name = names[static_cast<std::size_t>(current - 1)];
+  vt = std::filesystem::path(name).filename().string();
+  return std::fopen(name.c_str(), "rb");
+}
+
+bool WaitForSignal(CaptureContext& c, DecoderDriver& driver) {
+  for (int t = 0; t < kSignalTries; ++t) {
+    uint8_t status = 0;
+    if (driver.ReadDecoderStatus(status) && SignalPresent(status)) return true;
+    c.clock->SleepMs(200);
+    if (c.batch) c.clock->SleepMs(2000);
+  }
+  return false;
+}
+
+// The ruler and every page of the table in the status area, each first one requested.
+void RequestPages(Acquisition& a) {
+  int groups = 0;
+  for (const PageEntry& e : a.table) groups = std::max<int>(groups, e.screen_group);
+  if (a.ui) {
+    Screen& s = a.ui->screen;
+    for (int j = 0; j <= std::min(groups, 2); ++j)
+      WriteTextAttr(s, 3 + j * 20 + 5, 4, "01234567890", s.text_attr);
+  }
+  for (const PageEntry& e : a.table) {
+    if (e.first_of_page) QueuePageRequest(a, e.page, false);
+    int col, row;
+    if (a.ui && StatusCell(e, col, row)) {
+      Screen& s = a.ui->screen;
+      char page[8];
+      std::snprintf(page, sizeof page, "%03u", static_cast<unsigned>(e.page % 1000));
+      WriteTextAttr(s, 3 + e.screen_group * 20 + 1, row, page, s.text_attr);
+      PutChar(s, row, col, 'o', s.text_attr);
+    }
+  }
+}
+
+// One page file the acquisition finished, parsed with its page's settings.
+void HandlePageFile(Acquisition& a, PriceCapture& reading,
+                    const PageFileRecord& r, bool& abort) {
+  if (r.entry_index < 1 || r.entry_index > a.table.size()) return;
+  PageEntry& e = a.table[r.entry_index - 1];
+  SetFormatFromPageFile(ConfigSettings, r.format);
+  e.parsing = true;
+  if (!ReadPriceText(reading, r.file_name)) abort = true;
+  if (e.done && e.duplicate_follows &&
+      (!reading.date_failed || e.attempts + 1 >= a.settings.vttry))
+    e.subpage = kRetiredSubpage;
+  e.parsing = false;
+  if (a.settings.vttemp && r.done) std::remove((a.input_dir + "/" + r.file_name).c_str());
+  if (!reading.date_failed) return;
+  if (e.done) ++e.attempts;
+  if (e.attempts < a.settings.vttry) {
+    int col, row;
+    if (a.ui && StatusCell(e, col, row))
+      PutChar(a.ui->screen, row, col, static_cast<uint8_t>('0' + e.attempts % 10),
+              a.ui->screen.text_attr);
+    e.done = false;
+    a.all_done = false;
+    e.rows_matched = 0;
+    QueuePageRequest(a, e.page, true);
+  }
+}
+
+// Waits up to ms for a key without using the processor; true when Esc came.
+bool EscapeWithin(CaptureContext& c, int ms) {
+  if (c.batch) {
+    c.clock->SleepMs(ms);
+    return false;
+  }
+  KeyReader& k = c.ui->keys;
+  bool saved = k.non_interactive;
+  uint16_t saved_limit = k.poll_limit;
+  k.non_interactive = true;
+  k.poll_limit = static_cast<uint16_t>(ms);
+  PresentScreen(*c.ui);
+  KeyPress key = ReadKeyPress(*c.ui);
+  k.non_interactive = saved;
+  k.poll_limit = saved_limit;
+  return key.ch == key::kEsc;
+}
+
+CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, PriceCapture& reading) {
+  bool abort = false;
+  PushHelpTopic(*c.ui, kHelpCapture);
+  for (;;) {
+    if (!a.all_done) AcquisitionStep(a, a.all_done);
+    bool idle = a.page_files.empty();
+    if (EscapeWithin(c, idle && !a.all_done ? kLoopWaitMs : 0) &&
+        AskYesNo(*c.ui, "Einlesen der Kurse abbrechen?", kHelpConfirm, true)) {
+      EndReadingLog(*c.ui, *c.log, " abgebrochen");
+      abort = true;
+    }
+    while (!a.page_files.empty() && !abort) {
+      PageFileRecord r = a.page_files.front();
+      a.page_files.pop_front();
+      HandlePageFile(a, reading, r, abort);
+    }
+    if (abort || (a.all_done && a.page_files.empty())) break;
+  }
+  PopHelpTopic(*c.ui);
+  return abort ? CaptureOutcome::kAborted : CaptureOutcome::kDone;
+}
+
+}  // namespace
+
+SavedFormatSettings SaveFormatSettings() {
+  SavedFormatSettings s;
+  for (int k = 0; k < kLayoutParams; ++k)
+    s.bytes[static_cast<std::size_t>(k)] = ConfigSettings.number[static_cast<std::size_t>(kFirstLayoutParam + k)];
+  s.vt = ConfigSettings.text[kVt];
+  return s;
+}
+
+void RestoreFormatSettings(const SavedFormatSettings& saved) {
+  for (int k = 0; k < kLayoutParams; ++k)
+    ConfigSettings.number[static_cast<std::size_t>(kFirstLayoutParam + k)] = saved.bytes[static_cast<std::size_t>(k)];
+  ConfigSettings.text[kVt] = saved.vt;
+}
+
+void ShowCaptureScreen(Ui& ui, std::string_view source) {
+  Screen& s = ui.screen;
+  uint8_t attr = s.colours.window;
+  std::string rule(static_cast<std::size_t>(s.Cols() - 2), static_cast<char>(0xC4));
+  WriteTextAttr(s, 2, 13, rule, attr);
+  WriteTextAttr(s, 4, 13, " Meldungen ", attr);
+  if (source == "Videotext") WriteTextAttr(s, 4, 3, "Seite  Unterseiten", attr);
+}
+
+CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
+  Config& cfg = ConfigSettings;
+  SavedFormatSettings saved = SaveFormatSettings();
+  StartReadingLog(*c.ui, *c.log, " aus VT");
+  CaptureOutcome outcome = CaptureOutcome::kDone;
+  std::string control_name;
+  std::FILE* control = OpenControlFile(c, control_name);
+  TeletextPort port;
+  std::string message;
+  std::unique_ptr<DecoderDriver> driver;
+  if (!control) {
+    outcome = CaptureOutcome::kNoControlFile;
+  } else if (!OpenTeletextPort(cfg, *c.clock, port, message)) {
+    Say(c, message);
+    outcome = CaptureOutcome::kNoCard;
+  } else {
+    if (!message.empty()) Say(c, message);  // a broadcast file that cannot be read
+    driver = std::make_unique<DecoderDriver>(*port.port, *c.clock);
+    if (port.simulated) driver->SetBusDelayLoops(0);
+    driver->StartRun(cfg.vtio_port, cfg.Byte(kVtser) != 0, cfg.Byte(kVtpar) != 0, cfg.Byte(kVtmin),
+                     cfg.Byte(kVtmax));
+    if (!driver->InitDecoder()) {
+      Say(c, "VT-Karte nicht gefunden (IO-Adresse falsch?)");
+      outcome = CaptureOutcome::kNoCard;
+    } else if (!WaitForSignal(c, *driver)) {
+      Say(c, c.batch ? "Kein Videotext-Signal vorhanden" : "No teletext signal");
+      outcome = CaptureOutcome::kNoSignal;
+    }
+  }
+  if (outcome == CaptureOutcome::kDone) {
+    CaptureScreen screen(c, "Videotext");
+    Acquisition a;
+    SetUpAcquisition(c, a);
+    a.driver = driver.get();
+    a.control_file = control;
+    if (cfg.Byte(kVttime) && port.simulated) {
+      // a recorded broadcast tells the time of its recording, not the time of day
+      ReportCaptureMessage(a, std::string("\r\nUhrzeit aus einer Aufzeichnung wird nicht übernommen"_cp), 5);
+    } else if (cfg.Byte(kVttime)) {
+      if (driver->SetClockFromTeletext() == ClockOutcome::kRefused)
+        ReportCaptureMessage(a, "\r\n" + std::string(kClockRefusedText), 5);
+      driver->CircuitInUse[DecoderDriver::HeaderCircuit] = false;
+    }
+    StatusSlots slots;
+    bool parsed = ParseControlFile(control, control_name, a.table, slots,
+                                   [&a](std::string_view text, int category) {
+                                     ReportCaptureMessage(a, text, category);
+                                   });
+    if (!parsed) {
+      if (!c.batch) ErrorBox(*c.ui, "Fehler beim Einlesen der Steuerdatei", kHelpGeneral);
+      outcome = CaptureOutcome::kControlFileError;
+    } else {
+      BeginAcquisition(a);
+      RequestPages(a);
+      PriceCapture reading = MakeReading(c, a, true);
+      outcome = CaptureLoop(c, a, reading);
+    }
+    if (a.settings.vttemp)
+      for (const PageFileRecord& r : a.page_files)
+        std::remove((a.input_dir + "/" + r.file_name).c_str());
+    if (a.freeze_file) std::fclose(a.freeze_file);
+  }
+  if (control) std::fclose(control);
+  RestoreFormatSettings(saved);
+  EndReadingLog(*c.ui, *c.log, " beendet");
+  return outcome;
+}
+
+CaptureOutcome PriceFileRun(CaptureContext& c) {
+  Config& cfg = ConfigSettings;
+  SavedFormatSettings saved = SaveFormatSettings();
+  StartReadingLog(*c.ui, *c.log, "");
+  CaptureOutcome outcome;
+  {
+    CaptureScreen screen(c, "Dateien");
+    Acquisition a;
+    SetUpAcquisition(c, a);
+    a.teletext = false;
+    PriceCapture reading = MakeReading(c, a, false);
+    std::string name = !c.price_file.empty() ? c.price_file : c.batch ? cfg.text[kKrsext] : "";
+    bool done = ReadPriceText(reading, name);
+    outcome = !done                                    ? CaptureOutcome::kAborted
+              : reading.files_read > 0 || !c.batch ? CaptureOutcome::kDone
+                                                       : CaptureOutcome::kNoFiles;
+    if (outcome == CaptureOutcome::kAborted) EndReadingLog(*c.ui, *c.log, " abgebrochen");
+  }
+  RestoreFormatSettings(saved);
+  EndReadingLog(*c.ui, *c.log, " beendet");
+  return outcome;
+}
+
+}  // namespace zentar

@@ -1,0 +1,163 @@
+// The dialogs of a reading with a user. While one of them waits in a teletext capture, the
+// decoder keeps being served (AcquisitionTick from the key wait) and the capture's messages go
+// to the freeze file, to be shown when the dialog closes.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calendar/fields.h"
+#include "calendar/texts.h"
+#include "config/config.h"
+#include "db/identifiers.h"
+#include "db/updates.h"
+#include "platform/cp437.h"
+#include "records/catalogue_dialogs.h"
+#include "records/selection.h"
+#include "teletext/capture_run.h"
+#include "ui/dialogs.h"
+#include "ui/keys.h"
+#include "ui/menus.h"
+#include "ui/topics.h"
+#include "ui/ui.h"
+
+namespace zentar {
+
+namespace {
+
+// A dialog's time: frozen messages, the decoder served from the key wait.
+class DialogScope {
+ public:
+  DialogScope(Ui& ui, Acquisition& a) : ui_(ui), a_(a), idle_(ui.keys.idle) {
+    a_.freeze = true;
+    if (a_.teletext && a_.driver) ui_.keys.idle = [this] { AcquisitionTick(a_); };
+  }
+  ~DialogScope() {
+    ui_.keys.idle = idle_;
+    a_.freeze = false;
+  }
+  DialogScope(const DialogScope&) = delete;
+  DialogScope& operator=(const DialogScope&) = delete;
+
+ private:
+  Ui& ui_;
+  Acquisition& a_;
+  std::function<void()> idle_;
+};
+
+// Learning an identifier for a security: a new one ("<") or one the chooser picks; then the
+// identifier is added after a yes. 0 when it was not learnt.
+int Learn(Database& db, Ui& ui, std::string_view identifier, bool new_security) {
+  int chosen = 0;
+  if (new_security) {
+    chosen = AddSecurity(db, ui, "", 0, 0);
+  } else {
+    static int current = 1;
+    current = std::clamp(current, 1, std::max(db.Count(), 1));
+    KeyPress k = ChooseSecurity(db, ui, current, ChooserArgs{});
+    if (k.ch == key::kEnter && current >= 1 && current <= db.Count()) chosen = current;
+  }
+  if (chosen <= 0) return 0;
+  if (AskYesNo(ui, "Neuen Bezeichner permanent aufnehmen?", kHelpConfirm, true)) {
+    IdentifierAssignment a = AssignIdentifier(db, identifier, chosen);
+    if (a.ok && AppendIdentifier(db, chosen, a.pool_pos, false)) WriteSecurity(db, chosen, false, true);
+  }
+  return chosen;
+}
+
+WarningChoice WarningMenu(Database& db, Ui& ui, Acquisition& a, WarningSwitches& switches,
+                          int category, bool replay, std::string_view identifier, int& security) {
+  WarningChoice choice = WarningChoice::kContinue;
+  {
+    DialogScope scope(ui, a);
+    Screen& s = ui.screen;
+    ColourSlots saved = s.colours;
+    s.colours.window = 0x4F;
+    s.colours.selection = 0x6E;
+    std::vector<std::string> entries;
+    if (category == 4) entries.push_back("Bezeichner lernen");
+    for (std::string_view e : {std::string_view("OK, weiter"), "Diese Warnung unterdrücken"_cp,
+                               std::string_view("Alle Warnungen ignorieren"), std::string_view("Abbruch")})
+      entries.emplace_back(e);
+    int offset = category == 4 ? 1 : 0;
+    for (;;) {
+      int current = 1;
+      ListMenuArgs m;
+      m.title = "Warnung";
+      if (category == 4) m.exit_keys.chars = "<";
+      PushHelpTopic(ui, kHelpPriceWarning);
+      KeyPress k = ListMenu(ui, entries, current, m);
+      PopHelpTopic(ui);
+      s.colours = saved;
+      if (k.ch == '<' || (k.ch == key::kEnter && offset && current == 1)) {
+        security = Learn(db, ui, identifier, k.ch == '<');
+        if (security) {
+          choice = WarningChoice::kLearnt;
+          break;
+        }
+        s.colours.window = 0x4F;
+        s.colours.selection = 0x6E;
+        continue;  // learning cancelled: the menu again
+      }
+      int item = current - offset;
+      if (k.ch == key::kEsc || item == 4) choice = WarningChoice::kAbort;
+      if (k.ch == key::kEnter && item == 2 && category >= 1 && category <= 6)
+        switches.on[static_cast<std::size_t>(category - 1)] = false;
+      if (k.ch == key::kEnter && item == 3) switches.on.fill(false);
+      break;
+    }
+  }
+  if (replay || choice == WarningChoice::kAbort) ReplayFrozenMessages(a);
+  return choice;
+}
+
+// A short text edited where the message area's cursor stands.
+bool EditInPlace(Ui& ui, Acquisition& a, std::string& text, int length, std::string_view allowed) {
+  DialogScope scope(ui, a);
+  GotoCell(ui.screen, a.message_col, a.message_row);
+  ui.edit.start_offset = 0;
+  KeyPress k = LineEdit(ui, text, length, length, allowed, ExitKeys{"\r\x1b", ""});
+  return k.ch != key::kEsc;
+}
+
+}  // namespace
+
+PriceCaptureHooks UiPriceCaptureHooks(Database& db, Ui& ui, Acquisition& a,
+                                      WarningSwitches& switches) {
+  PriceCaptureHooks h;
+  h.report = [&a](std::string_view text, int category) { ReportCaptureMessage(a, text, category); };
+  h.beep = [&ui] { Beep(ui, 250, 100); };
+  h.warning_menu = [&db, &ui, &a, &switches](int category, bool replay, std::string_view id,
+                                            int& security) {
+    return WarningMenu(db, ui, a, switches, category, replay, id, security);
+  };
+  h.ask = [&ui, &a](std::string_view question, bool default_yes) {
+    DialogScope scope(ui, a);
+    return AskYesNo(ui, question, kHelpConfirm, default_yes);
+  };
+  h.edit_year = [&ui, &a](std::string& year) {
+    a.message_col = std::max(2, a.message_col - 2);  // over the year just written
+    return EditInPlace(ui, a, year, 2, "0123456789");
+  };
+  h.edit_date = [&ui, &a](PackedDate& date) {
+    DialogScope scope(ui, a);
+    MessageBox(ui, "Richtiges Datum:", false, g_text_settings.date_width + 1);
+    KeyPress k;
+    bool ok = DateField(ui, date, 0, 0, ui.screen.video.cursor_col + 1, ui.screen.video.cursor_row, k);
+    CloseMessageBox(ui);
+    return ok;
+  };
+  h.edit_price = [&ui, &a](std::string& price) {
+    return EditInPlace(ui, a, price, 10, ". 0123456789");
+  };
+  h.escape_typed = [&ui] { return EscapeTyped(ui); };
+  h.ask_file_name = [&ui, &a](std::string& mask) {
+    WriteCaptureText(a, std::string("\r\nDie einzulesenden Aktienkurse müssen sich im\r\nVerzeichnis "_cp) +
+                            ConfigSettings.input_path + " befinden.\r\n");
+    return PromptText(ui, "Dateiname (*,? ok):", 12, mask, true) && !mask.empty();
+  };
+  h.error = [&ui](std::string_view text) { ErrorBox(ui, text, kHelpGeneral); };
+  return h;
+}
+
+}  // namespace zentar
