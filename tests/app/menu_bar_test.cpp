@@ -160,7 +160,7 @@ TEST(MenuBar, ChartWithoutSecuritiesSaysSoAndDepotWithoutDepotsWaits) {
 TEST(MenuBar, ABatchRunMakesOnePassThroughKurse) {
   BarFixture f;
   f.Handle(1);
-  f.app.batch_mode = 1;
+  f.app.batch_mode = kBatchWpknRepair;  // a verb without a job of its own
   RunMenuBar(f.app);
   EXPECT_EQ(f.calls, (std::vector<int>{1}));
 }
@@ -175,13 +175,13 @@ TEST(MenuBar, ABatchJobRunsOnlyForItsMode) {
     int job_runs, handler_calls;
     bool not_available;
   } const cases[] = {
-      {kBatchWriteDay, true, 1, 0, false},  {kBatchWriteSecurity, false, 1, 0, false},
-      {kBatchReadFiles, true, 0, 1, false}, {kBatchReadFiles, false, 0, 0, true},
-      {kBatchTeletext, false, 0, 0, true},
+      {kBatchWriteDay, true, 1, 0, false},    {kBatchWriteSecurity, false, 1, 0, false},
+      {kBatchReadFiles, false, 1, 0, false},  {kBatchTeletext, false, 1, 0, false},
+      {kBatchWpknRepair, true, 0, 1, false},  {kBatchWpknRepair, false, 0, 0, true},
   };
   for (const Case& c : cases) {
     BarFixture f;
-    EXPECT_EQ(f.app.batch_jobs.size(), 2u);  // KRS-SCHREIBEN's two modes
+    EXPECT_EQ(f.app.batch_jobs.size(), 4u);  // KRS-SCHREIBEN's two modes, KRS-LESEN, VT-LESEN
     for (BatchJob& j : f.app.batch_jobs)
       j.run = [](App&) -> uint8_t {
         ++job_runs;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """The real binary in a real terminal (tmux): the desktop, keys, the way out, signals."""
+import datetime
 import glob
 import os
 import re
@@ -541,6 +542,76 @@ class DepotTest(unittest.TestCase):
         t.wait_for(lambda s: " Depots " not in s)
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
+
+
+class CaptureTest(unittest.TestCase):
+    """Kurse -> "Einlesen aus Videotext" with the simulated card: the capture screen fills in,
+    and the captured prices are in the archive afterwards."""
+
+    def setUp(self):
+        self.t = Terminal()
+        d = self.t.dir
+        day = datetime.date.today()
+        if datetime.datetime.now().hour < 10:  # before 10 o'clock the day before counts
+            day -= datetime.timedelta(days=1)
+        while day.weekday() >= 5 or (day.month, day.day) in ((12, 24), (12, 25), (12, 26),
+                                                                (12, 31), (1, 1)):
+            day -= datetime.timedelta(days=1)
+        self.day = day
+        rows = [" 245 ZENTXT Mo %s 18:00:00" % day.strftime("%d.%m.%y"), "",
+                " Kurse der Woche", "", " Alpha AG......  101.25", " Beta Holding..   47.30"]
+        with open(os.path.join(d, "245.txt"), "w", encoding="utf-8") as f:
+            f.write("\n".join(r.ljust(40)[:40] for r in rows + [""] * (24 - len(rows))) + "\n")
+        tools = os.path.dirname(DEMO)
+        subprocess.run([os.path.join(tools, "zentar-vtsend"), "--umlauf", "2", "245.txt",
+                        "-o", "BOERSE.T42"], cwd=d, check=True, capture_output=True)
+        subprocess.run([DEMO, d, "--wertpapier", "ALPHA AG", "--wertpapier", "BETA HOLDING"],
+                       check=True, capture_output=True)
+        with open(os.path.join(d, "KURSE.VT"), "w", newline="\r\n") as f:
+            f.write("DATUM=0\n245\n04 Alpha AG\n05 Beta Holding\n")
+        cfg = os.path.join(d, "ZENTAR.CFG")
+        with open(cfg, encoding="cp437") as f:
+            text = f.read()
+        for key, value in (("VTIO", "300"), ("VTQUEL", "BOERSE.T42"), ("VT", "KURSE.VT"),
+                           ("VTTIME", "0"), ("VTTEMP", "1")):
+            text = re.sub(r"(?m)^%s=.*$" % key, "%s=%s" % (key, value), text)
+        with open(cfg, "w", encoding="cp437") as f:
+            f.write(text)
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_teletext_capture_into_the_archive(self):
+        t = self.t
+        t.start()
+        t.keys("M-k")
+        t.wait_for(lambda s: "VT-Information" in s)
+        t.keys("Home", "Down", "Enter")  # "Einlesen aus Videotext"
+        t.wait_for(lambda s: "Kursdifferenzen" in s)  # the parameters first
+        t.keys("F10")
+        s = t.wait_for(lambda s: "Einlesen aus Videotext" in s and "245" in s, 15)
+        self.assertIn("Meldungen", s)
+        # the page arrives within a round of the carousel (2 s): "!" in its status cell
+        s = t.wait_for(lambda s: "Einlesen der Datei 245-0.KRS" in s or "VT-Information" in s, 30)
+        t.wait_for(lambda s: "VT-Information" in s and "Meldungen" not in s, 30)  # run over
+        t.keys("Escape")
+        t.wait_for(lambda s: "VT-Information" not in s)
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "BETA HOLDING" in s)
+        t.keys("Home", "Enter")  # ALPHA AG
+        t.wait_for(lambda s: re.search(r"Bezeichnung: +ALPHA AG", s))
+        t.keys("End", "Enter")
+        s = t.wait_for(lambda s: "KURSE" in s and "101.25" in s)
+        self.assertIn(self.day.strftime("%d.%m.%y") + ": 101.25", s)
+        for _ in range(4):
+            t.keys("Escape")
+            time.sleep(0.3)
+        t.wait_for(lambda s: "Anleihe" not in s and "KURSE" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        self.assertFalse(os.path.exists(os.path.join(t.dir, "245-0.KRS")))  # VTTEMP
 
 
 if __name__ == "__main__":

@@ -72,20 +72,33 @@ TEST_F(PricesMenuTest, ShowsItsEntriesAndReturnsTheKeyThatLeftIt) {
   EXPECT_EQ(PricesMenuTexts(true)[6], "Ausgabeart: WPKN  ");
 }
 
-TEST_F(PricesMenuTest, EntriesNotBuiltSaySoAndTheMenuStays) {
+// The reading entries and the teletext information open their dialogs (or say why not), and
+// Esc leads back into the menu.
+TEST_F(PricesMenuTest, ReadingEntriesOpenTheirDialogs) {
   ASSERT_TRUE(LoadDatabase(db, false));
-  for (int entry : {1, 2, 3, 10}) {
+  ConfigSettings.text[kVtio].clear();
+  struct Case {
+    int entry;
+    std::vector<InputEvent> keys;  // after Enter on the entry
+    const char* shown;
+  } const cases[] = {
+      {1, {InputEvent::Char(27)}, "Kursdifferenzen"},  // the parameters first
+      {2, {InputEvent::Char(13)}, "IO-Port-Adresse nicht angegeben"},
+      {3, {InputEvent::Char(27)}, "Kurse eingeben"},
+      {10, {InputEvent::Char(13)}, "Datei VTINFO.TXT existiert nicht"},
+  };
+  for (const Case& c : cases) {
     testing::UiFixture g;
     g.display.keep_history = true;
     g.keys.Add(InputEvent::Ext(key::kHome));
-    for (int e = 1; e < entry; ++e) g.keys.Add(InputEvent::Ext(key::kDown));
+    for (int e = 1; e < c.entry; ++e) g.keys.Add(InputEvent::Ext(key::kDown));
     g.keys.Add(InputEvent::Char(13));
-    g.keys.Add(InputEvent::Char(27));  // still in the menu: Esc leaves it
-    EXPECT_EQ(PricesMenu(db, g.ui), key::kEsc) << entry;
-    EXPECT_EQ(g.keys.Remaining(), 0u) << entry;
-    EXPECT_EQ(g.Row(25, 4, 20), std::string("noch nicht verfügbar"_cp)) << entry;
+    for (const InputEvent& k : c.keys) g.keys.Add(k);
+    g.keys.Add(InputEvent::Char(27));  // back in the menu: Esc leaves it
+    EXPECT_EQ(PricesMenu(db, g.ui), key::kEsc) << c.entry;
+    EXPECT_EQ(g.keys.Remaining(), 0u) << c.entry;
+    EXPECT_TRUE(g.WasShown(c.shown)) << c.entry;
   }
-  EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(PricesMenuTest, ReadOnlyRefusesAllButTheWritersTheNamingAndVtInfo) {
@@ -101,6 +114,7 @@ TEST_F(PricesMenuTest, ReadOnlyRefusesAllButTheWritersTheNamingAndVtInfo) {
     reports.clear();
     Open(c.entry);
     if (c.entry == 5 || c.entry == 6) f.keys.Add(InputEvent::Char(27));  // chooser, set selection
+    if (c.entry == 10) f.keys.Add(InputEvent::Char(13));  // "Datei VTINFO.TXT existiert nicht"
     f.keys.Add(InputEvent::Char(27));
     EXPECT_EQ(PricesMenu(db, f.ui), key::kEsc) << c.entry;
     EXPECT_EQ(f.keys.Remaining(), 0u) << c.entry;
