@@ -193,22 +193,27 @@ void HandlePageFile(Acquisition& a, PriceCapture& reading,
   }
 }
 
-// Waits up to ms for a key without using the processor; true when Esc came.
+// The keys typed meanwhile (only Esc means something here), then a rest of ms on the clock:
+// the process sleeps, so a capture that waits for pages uses no processor. True after Esc.
 bool EscapeWithin(CaptureContext& c, int ms) {
-  if (c.batch) {
-    c.clock->SleepMs(ms);
-    return false;
+  bool escape = false;
+  if (!c.batch) {
+    PresentScreen(*c.ui);
+    KeyReader& k = c.ui->keys;
+    bool saved = k.non_interactive;
+    uint16_t saved_limit = k.poll_limit;
+    k.non_interactive = true;
+    k.poll_limit = 0;
+    for (int n = 0; n < 64; ++n) {
+      KeyPress key = ReadKeyPress(*c.ui);
+      if (key.ch == 255) break;
+      if (key.ch == key::kEsc) escape = true;
+    }
+    k.non_interactive = saved;
+    k.poll_limit = saved_limit;
   }
-  KeyReader& k = c.ui->keys;
-  bool saved = k.non_interactive;
-  uint16_t saved_limit = k.poll_limit;
-  k.non_interactive = true;
-  k.poll_limit = static_cast<uint16_t>(ms);
-  PresentScreen(*c.ui);
-  KeyPress key = ReadKeyPress(*c.ui);
-  k.non_interactive = saved;
-  k.poll_limit = saved_limit;
-  return key.ch == key::kEsc;
+  if (!escape && ms > 0) c.clock->SleepMs(ms);
+  return escape;
 }
 
 CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, PriceCapture& reading) {

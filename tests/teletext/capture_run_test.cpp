@@ -1,0 +1,126 @@
+// Capture runs with a user on a headless screen and the simulated card in virtual time: the
+// control file named by VT or chosen from a list, the page settings back after the run, and
+// VTINFO.TXT listed newest first with a page deleted from the middle.
+#include "teletext/capture_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "config/config.h"
+#include "db/db_test_support.h"
+#include "db/updates.h"
+#include "log/reading_log.h"
+#include "sim/carousel.h"
+#include "test_support.h"
+
+namespace zentar {
+namespace {
+
+class CaptureRun : public testing::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    InitTradingCalendar();
+    FixToday({2026, 12, 14, 12, 0, 0, 0});
+    ASSERT_TRUE(LoadDatabase(db, false));
+    InsertSecurity(db, "ALPHA AG", kTypeShare);
+    ResetConfig(ConfigSettings);
+    CheckInputDirectory(ConfigSettings, [](std::string_view) {});
+    ConfigSettings.text[kVtio] = "300";
+    ConfigSettings.vtio_port = 0x300;
+    ConfigSettings.number[kVttime] = 0;
+    f.display.keep_history = true;
+    f.ui.clock = &clock;
+    c.db = &db;
+    c.ui = &f.ui;
+    c.log = &log;
+    c.clock = &clock;
+  }
+  // A broadcast of page 245 with ALPHA AG's price on 11.12.26, as BOERSE.T42.
+  void Broadcast() {
+    sim::CarouselPage p;
+    p.page = 0x245;
+    p.rows = sim::PageFromText(" 245 ZENTXT Fr 11.12.26 18:00:00\n\n Alpha AG.......  12.50\n");
+    auto packets = sim::BuildCarousel({p}, {false, 400});
+    std::ofstream out("BOERSE.T42", std::ios::binary);
+    for (const auto& packet : packets)
+      out.write(reinterpret_cast<const char*>(packet.data()), static_cast<std::streamsize>(packet.size()));
+    ConfigSettings.text[kVtquel] = "BOERSE.T42";
+  }
+  double Close() {
+    LoadPrices(db, 1);
+    double v = db.Record(1).closes.empty() ? 0 : db.Record(1).closes.back().close / double(db.Record(1).price_factor);
+    UnloadPrices(db, 1);
+    return v;
+  }
+  testing::UiFixture f;
+  FakeClock clock{{2026, 12, 14, 12, 0, 0, 0}};
+  ReadingLog log;
+  CaptureContext c;
+};
+
+TEST_F(CaptureRun, TheControlFileOfVtAndThePageSettingsOnlyForTheRun) {
+  Broadcast();
+  Write("BOERSE.VT", "KURS=1\r\nDATUM=0\r\nXLINE=3\r\n245\r\n02 Alpha\r\n");
+  ConfigSettings.text[kVt] = "BOERSE.VT";  // one file: opened at once, no list
+  ConfigSettings.number[kXline] = 1;
+  ConfigSettings.number[kDatum] = 2;
+  EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDone);
+  EXPECT_DOUBLE_EQ(Close(), 12.50);
+  EXPECT_FALSE(f.WasShown("Dateien"));
+  EXPECT_TRUE(f.WasShown("Einlesen aus Videotext"));
+  EXPECT_EQ(ConfigSettings.Byte(kXline), 1);  // the page's XLINE=3 only while its file was read
+  EXPECT_EQ(ConfigSettings.Byte(kDatum), 2);
+  EXPECT_EQ(ConfigSettings.text[kVt], "BOERSE.VT");
+}
+
+TEST_F(CaptureRun, AVtWithoutWildcardThatIsNoFileOffersTheControlFiles) {
+  Broadcast();
+  Write("ERSTE.VT", "DATUM=0\r\n245\r\n02 Alpha\r\n");
+  ConfigSettings.text[kVt] = "KURSE";
+  f.keys.Add(InputEvent::Char(13));  // ERSTE.VT from the list
+  EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDone);
+  EXPECT_TRUE(f.WasShown("ERSTE"));  // the list of control files
+  EXPECT_DOUBLE_EQ(Close(), 12.50);
+  EXPECT_EQ(ConfigSettings.text[kVt], "KURSE");  // the choice lasts for the run
+}
+
+TEST_F(CaptureRun, WithoutSignalOrCardTheRunSaysSo) {
+  Write("BOERSE.VT", "245\r\n02 Alpha\r\n");
+  ConfigSettings.text[kVt] = "BOERSE.VT";
+  ConfigSettings.text[kVtquel] = "FEHLT.T42";  // the simulated card receives nothing
+  f.keys.Add(InputEvent::Char(13));  // the message about the file
+  f.keys.Add(InputEvent::Char(13));  // "No teletext signal"
+  EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kNoSignal);
+  EXPECT_TRUE(f.WasShown("No teletext signal"));
+  EXPECT_EQ(Close(), 0);
+}
+
+TEST_F(CaptureRun, VtInfoListsNewestFirstAndDeletesFromTheMiddle) {
+  auto block = [](const std::string& title, const std::string& row3) {
+    std::string b = "@      " + title + "\r\n\r\n\r\n" + row3 + "\r\n";
+    for (int r = 4; r <= 23; ++r) b += "\r\n";
+    return b + "\r\n\r\n";
+  };
+  Write("VTINFO.TXT", block("ERSTE 1", "eins") + block("ZWEITE 2", "zwei") + block("DRITTE 3", "drei"));
+  // the list: DRITTE, ZWEITE, ERSTE; the middle one shown, then deleted
+  f.keys.Add(InputEvent::Ext(key::kHome));
+  f.keys.Add(InputEvent::Ext(key::kDown));
+  f.keys.Add(InputEvent::Char(13));
+  f.keys.Add(InputEvent::Char(27));  // the page window
+  f.keys.Add(InputEvent::Ext(key::kF8));
+  f.keys.AddText("j");
+  f.keys.Add(InputEvent::Char(27));
+  VtInfoViewer(db, f.ui);
+  EXPECT_TRUE(f.WasShown("zwei"));
+  std::string left = Read("VTINFO.TXT");
+  EXPECT_EQ(left, block("ERSTE 1", "eins") + block("DRITTE 3", "drei"));
+  std::remove("VTINFO.TXT");
+  f.keys.Add(InputEvent::Char(13));
+  VtInfoViewer(db, f.ui);
+  EXPECT_TRUE(f.WasShown("Datei VTINFO.TXT existiert nicht"));
+}
+
+}  // namespace
+}  // namespace zentar
