@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <optional>
 
 #include "records/adjustments.h"
@@ -418,6 +417,24 @@ struct Slider {
   }
 };
 
+// Indexes in rising order; the front drops those that left the window.
+struct MonotonicQueue {
+  std::vector<long> items;
+  std::size_t head = 0;
+  bool Empty() const { return head == items.size(); }
+  std::size_t Front() const { return static_cast<std::size_t>(items[head]); }
+  std::size_t Back() const { return static_cast<std::size_t>(items.back()); }
+  void Push(long j) { items.push_back(j); }
+  void PopBack() { items.pop_back(); }
+  void DropBefore(long lo) {
+    while (!Empty() && items[head] < lo) ++head;
+  }
+  void Clear() {
+    items.clear();
+    head = 0;
+  }
+};
+
 class SeriesComputer {
  public:
   SeriesComputer(const Series& s, const Series* ref, IndicatorKind kind, long window)
@@ -463,6 +480,9 @@ class SeriesComputer {
     }
     return false;
   }
+
+  // The latest close up to the day of the last ValueAt that gave a value.
+  std::size_t Latest() const { return K(); }
 
  private:
   std::size_t K() const { return static_cast<std::size_t>(k_); }
@@ -523,7 +543,9 @@ class SeriesComputer {
     auto ret = [&](long j, int sign) {
       Real p = P(j), later = P(j + 1);
       if (!(p > 0 && later > 0)) return;
-      Real r = std::log(later / p);
+      // the logarithm in double precision (the extended one is several times slower); the
+      // sums stay extended
+      Real r = std::log(static_cast<double>(later / p));
       Real v[2] = {r, r * r};
       sums_.Add(v, 2, sign);
     };
@@ -612,31 +634,28 @@ class SeriesComputer {
     long lo = FirstInWindow(lo_, slots, n_);
     if (rebuild) {
       Restart(lo);
-      highs_.clear();
-      lows_.clear();
+      highs_.Clear();
+      lows_.Clear();
     }
     auto add = [&](long j) {
       if (P(j) == 0) return;  // a close of 0 after adjusting is not used
       std::size_t i = static_cast<std::size_t>(j);
-      while (!highs_.empty() && high_[static_cast<std::size_t>(highs_.back())] <= high_[i])
-        highs_.pop_back();
-      highs_.push_back(j);
-      while (!lows_.empty() && low_[static_cast<std::size_t>(lows_.back())] >= low_[i])
-        lows_.pop_back();
-      lows_.push_back(j);
+      while (!highs_.Empty() && high_[highs_.Back()] <= high_[i]) highs_.PopBack();
+      highs_.Push(j);
+      while (!lows_.Empty() && low_[lows_.Back()] >= low_[i]) lows_.PopBack();
+      lows_.Push(j);
       ++sums_.count;
     };
     auto remove = [&](long j) {
       if (P(j) != 0) --sums_.count;
     };
     range_.Move(lo, k_ + 1, add, remove);
-    while (!highs_.empty() && highs_.front() < lo) highs_.pop_front();
-    while (!lows_.empty() && lows_.front() < lo) lows_.pop_front();
+    highs_.DropBefore(lo);
+    lows_.DropBefore(lo);
     if (sums_.count < 1) return false;
     Real latest = P(k_);
-    Real highest = std::max<Real>(0, high_[static_cast<std::size_t>(highs_.front())] - c_);
-    Real lowest =
-        std::min(kStochasticLowStart, low_[static_cast<std::size_t>(lows_.front())] - c_);
+    Real highest = std::max<Real>(0, high_[highs_.Front()] - c_);
+    Real lowest = std::min(kStochasticLowStart, low_[lows_.Front()] - c_);
     if (highest != lowest)
       last_ = static_cast<float>((latest - lowest) * 100 / (highest - lowest));
     result = last_;
@@ -680,7 +699,7 @@ class SeriesComputer {
   Real ref_adjust_sum_ = 0;
   long latest_usable_ = -1, scanned_ = -1;
   std::vector<Real> high_, low_;
-  std::deque<long> highs_, lows_;
+  MonotonicQueue highs_, lows_;
   float last_ = 0;
   long ref_pos_ = 0;
 };
@@ -700,6 +719,7 @@ std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, P
     ref.emplace(db.Record(r));
   }
   Series s(db.Record(security));
+  values.reserve(s.Size() + s.Size() / 4);
   SeriesComputer computer(s, ref ? &*ref : nullptr, kind, window);
   DayNumber first = from ? DayNumberFromPackedDate(from) : s.day.front();
   DayNumber last = to ? DayNumberFromPackedDate(to) : s.day.back();
@@ -707,7 +727,10 @@ std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, P
   for (DayNumber d = first; d <= last; ++d) {
     if (!IsTradingDay(d)) continue;
     float v = 0;
-    if (computer.ValueAt(d, v)) values.push_back({PackedDateFromDayNumber(d), v});
+    if (!computer.ValueAt(d, v)) continue;
+    // most days have a close whose date is at hand; the conversion is the slow part else
+    std::size_t k = computer.Latest();
+    values.push_back({s.day[k] == d ? s.r->closes[k].date : PackedDateFromDayNumber(d), v});
   }
   return values;
 }

@@ -7,7 +7,7 @@
 //     TA-Lib gives no value. A request with two outputs (STOCHF) gives two lines.
 //   node talib_oracle.cjs --bench SECURITIES CLOSES WINDOW
 //     Times SMA, ROC, RSI, STDDEV of ROCP, CORREL of ROCP and STOCHF over random series and
-//     prints one line per function: NAME milliseconds.
+//     prints one line per function: NAME processor milliseconds.
 //
 // The package's own call wrapper passes no pointers for the output range and reads one value
 // past the input, so TA-Lib's functions are called here directly.
@@ -81,9 +81,10 @@ function Bench(securities, closes, window) {
   }
   const ms = {};
   const time = (label, f) => {
-    const t0 = process.hrtime.bigint();
+    const t0 = process.cpuUsage();  // processor time, as the C++ side measures it
     for (let s = 0; s < securities; ++s) f(series[s], series[(s + 1) % securities]);
-    ms[label] = Number(process.hrtime.bigint() - t0) / 1e6;
+    const t = process.cpuUsage(t0);
+    ms[label] = (t.user + t.system) / 1000;
   };
   time("SMA", (c) => Call("SMA", [window], [c]));
   time("ROC", (c) => Call("ROC", [window], [c]));
