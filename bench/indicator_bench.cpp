@@ -3,9 +3,9 @@
 // when node and talib-web are there. Prints processor milliseconds (user and system, so that
 // other work on the machine does not count) per kind for all securities.
 // Usage: indicator-bench [SECURITIES [CLOSES [WINDOW]]]   (default 5000 2500 14)
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "analysis/indicators.h"
@@ -65,10 +65,11 @@ int main(int argc, char** argv) {
   Database db;
   Fill(db, securities, closes);
   AverageWindows = {static_cast<uint16_t>(window), static_cast<uint16_t>(window * 3), 0};
-  std::printf("%d securities x %d closes, window %d: processor milliseconds for every trading day\n",
-              securities, closes, window);
-  const char* names[] = {"averages", "relative strength", "volatility", "correlation",
-                         "stochastic", "distance", "momentum"};
+  std::printf(
+      "%d securities x %d closes, window %d: processor milliseconds for every trading day\n",
+      securities, closes, window);
+  const char* names[] = {"averages",   "relative strength", "volatility", "correlation",
+                         "stochastic", "distance",          "momentum"};
   double total = 0;
   long values = 0;
   for (int kind = kIndicatorAverages; kind <= kIndicatorMomentum; ++kind) {

@@ -205,8 +205,9 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
     }
     SumLaterAdjustments(s, adjust, adjust_pos, e.date);
     if (n <= 0 && !any_pending()) break;
-    Real p = (first && override_price != 0 ? static_cast<Real>(override_price)
-                                           : PriceOf(s, e.close)) - adjust;
+    Real p =
+        (first && override_price != 0 ? static_cast<Real>(override_price) : PriceOf(s, e.close)) -
+        adjust;
     switch (kind) {
       case kIndicatorAverages:
       case kIndicatorDistance:
@@ -236,7 +237,8 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
         while (ref_k > 0 && ref->closes[static_cast<std::size_t>(ref_k - 1)].date > e.date) --ref_k;
         if (ref_k > 0 && ref->closes[static_cast<std::size_t>(ref_k - 1)].date == e.date) {
           SumLaterAdjustments(*ref, ref_adjust, ref_adjust_pos, e.date);
-          Real q = PriceOf(*ref, ref->closes[static_cast<std::size_t>(ref_k - 1)].close) - ref_adjust;
+          Real q =
+              PriceOf(*ref, ref->closes[static_cast<std::size_t>(ref_k - 1)].close) - ref_adjust;
           if (p > 0 && q > 0) {
             if (skip) {
               skip = false;
@@ -304,7 +306,6 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
   return true;
 }
 
-
 // ---- Series: one pass with sliding windows ------------------------------------------------
 //
 // The close j adjusted for an end date whose latest close is k is close_j - (cum_k - cum_j),
@@ -361,7 +362,7 @@ struct Series {
   const SecurityRecord* r = nullptr;
   std::vector<DayNumber> day;
   std::vector<Real> u, cum;
-  std::vector<long> slot;  // how many days of a window reach back to the close (1 for the first)
+  std::vector<long> slot;     // how many days of a window reach back to the close (1 for the first)
   std::vector<long> ordinal;  // trading-day count at the close's day
   std::vector<bool> trading;  // the close's day is a trading day
 
@@ -513,8 +514,7 @@ class SeriesComputer {
       };
       a.range.Move(lo, k_ + 1, add, remove);
       long count = a.sums.count;
-      averages[i] =
-          count > 0 ? static_cast<float>(multiplier_ * (a.sums.s[0] / count - c_)) : 0.0f;
+      averages[i] = count > 0 ? static_cast<float>(multiplier_ * (a.sums.s[0] / count - c_)) : 0.0f;
     }
     if (kind_ == kIndicatorAverages) {
       result = averages[0];
@@ -531,7 +531,8 @@ class SeriesComputer {
       Real v[2] = {d > 0 ? d : 0, d < 0 ? -d : 0};
       sums_.Add(v, 2, sign);
     };
-    range_.Move(lo, k_, [&](long j) { diff(j, +1); }, [&](long j) { diff(j, -1); });
+    range_.Move(
+        lo, k_, [&](long j) { diff(j, +1); }, [&](long j) { diff(j, -1); });
     if (sums_.count < 1) return false;
     result = static_cast<float>(RelativeStrengthOf(sums_.s[0], sums_.s[1]));
     return true;
@@ -549,7 +550,8 @@ class SeriesComputer {
       Real v[2] = {r, r * r};
       sums_.Add(v, 2, sign);
     };
-    range_.Move(lo, k_, [&](long j) { ret(j, +1); }, [&](long j) { ret(j, -1); });
+    range_.Move(
+        lo, k_, [&](long j) { ret(j, +1); }, [&](long j) { ret(j, -1); });
     if (sums_.count < 2) return false;
     result = static_cast<float>(VolatilityOf(sums_.count, sums_.s[0], sums_.s[1]));
     return true;
@@ -606,8 +608,8 @@ class SeriesComputer {
     }
     for (; scanned_ < k_; ++scanned_)
       if (UsablePair(scanned_ + 1)) latest_usable_ = scanned_ + 1;
-    range_.Move(lo, latest_usable_, [&](long j) { AddPair(j, +1); },
-                [&](long j) { AddPair(j, -1); });
+    range_.Move(
+        lo, latest_usable_, [&](long j) { AddPair(j, +1); }, [&](long j) { AddPair(j, -1); });
     if (sums_.count < 2) return false;
     result = static_cast<float>(
         CorrelationOf(sums_.count, sums_.s[0], sums_.s[1], sums_.s[2], sums_.s[3], sums_.s[4]));
@@ -656,8 +658,7 @@ class SeriesComputer {
     Real latest = P(k_);
     Real highest = std::max<Real>(0, high_[highs_.Front()] - c_);
     Real lowest = std::min(kStochasticLowStart, low_[lows_.Front()] - c_);
-    if (highest != lowest)
-      last_ = static_cast<float>((latest - lowest) * 100 / (highest - lowest));
+    if (highest != lowest) last_ = static_cast<float>((latest - lowest) * 100 / (highest - lowest));
     result = last_;
     return true;
   }

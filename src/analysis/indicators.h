@@ -15,13 +15,13 @@
 namespace zentar {
 
 enum IndicatorKind : uint8_t {
-  kIndicatorAverages = 0,         // AverageResults for the three AverageWindows
-  kIndicatorRelativeStrength = 1, // percent 0..100
-  kIndicatorVolatility = 2,       // annualised, percent
-  kIndicatorCorrelation = 3,      // -1..1 with the reference security
-  kIndicatorStochastic = 4,       // latest price in the window's range, percent 0..100
-  kIndicatorDistance = 5,         // (average 2 - average 1) / average 1 * 100
-  kIndicatorMomentum = 6,         // latest / the close `window` trading days before * 100 - 100
+  kIndicatorAverages = 0,          // AverageResults for the three AverageWindows
+  kIndicatorRelativeStrength = 1,  // percent 0..100
+  kIndicatorVolatility = 2,        // annualised, percent
+  kIndicatorCorrelation = 3,       // -1..1 with the reference security
+  kIndicatorStochastic = 4,        // latest price in the window's range, percent 0..100
+  kIndicatorDistance = 5,          // (average 2 - average 1) / average 1 * 100
+  kIndicatorMomentum = 6,          // latest / the close `window` trading days before * 100 - 100
 };
 
 // Window lengths in trading days, set by the caller before kinds 0 and 5; the averages of the
@@ -40,8 +40,7 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
 
 // Adds to sum the amounts of the adjustment entries from position (1-based) down that are
 // dated after date; position moves below them.
-void SumLaterAdjustments(const SecurityRecord& r, long double& sum, int& position,
-                         PackedDate date);
+void SumLaterAdjustments(const SecurityRecord& r, long double& sum, int& position, PackedDate date);
 
 // The reference of a correlation: the security's own (shares and currencies), else the
 // database's reference security; 0 when there is none.

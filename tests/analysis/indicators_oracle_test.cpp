@@ -84,7 +84,8 @@ class IndicatorOracle : public testing::DbTest {
     for (std::string line; std::getline(in, line);) {
       std::istringstream words(line);
       std::vector<double> v;
-      for (std::string w; words >> w;) v.push_back(w == "nan" ? NAN : std::strtod(w.c_str(), nullptr));
+      for (std::string w; words >> w;)
+        v.push_back(w == "nan" ? NAN : std::strtod(w.c_str(), nullptr));
       lines.push_back(std::move(v));
     }
     return lines;
@@ -152,7 +153,7 @@ TEST_F(IndicatorOracle, AgreesWithTaLibOnTheDemoSeries) {
                          Line(Returns(common_s)) + " |" + Line(Returns(common_r)));
     }
     auto ta = TaLib(requests);
-    ASSERT_EQ(ta.size(), requests.size() + 1);  // STOCHF gives %K and %D
+    ASSERT_EQ(ta.size(), requests.size() + 1);         // STOCHF gives %K and %D
     const std::size_t minimum = s == dax ? 1500 : 25;  // Microsoft: 300 closes, US holidays
     auto series = [&](IndicatorKind kind, std::size_t window) {
       return ComputeIndicatorSeries(db, s, 0, 0, static_cast<uint16_t>(window), kind);
@@ -191,7 +192,8 @@ TEST_F(IndicatorOracle, AgreesWithTaLibOnTheDemoSeries) {
         long c = at_common[j];
         if (c < static_cast<long>(n) - 1) continue;
         std::size_t first = static_cast<std::size_t>(c) + 1 - n;
-        if (s_index[first] + n - 1 == j && r_index[first] + n - 1 == r_index[static_cast<std::size_t>(c)])
+        if (s_index[first] + n - 1 == j &&
+            r_index[first] + n - 1 == r_index[static_cast<std::size_t>(c)])
           expected[j] = ta[4][static_cast<std::size_t>(c) - 1];
       }
       EXPECT_GT(Compare("correlation", p, series(kIndicatorCorrelation, n), expected, 0,

@@ -133,8 +133,9 @@ TEST_F(Indicators, WindowCountsTradingDaysOfTheCalendar) {
   float unused = 0;
   AverageWindows = {20, 0, 0};
   ASSERT_TRUE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused));
-  EXPECT_FLOAT_EQ(AverageResults[0], (10 + 11 + 12 + 13 + 14 + 20 + 21 + 22 + 23 + 24 + 25 + 26 +
-                                      27 + 28 + 29) / 15.0f);
+  EXPECT_FLOAT_EQ(
+      AverageResults[0],
+      (10 + 11 + 12 + 13 + 14 + 20 + 21 + 22 + 23 + 24 + 25 + 26 + 27 + 28 + 29) / 15.0f);
   AverageWindows = {21, 0, 0};  // reaches back before the first close
   EXPECT_FALSE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused));
 
@@ -152,8 +153,8 @@ TEST_F(Indicators, WindowCountsTradingDaysOfTheCalendar) {
 
   // a holiday of the calendar (Whit Monday) between two closes uses up no day
   ASSERT_FALSE(IsTradingDay(DayNumberFromDate(19, 5, 1997)));
-  int h = Add("V", {{PackDate(15, 5, 1997), 10}, {PackDate(16, 5, 1997), 20},
-                    {PackDate(20, 5, 1997), 30}});
+  int h = Add(
+      "V", {{PackDate(15, 5, 1997), 10}, {PackDate(16, 5, 1997), 20}, {PackDate(20, 5, 1997), 30}});
   AverageWindows = {3, 0, 0};
   ASSERT_TRUE(ComputeIndicator(db, h, 0, 0, kIndicatorAverages, unused));
   EXPECT_FLOAT_EQ(AverageResults[0], 20);
@@ -209,8 +210,7 @@ TEST_F(Indicators, BadInputGivesDefinedResults) {
       {"one price", two, kIndicatorRelativeStrength, 1, 0, false, kUntouched},
       {"window 0", rising, kIndicatorStochastic, 0, 0, false, kUntouched},
       {"window 0 momentum", rising, kIndicatorMomentum, 0, 0, false, kUntouched},
-      {"window longer than the series", flat, kIndicatorRelativeStrength, 31, 0, false,
-       kUntouched},
+      {"window longer than the series", flat, kIndicatorRelativeStrength, 31, 0, false, kUntouched},
       {"window 10000", flat, kIndicatorVolatility, 10000, 0, false, kUntouched},
       {"momentum 10000", flat, kIndicatorMomentum, 10000, 0, false, kUntouched},
       {"no prices", empty, kIndicatorStochastic, 5, 0, false, kUntouched},
@@ -218,8 +218,7 @@ TEST_F(Indicators, BadInputGivesDefinedResults) {
   };
   for (const Case& c : cases) {
     float result = kUntouched;
-    EXPECT_EQ(ComputeIndicator(db, c.security, 0, c.window, c.kind, result, c.override_price),
-              c.ok)
+    EXPECT_EQ(ComputeIndicator(db, c.security, 0, c.window, c.kind, result, c.override_price), c.ok)
         << c.what;
     EXPECT_EQ(result, c.expected) << c.what;
     auto series = ComputeIndicatorSeries(db, c.security, 0, 0, c.window, c.kind);
