@@ -49,6 +49,8 @@ struct PriceCaptureHooks {
   std::function<bool(std::string& mask)> ask_file_name;
   // An error shown in a box (interactive "Keine Dateien gefunden").
   std::function<void(std::string_view text)> error;
+  // Where a reading of several files stands: the file being read and how many follow.
+  std::function<void(std::string_view file, int left)> progress;
 };
 
 // One reading: the database, the user (or none), the switches, and what the reading found.

@@ -157,6 +157,15 @@ PriceCaptureHooks UiPriceCaptureHooks(Database& db, Ui& ui, Acquisition& a,
     return PromptText(ui, "Dateiname (*,? ok):", 12, mask, true) && !mask.empty();
   };
   h.error = [&ui](std::string_view text) { ErrorBox(ui, text, kHelpGeneral); };
+  h.progress = [&ui, &a](std::string_view file, int left) {
+    if (!a.ui || a.teletext) return;  // teletext pages show in the status area
+    Screen& s = ui.screen;
+    std::string text = "Datei " + std::string(file) +
+                       (left ? ", noch " + std::to_string(left) + (left == 1 ? " Datei" : " Dateien") : "");
+    text.resize(60, ' ');
+    WriteTextAttr(s, 4, 4, text, s.colours.window);
+    PresentScreen(ui);
+  };
   return h;
 }
 

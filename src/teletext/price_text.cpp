@@ -605,6 +605,7 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
   Reader reader(c, l);
   for (std::size_t k = 0; k < files.size() && !c.aborted; ++k) {
     c.files_left = static_cast<int>(files.size() - k);
+    if (c.hooks.progress) c.hooks.progress(files[k], c.files_left - 1);
     reader.File(dir + "/" + files[k], files[k]);
     if (!c.aborted && c.Interactive() && c.hooks.escape_typed && c.hooks.escape_typed() &&
         c.hooks.ask("Einlesen der Kurse abbrechen?", true))

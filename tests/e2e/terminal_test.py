@@ -290,9 +290,9 @@ class DesktopTest(unittest.TestCase):
         t.start()
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
-        r = run("krs-lesen", "*.txt")  # a job this version cannot do yet says so
-        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
-        self.assertIn("Diese Funktion ist noch nicht verfügbar", r.stderr)
+        r = run("krs-lesen", "*.txt")  # a job that finds nothing to do says so
+        self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+        self.assertIn("Keine Dateien gefunden", r.stderr)
         self.assertFalse(os.path.exists(os.path.join(t.dir, "ZENTASK.001")))
         for args in (["FOO"], ["KRS-SCHREIBEN", "-x"], ["KRS-SCHREIBEN", "GIBTSNICHT"]):
             r = run(*args)
@@ -322,9 +322,9 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
         t.keys("clear", "Enter")
         t.keys("TERM=dumb %s KRS-LESEN '*.TXT'; echo EXIT=$?" % BINARY, "Enter")
-        # the batch run gets past the terminal check to its job (not in this version yet)
-        self.assertEqual(t.exit_code(), 1)
-        self.assertIn("Diese Funktion ist noch nicht verfügbar", t.screen())
+        # the batch run gets past the terminal check to its job (which finds no file)
+        self.assertEqual(t.exit_code(), 2)
+        self.assertIn("Keine Dateien gefunden", t.screen())
 
     def test_missing_help_file_ends_after_enter(self):
         t = self.t

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +177,22 @@ TEST_F(AcquisitionTest, AttemptsUpToVttryThenFailedForGood) {
   std::string file = Read("400-0.KRS");
   EXPECT_NE(file.find("Falsch"), std::string::npos);
   EXPECT_NE(file.find("  ###"), std::string::npos);
+}
+
+// While a dialog covers the capture screen its messages wait in the freeze file; they reach
+// the message area when it closes, and the file goes.
+TEST_F(AcquisitionTest, MessagesFrozenUnderADialogAreReplayed) {
+  Start({MakePage(0x500, 0, {" Da"})}, "500\n01 Da\n\n");
+  a_.freeze = true;
+  ReportCaptureMessage(a_, "\r\nErste Meldung", 3);
+  ReportCaptureMessage(a_, "\r\nZweite Meldung", 3);
+  EXPECT_TRUE(std::filesystem::exists("FREEZE$$.TMP"));
+  EXPECT_EQ(Screen().find("Erste Meldung"), std::string::npos);
+  a_.freeze = false;
+  ReplayFrozenMessages(a_);
+  EXPECT_NE(Screen().find("Erste Meldung"), std::string::npos);
+  EXPECT_NE(Screen().find("Zweite Meldung"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("FREEZE$$.TMP"));
 }
 
 // A page that is not broadcast: 3 minutes after its request it is given up, counted across

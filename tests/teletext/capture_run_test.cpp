@@ -97,6 +97,23 @@ TEST_F(CaptureRun, WithoutSignalOrCardTheRunSaysSo) {
   EXPECT_EQ(Close(), 0);
 }
 
+// Per-date files with a user: the capture screen says which file is read and how many follow;
+// a price that jumps is offered for correction in the "Warnung" menu and the "Kurs: " field.
+TEST_F(CaptureRun, PriceFilesShowTheirProgressAndAJumpIsAsked) {
+  Write("A.KRS", "Datum 10.12.26\r\nALPHA AG  10,00\r\n");
+  Write("B.KRS", "Datum 11.12.26\r\nALPHA AG  15,00\r\n");  // 50 % up
+  f.keys.Add(InputEvent::Char(13));  // "Dateiname (*,? ok):" *.KRS
+  f.keys.Add(InputEvent::Char(13));  // "Warnung": OK, weiter
+  for (int i = 0; i < 5; ++i) f.keys.Add(InputEvent::Ext(key::kDel));
+  f.keys.AddText("11.00");           // "Kurs: " corrected
+  f.keys.Add(InputEvent::Char(13));
+  EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kDone);
+  EXPECT_TRUE(f.WasShown("Datei A.KRS, noch 1 Datei"));
+  EXPECT_TRUE(f.WasShown("Kursdifferenz 50 % zum Vortag bei ALPHA AG"));
+  EXPECT_DOUBLE_EQ(Close(), 11.00);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
 TEST_F(CaptureRun, VtInfoListsNewestFirstAndDeletesFromTheMiddle) {
   auto block = [](const std::string& title, const std::string& row3) {
     std::string b = "@      " + title + "\r\n\r\n\r\n" + row3 + "\r\n";
