@@ -32,7 +32,9 @@ bool ChooseSecurities(CaptureContext& c, std::vector<int>& list) {
   static int kind = 1;
   std::vector<std::string> kinds = {"Kurse zu allen Werten eingeben",
                                     "Kurse zu Werten aus Gruppe eingeben"};
+  SelectMenu(*c.ui, kMenuManualEntry);
   KeyPress k = ListMenu(*c.ui, kinds, kind, ListMenuArgs{});
+  FreeMenu(*c.ui, -kMenuManualEntry);
   if (k.ch != key::kEnter || kind < 1) {
     kind = std::max(kind, 1);
     return false;
@@ -110,7 +112,11 @@ void ManualPriceEntry(CaptureContext& c) {
     std::string stem = DateText(date);
     stem.erase(std::remove(stem.begin(), stem.end(), '.'), stem.end());
     std::string ext = ExtensionOf(f.mask);
-    std::string prefix = cfg.input_path.empty() ? "" : cfg.input_path + "/";
+    // the directory in front of the name only when INPUT is not where the program runs
+    std::error_code ec;
+    bool here = cfg.input_path.empty() ||
+                std::filesystem::equivalent(cfg.input_path, std::filesystem::current_path(ec), ec);
+    std::string prefix = here ? "" : cfg.input_path + "/";
     OutputFile out;
     std::string name;
     if (!OutputFilePrompt(ui, out, prefix + stem, name, ext, false, true)) break;

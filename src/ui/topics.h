@@ -41,6 +41,7 @@ constexpr int kMenuSetDefine = 72;
 constexpr int kMenuFileList = 90;
 constexpr int kMenuPrices = 100;
 constexpr int kMenuThinOutMode = 101;
+constexpr int kMenuManualEntry = 102;
 constexpr int kMenuDepots = 110;
 constexpr int kMenuAccounts = 111;
 constexpr int kMenuDepotSave = 112;
@@ -48,7 +49,7 @@ constexpr int kMenuDepotSave = 112;
 namespace topics_detail {
 constexpr std::array kMenuRecords = {kMenuVtInfo, kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
                                      kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
-                                     kMenuFileList,     kMenuPrices,         kMenuThinOutMode,
+                                     kMenuFileList,     kMenuPrices,         kMenuThinOutMode, kMenuManualEntry,
                                      kMenuDepots,       kMenuAccounts,       kMenuDepotSave};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
