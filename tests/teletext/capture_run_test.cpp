@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "config/config.h"
@@ -95,6 +96,33 @@ TEST_F(CaptureRun, WithoutSignalOrCardTheRunSaysSo) {
   EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kNoSignal);
   EXPECT_TRUE(f.WasShown("No teletext signal"));
   EXPECT_EQ(Close(), 0);
+}
+
+// "Abbruch" in the "Warnung" menu of a page ends the run; its page file goes when VTTEMP is
+// set and stays when not.
+TEST_F(CaptureRun, AbortInAWarningEndsTheRunAndVttempDecidesAboutThePageFile) {
+  for (bool vttemp : {true, false}) {
+    sim::CarouselPage p;
+    p.page = 0x245;
+    p.rows = sim::PageFromText(" 245 ZENTXT Fr 11.12.26 18:00:00\n\n Gamma SE.......  12.50\n");
+    auto packets = sim::BuildCarousel({p}, {false, 400});
+    std::ofstream out("BOERSE.T42", std::ios::binary | std::ios::trunc);
+    for (const auto& packet : packets)
+      out.write(reinterpret_cast<const char*>(packet.data()), static_cast<std::streamsize>(packet.size()));
+    out.close();
+    ConfigSettings.text[kVtquel] = "BOERSE.T42";
+    Write("BOERSE.VT", "DATUM=0\r\n245\r\n02 Gamma\r\n");
+    ConfigSettings.text[kVt] = "BOERSE.VT";
+    ConfigSettings.number[kVttemp] = vttemp;
+    ConfigSettings.number[kWarna] = 1;
+    ConfigSettings.number[kLernen] = 0;
+    f.keys.Add(InputEvent::Ext(key::kEnd));  // "Warnung" for the unknown GAMMA SE: Abbruch
+    f.keys.Add(InputEvent::Char(13));
+    EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kAborted) << vttemp;
+    EXPECT_EQ(std::filesystem::exists("245-0.KRS"), !vttemp) << vttemp;
+    std::remove("245-0.KRS");
+  }
+  EXPECT_TRUE(f.WasShown("Bezeichner lernen"));
 }
 
 // Per-date files with a user: the capture screen says which file is read and how many follow;
