@@ -67,8 +67,9 @@ std::string_view Terminator(LogKind kind) {
 // Mail software rejects a message or packet without its terminators, so they are written at
 // every close; an opening that appends first takes them off again (only when they are there).
 std::FILE* OpenForAppending(const std::string& path, LogKind kind) {
-  if (!FileExists(path)) return nullptr;
+  // a plain log that went meanwhile (rotated, say) is begun again
   if (kind == LogKind::kPlain) return std::fopen(path.c_str(), "ab");
+  if (!FileExists(path)) return nullptr;
   std::FILE* f = std::fopen(path.c_str(), "r+b");
   if (!f) return nullptr;
   std::string_view end = Terminator(kind);

@@ -125,6 +125,27 @@ TEST_F(CaptureRun, AbortInAWarningEndsTheRunAndVttempDecidesAboutThePageFile) {
   EXPECT_TRUE(f.WasShown("Bezeichner lernen"));
 }
 
+// A page whose date cannot be read is asked for again while its attempts stay below VTTRY;
+// with VTTRY 0 it is read once.
+TEST_F(CaptureRun, AFailedDateIsAskedForAgainUpToVttry) {
+  Broadcast();
+  Write("BOERSE.VT", "245\r\n02 Alpha\r\n");  // DATUM=1: the rows hold no date
+  ConfigSettings.text[kVt] = "BOERSE.VT";
+  c.batch = true;
+  log.batch = true;
+  log.settings.log = "ZENTAR.LOG";
+  for (int vttry : {0, 3}) {
+    std::remove("ZENTAR.LOG");  // a log removed between two runs is begun again
+    ConfigSettings.number[kVttry] = vttry;
+    EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDone) << vttry;
+    CloseLog(log);
+    std::string text = Read("ZENTAR.LOG");
+    int failures = 0;
+    for (std::size_t at = 0; (at = text.find("Kein g", at)) != std::string::npos; ++at) ++failures;
+    EXPECT_EQ(failures, vttry == 0 ? 1 : 3) << vttry << text;
+  }
+}
+
 // Per-date files with a user: the capture screen says which file is read and how many follow;
 // a price that jumps is offered for correction in the "Warnung" menu and the "Kurs: " field.
 TEST_F(CaptureRun, PriceFilesShowTheirProgressAndAJumpIsAsked) {
