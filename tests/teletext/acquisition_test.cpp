@@ -179,6 +179,23 @@ TEST_F(AcquisitionTest, AttemptsUpToVttryThenFailedForGood) {
   EXPECT_NE(file.find("  ###"), std::string::npos);
 }
 
+// LOGINFO keeps every captured copy in VTINFO.TXT; when that file cannot be written the
+// capture says so and goes on.
+TEST_F(AcquisitionTest, PagesForVtinfoAndAnUnwritableVtinfo) {
+  for (bool writable : {true, false}) {
+    a_ = Acquisition{};
+    Start({MakePage(0x500, 0, {" Da  12,00"})}, "LOGINFO=1\n500\n01 Da\n\n");
+    a_.info_file = writable ? "VTINFO.TXT" : "fehlt/VTINFO.TXT";
+    RunUntilDone();
+    EXPECT_EQ(a_.page_files.size(), 1u) << writable;
+    EXPECT_EQ(Screen().find("VTINFO.TXT konnte nicht geschrieben werden") != std::string::npos,
+              !writable);
+    if (writable) EXPECT_EQ(Read("VTINFO.TXT").rfind("@", 0), 0u) << Read("VTINFO.TXT");
+    std::fclose(control_);
+    control_ = nullptr;
+  }
+}
+
 // While a dialog covers the capture screen its messages wait in the freeze file; they reach
 // the message area when it closes, and the file goes.
 TEST_F(AcquisitionTest, MessagesFrozenUnderADialogAreReplayed) {
