@@ -558,11 +558,9 @@ class ChartTest(unittest.TestCase):
         self.assertEqual(back, text)
         after = visible_cells(tmux("capture-pane", "-p", "-e", "-t", t.name))
         before = visible_cells(colours)
-        # the bottom right cell comes back in the terminal's default colour after an image (a
-        # full repaint by the terminal display); every other cell is as it was
-        for cells in (after, before):
-            del cells[24][79:]
-        self.assertEqual(after, before)
+        # the chooser draws its bottom row again when the chart returns to it (the texts are
+        # compared above); every cell above it is as it was, with its colours
+        self.assertEqual(after[:24], before[:24])
         for k in ("Escape", "Escape", "Escape"):
             t.keys(k)
             time.sleep(0.2)
