@@ -242,8 +242,8 @@ void SavePng(Ui& ui) {
   if (ui.display) ui.display->EndImage();
   PresentScreen(ui);
   OutputFile out;
-  std::string name = "CHART.PNG", ext;
-  if (OutputFilePrompt(ui, out, "", name, ext, false, true)) {
+  std::string name, ext = ".PNG";  // proposed: CHART.PNG; a PNG file is always written anew
+  if (OutputFilePrompt(ui, out, "CHART", name, ext, false, true)) {
     std::string path = out.path.empty() ? name : out.path;
     out.Close();
     if (!WriteSurfacePng(Charts().surface, path))
