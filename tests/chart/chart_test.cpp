@@ -15,6 +15,7 @@
 #include "chart/chart_screen.h"
 #include "config/config.h"
 #include "db/db_test_support.h"
+#include "records/adjustments.h"
 #include "platform/cp437.h"
 #include "test_paths.h"
 #include "test_support.h"
@@ -322,6 +323,75 @@ TEST_F(Chart, SixteenThousandCloses) {
   EXPECT_EQ(view.points.size(), 16250u);
   EXPECT_EQ(view.points.back().date, r.closes.back().date);
   EXPECT_LE(view.points.back().x, view.frame.right);
+}
+
+}  // namespace
+}  // namespace zentar
+
+namespace zentar {
+namespace {
+
+TEST_F(Chart, AdjustedAndPlainCurvesWithoutAverages) {
+  // IBM: a dividend of 20 on 2.10.2000 lowers the prices before it; with both curves (EX-CUM
+  // 2) the axis spans the adjusted and the plain prices, and no average is drawn
+  ASSERT_TRUE(LoadPrices(db, 3));
+  AdjustmentEntry dividend;
+  dividend.date = PackDate(2, 10, 2000);
+  SetAdjustmentAmount(dividend, 20);
+  db.Record(3).adjustments = {dividend};
+  ConfigSettings.number[kGldc3] = 14;
+  ConfigSettings.number[kYZoom] = 1;  // no widening that could pass for the adjustment
+  const SecurityRecord& ibm = db.Record(3);
+  double before_low = 1e9, high = 0;
+  for (const PriceEntry& e : ibm.closes) {
+    double v = static_cast<double>(e.close) / ibm.price_factor;
+    if (e.date >= PackDate(1, 6, 2000) && e.date < dividend.date) before_low = std::min(before_low, v);
+    if (e.date >= PackDate(1, 6, 2000) && e.date <= PackDate(29, 12, 2000)) high = std::max(high, v);
+  }
+  for (int ex_cum : {1, 2}) {
+    ConfigSettings.number[kExCum] = ex_cum;
+    ASSERT_TRUE(Draw({3}, PackDate(1, 6, 2000), PackDate(29, 12, 2000)));
+    const GraphicsImage& img = Charts().surface.image;
+    int average_pixels = 0;
+    for (uint8_t p : img.pixels) average_pixels += p == 3 || p == 11 || p == 14;
+    EXPECT_LE(view.scale.lower, before_low - 20) << ex_cum;  // the adjusted curve fits
+    if (ex_cum == 1) {
+      EXPECT_GT(average_pixels, 200);
+    } else {
+      EXPECT_EQ(average_pixels, 0);
+      EXPECT_GE(view.scale.upper, high);  // and so does the plain one
+    }
+  }
+  db.Record(3).adjustments.clear();
+}
+
+TEST_F(Chart, TabSteppingWrapsAroundTheTable) {
+  struct Case {
+    int first;
+    InputEvent step;
+    const char* next_title;
+  } cases[] = {{6, InputEvent::Char(key::kTab), "DAX"},
+               {1, InputEvent::Ext(key::kShiftTab), "US-DOLLAR/CHF"}};
+  for (const Case& c : cases) {
+    ResetCharts();
+    testing::UiFixture f;
+    f.keys.Add(c.step);
+    f.keys.Add(InputEvent::Char(key::kEsc));
+    GeneralChart(db, f.ui, {c.first}, {0, key::kF9, false});
+    ASSERT_EQ(f.display.images.size(), 2u);
+    EXPECT_TRUE(HasText(f.display.images[1], c.next_title)) << c.next_title;
+    EXPECT_FALSE(f.display.showing_image);  // back in text mode at the end
+  }
+}
+
+TEST_F(Chart, DefaultStartBeforeTheFirstPriceIsCleared) {
+  ConfigSettings.date[kMindat] = PackDate(1, 1, 1960);
+  testing::UiFixture f;
+  f.keys.Add(InputEvent::Char(key::kEsc));
+  GeneralChart(db, f.ui, {4}, {0, key::kF9, false});  // MICROSOFT from 27.9.2000
+  EXPECT_EQ(ConfigSettings.date[kMindat], 0);
+  ASSERT_EQ(f.display.images.size(), 1u);
+  EXPECT_TRUE(HasText(f.display.images[0], "27.09.00"));  // the first date label
 }
 
 }  // namespace
