@@ -553,6 +553,11 @@ class ChartTest(unittest.TestCase):
         # the price axis: IBM's grid of 20 at the left; dates with their year below the axis
         self.assertTrue(any(re.match(r"^ *1[02468]0[^\d,]", r) for r in rows[1:20]), chart)
         self.assertIn("02.01.91", rows[24])  # IBM's first trading day, with the year
+        # the terminal shrinks and grows again while the chart shows: the same chart again
+        tmux("resize-window", "-t", t.name, "-x", "60", "-y", "20")
+        time.sleep(0.5)
+        tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
+        self.assertEqual(self.settled(lambda s: "Hoch" in s and "Tief" in s), chart)
         t.keys("Escape")
         back = self.settled(lambda s: "MICROSOFT" in s)
         self.assertEqual(back, text)
