@@ -261,8 +261,7 @@ void DrawCursorLine(GraphicsSurface& s, const ChartView& v, int point) {
   Line(s, p.x, top, p.x, bottom);
 }
 
-KeyPress ChartKeys(Database& db, Ui& ui, ChartView& view) {
-  (void)db;
+KeyPress ChartKeys(Ui& ui, ChartView& view) {
   PushHelpTopic(ui, kHelpChart);
   KeyPress k;
   for (;;) {
@@ -472,7 +471,7 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
     return {key::kEsc, 0, false};
   }
   Show(ui);
-  return ChartKeys(db, ui, view);
+  return ChartKeys(ui, view);
 }
 
 }  // namespace

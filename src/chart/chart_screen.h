@@ -73,7 +73,7 @@ void DrawCursorLine(GraphicsSurface& s, const ChartView& v, int point);
 
 // The key wait of a drawn chart (the surface shown on ui.display): cursor mode, trend-line
 // tool, PNG output. Returns Enter, Esc, Tab or Shift-Tab.
-KeyPress ChartKeys(Database& db, Ui& ui, ChartView& view);
+KeyPress ChartKeys(Ui& ui, ChartView& view);
 
 // The direct chart of one security, optionally with a reference security (both relative then).
 // Ctrl-C and F9 draw at once; other keys ask for the period and the options first. Returns the

@@ -221,7 +221,7 @@ TEST_F(Chart, CursorReadsTheLineAndLeavesThePictureAsItWas) {
     f.keys.Add(InputEvent::Ext(ext));
   f.keys.Add(InputEvent::Char(key::kEsc));  // out of cursor mode
   f.keys.Add(InputEvent::Char(key::kEsc));  // out of the chart
-  KeyPress k = ChartKeys(db, f.ui, view);
+  KeyPress k = ChartKeys(f.ui, view);
   EXPECT_EQ(k.ch, key::kEsc);
   ASSERT_EQ(f.display.images.size(), 4u);
   const ChartPoint& p = view.points[static_cast<std::size_t>(last - 6)];
@@ -253,7 +253,7 @@ TEST_F(Chart, TrendLineDrawsAndErases) {
   ch(10);               // Ctrl-Enter: the line for good, extended both ways
   ch(key::kEsc);
   ch(key::kEsc);
-  ChartKeys(db, f.ui, view);
+  ChartKeys(f.ui, view);
   EXPECT_EQ(f.display.last_bell_frequency, 880);
   const auto& images = f.display.images;
   ASSERT_EQ(images.size(), 11u);
@@ -272,7 +272,7 @@ TEST_F(Chart, F2SavesThePictureAsPng) {
   f.keys.Add(InputEvent::Ext(key::kF2));
   f.keys.Add(InputEvent::Char(key::kEnter));  // the proposed name
   f.keys.Add(InputEvent::Char(key::kEsc));
-  ChartKeys(db, f.ui, view);
+  ChartKeys(f.ui, view);
   ASSERT_TRUE(std::filesystem::exists("CHART.PNG"));
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -392,6 +392,33 @@ TEST_F(Chart, DefaultStartBeforeTheFirstPriceIsCleared) {
   EXPECT_EQ(ConfigSettings.date[kMindat], 0);
   ASSERT_EQ(f.display.images.size(), 1u);
   EXPECT_TRUE(HasText(f.display.images[0], "27.09.00"));  // the first date label
+}
+
+}  // namespace
+}  // namespace zentar
+
+namespace zentar {
+namespace {
+
+TEST_F(Chart, PullDownEntriesThatAreNotCharts) {
+  testing::UiFixture f;
+  f.display.keep_history = true;
+  f.keys.Add(InputEvent::Ext(key::kDown));
+  f.keys.Add(InputEvent::Char(key::kEnter));  // "Advance-Decline-Line"
+  f.keys.Add(InputEvent::Ext(key::kDown));
+  f.keys.Add(InputEvent::Char(key::kEnter));  // "gleitende Durchschnitte"
+  f.keys.Add(InputEvent::Char(key::kEnter));  // the first days, 200 ...
+  for (int i = 0; i < 4; ++i) f.keys.Add(InputEvent::Ext(key::kDel));
+  f.keys.AddText("50");
+  f.keys.Add(InputEvent::Char(key::kEnter));  // ... become 50
+  f.keys.Add(InputEvent::Ext(key::kF10));
+  f.keys.Add(InputEvent::Ext(key::kRight));  // on to the next entry of the bar
+  EXPECT_EQ(ChartMenu(db, f.ui), key::kRight);
+  EXPECT_TRUE(f.WasShown("noch nicht verf\x81gbar"));
+  EXPECT_TRUE(f.WasShown("Tage  Farbe"));
+  EXPECT_EQ(ConfigSettings.Word(kGld1), 50);
+  EXPECT_EQ(Charts().pull_down, 3);  // the pull-down opens there again
+  EXPECT_TRUE(f.display.images.empty());
 }
 
 }  // namespace
