@@ -28,7 +28,8 @@ SecurityRecord TenYears(const char* name, unsigned seed) {
     if (!IsTradingDay(d)) continue;
     seed = seed * 1103515245u + 12345u;
     v *= 1 + ((seed >> 16) % 1000 - 499.0) / 25000.0;
-    r.closes.push_back({PackedDateFromDayNumber(d), static_cast<uint16_t>(std::min(v * 10, 65535.0))});
+    r.closes.push_back(
+        {PackedDateFromDayNumber(d), static_cast<uint16_t>(std::min(v * 10, 65535.0))});
   }
   return r;
 }
@@ -59,13 +60,15 @@ int main(int argc, char** argv) {
   one.title_word = "DAX";
   ChartView view;
   bool ok = true;
-  const double single = MillisecondsPerRound(rounds, [&] { ok = DrawChart(s, db, one, view) && ok; });
+  const double single =
+      MillisecondsPerRound(rounds, [&] { ok = DrawChart(s, db, one, view) && ok; });
   ChartRequest two = one;
   two.entries = {{1, 1}, {2, 2}};
   two.name_title = false;
   two.title_word = "der Kurse";
   ConfigSettings.number[kStapel] = 1;
-  const double stacked = MillisecondsPerRound(rounds, [&] { ok = DrawChart(s, db, two, view) && ok; });
+  const double stacked =
+      MillisecondsPerRound(rounds, [&] { ok = DrawChart(s, db, two, view) && ok; });
   const std::string png = "/tmp/chart-screen-bench.png";
   const double write = MillisecondsPerRound(rounds, [&] { ok = WriteSurfacePng(s, png) && ok; });
   std::remove(png.c_str());

@@ -140,12 +140,13 @@ struct Painter {
       for (int sign : {-1, 1}) {
         if (step == 0 && sign > 0) continue;
         int yy = y + sign * step;
-        int top = yy - f.cell_height / 2 - top_extra, bottom = yy + f.cell_height / 2 + bottom_extra;
+        int top = yy - f.cell_height / 2 - top_extra,
+            bottom = yy + f.cell_height / 2 + bottom_extra;
         if (top < 0 || bottom > MaxY(s) || !Free(x, top, x + w - 1, bottom)) continue;
         DrawText(s, x, yy, number, HorizontalJustify::kLeft, VerticalJustify::kCenter);
         if (!beside.empty())
-          DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, yy, beside,
-                   HorizontalJustify::kLeft, VerticalJustify::kCenter);
+          DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, yy, beside, HorizontalJustify::kLeft,
+                   VerticalJustify::kCenter);
         if (!text.empty())
           DrawText(s, x, yy - f.cell_height, text, HorizontalJustify::kLeft,
                    VerticalJustify::kCenter);
@@ -192,7 +193,8 @@ struct Painter {
     int every = static_cast<int>(10 * f.cell_width / f.day_width) + 1;
     int last_year = -1;
     for (std::size_t count = 0; count < days.size(); count += static_cast<std::size_t>(every)) {
-      int x = f.plot_start + static_cast<int>(std::lround(static_cast<double>(count) * f.day_width));
+      int x =
+          f.plot_start + static_cast<int>(std::lround(static_cast<double>(count) * f.day_width));
       Line(s, x, f.axis_y, x, f.axis_y + 3);
       if (ConfigSettings.Byte(kVert)) {
         SetLineStyle(s, LineStyle::kDotted);
@@ -216,7 +218,7 @@ struct Painter {
     int ex_cum = ExCum();
     uint8_t colour = single ? ConfigSettings.Byte(kChart) : e.colour;
     bool averages = r.moving_averages && !r.relative && ex_cum != 2;
-    std::vector<bool> curves = ex_cum == 0 ? std::vector<bool>{false}
+    std::vector<bool> curves = ex_cum == 0   ? std::vector<bool>{false}
                                : ex_cum == 1 ? std::vector<bool>{true}
                                              : std::vector<bool>{true, false};
     for (std::size_t c = 0; c < curves.size(); ++c) {
@@ -332,11 +334,12 @@ struct Painter {
           }
         }
         uint8_t marke = ConfigSettings.Byte(kMarke);
-        if (marke == 1) DrawText(s, x, y, "x", HorizontalJustify::kCenter, VerticalJustify::kCenter);
+        if (marke == 1)
+          DrawText(s, x, y, "x", HorizontalJustify::kCenter, VerticalJustify::kCenter);
         if (marke == 2) Circle(s, x, y, 2);
         if (keep_points && first_curve && view->points.size() < 16250)
-          view->points.push_back({static_cast<float>(v), p.date, static_cast<int16_t>(x),
-                                  static_cast<int16_t>(y)});
+          view->points.push_back(
+              {static_cast<float>(v), p.date, static_cast<int16_t>(x), static_cast<int16_t>(y)});
         have_prev = true;
         px = x;
         py = y;
@@ -370,8 +373,7 @@ struct Painter {
         std::string name = rec.name.substr(0, 10);
         int x = f.right + f.cell_width, y = py;
         int w = TextWidth(s, name);
-        if (y <= f.axis_y &&
-            Free(x, y - f.cell_height / 2, x + w - 1, y + f.cell_height / 2 - 1)) {
+        if (y <= f.axis_y && Free(x, y - f.cell_height / 2, x + w - 1, y + f.cell_height / 2 - 1)) {
           SetColour(s, colour);
           DrawText(s, x, y, name, HorizontalJustify::kLeft, VerticalJustify::kCenter);
         }
@@ -436,15 +438,16 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
       if (i == 0) return false;
       continue;
     }
-    Painter p{s, db, r, days, PanelFrame(s, top, bottom), ComputeChartScale(lower, upper, settings)};
+    Painter p{
+        s, db, r, days, PanelFrame(s, top, bottom), ComputeChartScale(lower, upper, settings)};
     p.hoch = upper;
     p.tief = lower;
     std::string title;
     if (stacked || r.name_title)
       title = stacked ? db.Record(panels[i][0].security).name : r.title_word;
     else
-      title = "Darstellung " + r.title_word + " vom " + DateText(r.start) + " bis " +
-              DateText(r.end);
+      title =
+          "Darstellung " + r.title_word + " vom " + DateText(r.start) + " bis " + DateText(r.end);
     p.TitleAndAxes(title, i + 1 == panels.size(), stacked);
     p.keep_points = i == 0;
     p.view = &view;

@@ -34,13 +34,13 @@ ChartScale ComputeChartScale(double lower, double upper, const ScaleSettings& se
 // Pixel geometry of the panel being drawn.
 struct ChartFrame {
   int left = 0;
-  int top = 0;          // below the title line
-  int bottom = 0;       // last y of the screen or the panel
-  int axis_y = 0;       // the date axis
-  int plot_height = 0;  // axis_y - top
-  int axis_x = 0;       // the price axis
-  int right = 0;        // right edge of the plot
-  int plot_start = 0;   // x of the first trading day
+  int top = 0;           // below the title line
+  int bottom = 0;        // last y of the screen or the panel
+  int axis_y = 0;        // the date axis
+  int plot_height = 0;   // axis_y - top
+  int axis_x = 0;        // the price axis
+  int right = 0;         // right edge of the plot
+  int plot_start = 0;    // x of the first trading day
   double day_width = 0;  // pixels per trading day
   int cell_width = 8, cell_height = 16;
 };

@@ -92,7 +92,8 @@ void DrawInfoBox(GraphicsSurface& s, const ChartView& v, int point) {
   int cx = (b.left + b.right) / 2;
   DrawText(s, cx, b.top + 3, DateText(p.date), HorizontalJustify::kCenter);
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*f", std::max(v.scale.decimals, 2), static_cast<double>(p.value));
+  std::snprintf(buf, sizeof buf, "%.*f", std::max(v.scale.decimals, 2),
+                static_cast<double>(p.value));
   std::string value(buf);
   std::replace(value.begin(), value.end(), '.', ',');
   DrawText(s, cx, b.top + 3 + v.frame.cell_height, value, HorizontalJustify::kCenter);
@@ -151,10 +152,12 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
   };
   int cx = (f.plot_start + f.right) / 2, cy = (f.top + f.axis_y) / 2;
   bool start_set = false, provisional = false, after_final = false;
-  int sx = 0, sy = 0, px = 0, py = 0;  // start point; end of the provisional line
+  int sx = 0, sy = 0, px = 0, py = 0;      // start point; end of the provisional line
   int fx1 = 0, fy1 = 0, fx2 = 0, fy2 = 0;  // the last line drawn for good
   SavedImage under;
-  auto line = [&](int x1, int y1, int x2, int y2) { Line(s, x1 - left, y1 - top, x2 - left, y2 - top); };
+  auto line = [&](int x1, int y1, int x2, int y2) {
+    Line(s, x1 - left, y1 - top, x2 - left, y2 - top);
+  };
   auto put_cross = [&]() {
     under = SaveImage(s, cx - 4 - left, cy - 4 - top, cx + 4 - left, cy + 4 - top);
     SetColour(s, ConfigSettings.Byte(kDraw));
@@ -176,15 +179,32 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
     int dx = 0, dy = 0;
     if (k.ch == 0) {
       switch (k.ext) {
-        case key::kLeft: dx = -1; break;
-        case key::kRight: dx = 1; break;
-        case key::kUp: dy = -1; break;
-        case key::kDown: dy = 1; break;
-        case key::kCtrlLeft: dx = -10; break;
-        case key::kCtrlRight: dx = 10; break;
-        case kCtrlUp: dy = -10; break;
-        case kCtrlDown: dy = 10; break;
-        default: break;
+        case key::kLeft:
+          dx = -1;
+          break;
+        case key::kRight:
+          dx = 1;
+          break;
+        case key::kUp:
+          dy = -1;
+          break;
+        case key::kDown:
+          dy = 1;
+          break;
+        case key::kCtrlLeft:
+          dx = -10;
+          break;
+        case key::kCtrlRight:
+          dx = 10;
+          break;
+        case kCtrlUp:
+          dy = -10;
+          break;
+        case kCtrlDown:
+          dy = 10;
+          break;
+        default:
+          break;
       }
     }
     take_cross();
@@ -292,9 +312,25 @@ namespace {
 
 // The switches of the dialog "Chartdarstellung" as its check marks.
 enum OptionRow {
-  kOptAdjusted, kOptPlain, kOptRelative, kOptPointFigure, kOptLog,
-  kOptMomentum, kOptRsi, kOptVolatility, kOptCorrelation, kOptStochastics, kOptTbi, kOptVolume,
-  kOptAverages, kOptStacked, kOptYZoom, kOptDayBars, kOptHoriz, kOptVert, kOptCount
+  kOptAdjusted,
+  kOptPlain,
+  kOptRelative,
+  kOptPointFigure,
+  kOptLog,
+  kOptMomentum,
+  kOptRsi,
+  kOptVolatility,
+  kOptCorrelation,
+  kOptStochastics,
+  kOptTbi,
+  kOptVolume,
+  kOptAverages,
+  kOptStacked,
+  kOptYZoom,
+  kOptDayBars,
+  kOptHoriz,
+  kOptVert,
+  kOptCount
 };
 
 struct ChartChoice {
@@ -306,11 +342,11 @@ struct ChartChoice {
 bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference) {
   const Config& cfg = ConfigSettings;
   std::vector<std::string> entries;
-  for (const char* t : {"bereinigt", "unbereinigt", "relativ Anfangskurs", "Point and Figure",
-                        "logarithmisch", "Momentum", "Relative Stärke", "Volatilität",
-                        "Korrelation", "Stochastik", "TBI", "Umsatz", "Gleit. Durchschnitte",
-                        "übereinander", "Y-Zoomen", "Tagesschwankungen", "horiz.  Linien",
-                        "vertik. Linien"})
+  for (const char* t :
+       {"bereinigt", "unbereinigt", "relativ Anfangskurs", "Point and Figure", "logarithmisch",
+        "Momentum", "Relative Stärke", "Volatilität", "Korrelation", "Stochastik", "TBI", "Umsatz",
+        "Gleit. Durchschnitte", "übereinander", "Y-Zoomen", "Tagesschwankungen", "horiz.  Linien",
+        "vertik. Linien"})
     entries.push_back(Utf8ToCp437(t));
   std::vector<bool> flags(kOptCount, false);
   int ex = std::min<int>(cfg.Byte(kExCum), 2);
@@ -439,7 +475,8 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
     ProposePeriod(data_start, data_end, direct, start, end);
   if (!at_once && !stepping) {
     uint8_t fkey = asked.ch == 0 ? asked.ext : 0;
-    if (!DateRangeDialog(ui, fkey, 0, 0, start, end, "Darstellungszeitraum:")) return {key::kEsc, 0, false};
+    if (!DateRangeDialog(ui, fkey, 0, 0, start, end, "Darstellungszeitraum:"))
+      return {key::kEsc, 0, false};
     cs.last_start = start;
     cs.last_end = end;
     if (kind == ChartKind::kList) {
@@ -451,8 +488,10 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
     ChartChoice c = choice;
     bool with_reference = direct && wanted.size() > 1;
     if (!OptionDialog(ui, c, entries.size() == 1, with_reference)) return {key::kEsc, 0, false};
-    if (!direct) choice = c;
-    else choice.relative = c.relative, choice.moving_averages = c.moving_averages;
+    if (!direct)
+      choice = c;
+    else
+      choice.relative = c.relative, choice.moving_averages = c.moving_averages;
   }
   ChartRequest r;
   r.entries = entries;

@@ -34,15 +34,15 @@ struct ChartEntry {
 struct ChartRequest {
   std::vector<ChartEntry> entries;
   PackedDate start = 0, end = 0;
-  bool relative = false;          // every series in percent of its first price in the period
-  bool moving_averages = true;    // the switch "Gleit. Durchschnitte"
-  bool name_title = false;        // the title is the security's name alone
-  std::string title_word;         // the name, or "der Kurse"
+  bool relative = false;        // every series in percent of its first price in the period
+  bool moving_averages = true;  // the switch "Gleit. Durchschnitte"
+  bool name_title = false;      // the title is the security's name alone
+  std::string title_word;       // the name, or "der Kurse"
 };
 
 // The chart as drawn, for the key wait.
 struct ChartView {
-  ChartFrame frame;    // of the first (or only) panel
+  ChartFrame frame;  // of the first (or only) panel
   ChartScale scale;
   int panel_bottom = 0;
   std::vector<ChartPoint> points;  // of the first security drawn

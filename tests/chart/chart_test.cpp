@@ -15,8 +15,8 @@
 #include "chart/chart_screen.h"
 #include "config/config.h"
 #include "db/db_test_support.h"
-#include "records/adjustments.h"
 #include "platform/cp437.h"
+#include "records/adjustments.h"
 #include "test_paths.h"
 #include "test_support.h"
 
@@ -34,19 +34,46 @@ struct ScaleCase {
 
 TEST(ChartScale, Cases) {
   const ScaleCase cases[] = {
-      {"equal bounds: one unit more, three decimals", 50, 50, {true, 1.5, false},
-       49.99, 51.01, 0.1, 3, false},
-      {"MINFAK 1.5 widens 100..110 to 84..126, then rounded", 100, 110, {false, 1.5, false},
-       83, 127, 5, 1, false},
+      {"equal bounds: one unit more, three decimals",
+       50,
+       50,
+       {true, 1.5, false},
+       49.99,
+       51.01,
+       0.1,
+       3,
+       false},
+      {"MINFAK 1.5 widens 100..110 to 84..126, then rounded",
+       100,
+       110,
+       {false, 1.5, false},
+       83,
+       127,
+       5,
+       1,
+       false},
       {"Y-ZOOM keeps 100..110 tight", 100, 110, {true, 1.5, false}, 99, 111, 1, 1, false},
       {"MINFAK 0 widens nothing", 100, 110, {false, 0, false}, 99, 111, 1, 1, false},
-      {"a wide range needs no widening", 1402.3, 6186.1, {false, 1.5, false}, 1390, 6200, 500,
-       0, false},
-      {"logarithmic axis", 1402.3, 6186.1, {false, 1.5, true}, 1390, 6200, 500, 0, true},
-      {"no logarithm once the lower bound rounds to 0", 10.19, 138.04, {false, 1.5, true}, 0,
-       150, 20, 0, false},
-      {"small prices, two decimals", 1.19, 1.62, {true, 1.5, false}, 1.18, 1.63, 0.05, 3,
+      {"a wide range needs no widening",
+       1402.3,
+       6186.1,
+       {false, 1.5, false},
+       1390,
+       6200,
+       500,
+       0,
        false},
+      {"logarithmic axis", 1402.3, 6186.1, {false, 1.5, true}, 1390, 6200, 500, 0, true},
+      {"no logarithm once the lower bound rounds to 0",
+       10.19,
+       138.04,
+       {false, 1.5, true},
+       0,
+       150,
+       20,
+       0,
+       false},
+      {"small prices, two decimals", 1.19, 1.62, {true, 1.5, false}, 1.18, 1.63, 0.05, 3, false},
   };
   for (const ScaleCase& c : cases) {
     ChartScale s = ComputeChartScale(c.lower, c.upper, c.settings);
@@ -66,8 +93,8 @@ TEST(ChartScale, GridStepsAndDecimals) {
                                              {260, 50},  {600, 50}, {610, 100}, {990, 100},
                                              {1.3, 0.2}, {0, 1}};
   for (auto [range, step] : steps) EXPECT_NEAR(GridStep(range), step, 1e-12) << range;
-  const std::pair<double, int> decimals[] = {{0, 3},   {0.99, 3}, {1, 2},  {4.99, 2},
-                                             {5, 1},   {19.9, 1}, {20, 0}, {5000, 0}};
+  const std::pair<double, int> decimals[] = {{0, 3}, {0.99, 3}, {1, 2},  {4.99, 2},
+                                             {5, 1}, {19.9, 1}, {20, 0}, {5000, 0}};
   for (auto [range, d] : decimals) EXPECT_EQ(ChartDecimals(range), d) << range;
 }
 
@@ -195,9 +222,9 @@ TEST_F(Chart, DaxOnALogarithmicAxis) {
 TEST_F(Chart, DaxAndFtseRelativeAndStacked) {
   ASSERT_TRUE(Draw({1, 2}, PackDate(1, 7, 1991), PackDate(30, 12, 1998), true));
   ExpectGolden(Charts().surface, "dax_ftse_relative");
-  EXPECT_TRUE(HasText(Charts().surface.image,
-                      "Darstellung der Kurse vom " + DateText(PackDate(1, 7, 1991)) + " bis " +
-                          DateText(PackDate(30, 12, 1998))));
+  EXPECT_TRUE(HasText(Charts().surface.image, "Darstellung der Kurse vom " +
+                                                  DateText(PackDate(1, 7, 1991)) + " bis " +
+                                                  DateText(PackDate(30, 12, 1998))));
   ConfigSettings.number[kStapel] = 1;
   ASSERT_TRUE(Draw({1, 2}, PackDate(1, 7, 1991), PackDate(30, 12, 1998)));
   ExpectGolden(Charts().surface, "dax_ftse_stacked");
@@ -217,8 +244,7 @@ TEST_F(Chart, CursorReadsTheLineAndLeavesThePictureAsItWas) {
   EXPECT_EQ(s.image.pixels, before.pixels);
 
   testing::UiFixture f;
-  for (uint8_t ext : {key::kLeft, key::kLeft, key::kCtrlLeft})
-    f.keys.Add(InputEvent::Ext(ext));
+  for (uint8_t ext : {key::kLeft, key::kLeft, key::kCtrlLeft}) f.keys.Add(InputEvent::Ext(ext));
   f.keys.Add(InputEvent::Char(key::kEsc));  // out of cursor mode
   f.keys.Add(InputEvent::Char(key::kEsc));  // out of the chart
   KeyPress k = ChartKeys(f.ui, view);
@@ -241,12 +267,12 @@ TEST_F(Chart, TrendLineDrawsAndErases) {
   testing::UiFixture f;
   auto ext = [&](uint8_t code) { f.keys.Add(InputEvent::Ext(code)); };
   auto ch = [&](uint8_t c) { f.keys.Add(InputEvent::Char(c)); };
-  ch(12);  // Ctrl-L
+  ch(12);           // Ctrl-L
   ch(key::kEnter);  // start point
   ext(key::kCtrlRight);
   ext(key::kCtrlRight);
-  ext(145);         // Ctrl-Down: the cross 20 right, 10 down
-  ch(key::kEnter);  // a provisional line
+  ext(145);             // Ctrl-Down: the cross 20 right, 10 down
+  ch(key::kEnter);      // a provisional line
   ch(key::kBackspace);  // erased, the start point gone
   ch(key::kEnter);      // a new start at the cross
   ext(key::kCtrlLeft);  // 10 to the left
@@ -262,8 +288,7 @@ TEST_F(Chart, TrendLineDrawsAndErases) {
   EXPECT_EQ(images[5].At(cx + 10, cy + 5), 14);
   EXPECT_EQ(images[6].At(cx + 10, cy + 5), back);
   // the final line from (cx + 20, cy + 10) to (cx + 10, cy + 10), reaching 10 further both ways
-  for (int x : {cx + 30, cx + 25, cx + 5, cx})
-    EXPECT_EQ(images.back().At(x, cy + 10), 14) << x;
+  for (int x : {cx + 30, cx + 25, cx + 5, cx}) EXPECT_EQ(images.back().At(x, cy + 10), 14) << x;
 }
 
 TEST_F(Chart, F2SavesThePictureAsPng) {
@@ -317,8 +342,8 @@ TEST_F(Chart, SixteenThousandCloses) {
   r.adjustments.clear();
   for (DayNumber d = DayNumberFromDate(2, 1, 1951); r.closes.size() < 16250; ++d)
     if (IsTradingDay(d))
-      r.closes.push_back({PackedDateFromDayNumber(d),
-                          static_cast<uint16_t>(1000 + r.closes.size() % 5000)});
+      r.closes.push_back(
+          {PackedDateFromDayNumber(d), static_cast<uint16_t>(1000 + r.closes.size() % 5000)});
   ASSERT_TRUE(Draw({5}, r.closes.front().date, r.closes.back().date));
   EXPECT_EQ(view.points.size(), 16250u);
   EXPECT_EQ(view.points.back().date, r.closes.back().date);
@@ -345,8 +370,10 @@ TEST_F(Chart, AdjustedAndPlainCurvesWithoutAverages) {
   double before_low = 1e9, high = 0;
   for (const PriceEntry& e : ibm.closes) {
     double v = static_cast<double>(e.close) / ibm.price_factor;
-    if (e.date >= PackDate(1, 6, 2000) && e.date < dividend.date) before_low = std::min(before_low, v);
-    if (e.date >= PackDate(1, 6, 2000) && e.date <= PackDate(29, 12, 2000)) high = std::max(high, v);
+    if (e.date >= PackDate(1, 6, 2000) && e.date < dividend.date)
+      before_low = std::min(before_low, v);
+    if (e.date >= PackDate(1, 6, 2000) && e.date <= PackDate(29, 12, 2000))
+      high = std::max(high, v);
   }
   for (int ex_cum : {1, 2}) {
     ConfigSettings.number[kExCum] = ex_cum;
