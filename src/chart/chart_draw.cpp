@@ -190,7 +190,10 @@ struct Painter {
     f.plot_start = f.axis_x + 3 * f.cell_width;
     f.day_width = static_cast<double>(f.right - (f.axis_x + 4 * f.cell_width + 2)) /
                   static_cast<double>(days.size() - 1);
-    int every = static_cast<int>(10 * f.cell_width / f.day_width) + 1;
+    // a label every so many trading days that ten characters fit between two
+    int every = static_cast<int>(days.size());
+    if (f.day_width > 0 && 10 * f.cell_width / f.day_width < every)
+      every = static_cast<int>(10 * f.cell_width / f.day_width) + 1;
     int last_year = -1;
     for (std::size_t count = 0; count < days.size(); count += static_cast<std::size_t>(every)) {
       int x =

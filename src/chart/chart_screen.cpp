@@ -144,7 +144,6 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
   GraphicsSurface& s = Charts().surface;
   const ChartFrame& f = v.frame;
   int left = f.plot_start - 4, top = f.top - 4, right = f.right, bottom = f.axis_y;
-  SetViewport(s, 0, 0, MaxX(s), MaxY(s), true);
   SetViewport(s, left, top, right, bottom, true);
   auto clip = [&](int& x, int& y) {
     x = std::clamp(x, left + 4, right);
@@ -471,8 +470,12 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
   bool at_once = asked.ch == kCtrlC || IsExtKey(asked, key::kF9);
   bool direct = kind == ChartKind::kDirect;
   PackedDate start = cs.last_start, end = cs.last_end;
-  if (first_of_list || at_once || direct || start == 0 || end == 65535)
+  if (stepping) {  // Tab: the period of the chart before
+    start = cs.drawn_start;
+    end = cs.drawn_end;
+  } else if (first_of_list || at_once || direct || start == 0 || end == 65535) {
     ProposePeriod(data_start, data_end, direct, start, end);
+  }
   if (!at_once && !stepping) {
     uint8_t fkey = asked.ch == 0 ? asked.ext : 0;
     if (!DateRangeDialog(ui, fkey, 0, 0, start, end, "Darstellungszeitraum:"))
@@ -503,6 +506,8 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
   r.name_title = entries.size() == 1;
   r.title_word = r.name_title ? db.Record(entries[0].security).name : std::string("der Kurse");
   if (!GraphicsForChart(ui)) return {key::kEsc, 0, false};
+  cs.drawn_start = start;
+  cs.drawn_end = end;
   ChartView view;
   if (!DrawChart(cs.surface, db, r, view)) {
     GraphicsOff(cs.surface);

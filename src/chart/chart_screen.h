@@ -60,6 +60,7 @@ struct ChartSession {
   PackedDate last_start = 0, last_end = 65535;
   bool relative = false;
   bool moving_averages = true;
+  PackedDate drawn_start = 0, drawn_end = 0;  // the period of the chart drawn last
   int cursor = -1;  // point index; -1: at the last point
   int pull_down = 1;
   int trading_days = 0;  // of the period below (the count is kept while it stays)

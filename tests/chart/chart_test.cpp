@@ -83,7 +83,9 @@ TEST(ChartScale, Cases) {
     EXPECT_NEAR(s.step, c.want_step, 1e-12) << c.what;
     EXPECT_EQ(s.decimals, c.want_decimals) << c.what;
     EXPECT_EQ(s.logarithmic, c.want_log) << c.what;
-    if (c.want_log) EXPECT_NEAR(s.log_ratio, std::log(c.want_upper / c.want_lower), 1e-12);
+    if (c.want_log) {
+      EXPECT_NEAR(s.log_ratio, std::log(c.want_upper / c.want_lower), 1e-12);
+    }
   }
 }
 
@@ -407,6 +409,16 @@ TEST_F(Chart, TabSteppingWrapsAroundTheTable) {
     GeneralChart(db, f.ui, {c.first}, {0, key::kF9, false});
     ASSERT_EQ(f.display.images.size(), 2u);
     EXPECT_TRUE(HasText(f.display.images[1], c.next_title)) << c.next_title;
+    // the same period: the first date label of the chart before
+    const GraphicsImage& a = f.display.images[0];
+    const GraphicsImage& b = f.display.images[1];
+    auto first_label = [](const GraphicsImage& img) {
+      const ImageText* low = nullptr;  // the lowest and leftmost text: the first date
+      for (const ImageText& t : img.texts)
+        if (!low || t.y > low->y || (t.y == low->y && t.x < low->x)) low = &t;
+      return low ? low->text : std::string();
+    };
+    EXPECT_EQ(first_label(b), first_label(a)) << c.next_title;
     EXPECT_FALSE(f.display.showing_image);  // back in text mode at the end
   }
 }
