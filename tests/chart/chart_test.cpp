@@ -17,6 +17,7 @@
 #include "db/db_test_support.h"
 #include "platform/cp437.h"
 #include "records/adjustments.h"
+#include "records/archive_menu.h"
 #include "test_paths.h"
 #include "test_support.h"
 
@@ -458,6 +459,33 @@ TEST_F(Chart, PullDownEntriesThatAreNotCharts) {
   EXPECT_EQ(ConfigSettings.Word(kGld1), 50);
   EXPECT_EQ(Charts().pull_down, 3);  // the pull-down opens there again
   EXPECT_TRUE(f.display.images.empty());
+}
+
+}  // namespace
+}  // namespace zentar
+
+namespace zentar {
+namespace {
+
+TEST_F(Chart, DirectChartFromTheDetailScreen) {
+  // F9 draws at once and Esc goes back to the detail screen; Tab in the chart leaves the
+  // detail screen for the next security
+  struct Case {
+    InputEvent in_chart;
+    uint8_t detail_ends_with;
+  } cases[] = {{InputEvent::Char(key::kEsc), key::kEsc}, {InputEvent::Char(key::kTab), key::kTab}};
+  for (const Case& c : cases) {
+    testing::UiFixture f;
+    f.keys.Add(InputEvent::Ext(key::kF9));
+    f.keys.Add(c.in_chart);
+    if (c.detail_ends_with == key::kEsc) f.keys.Add(InputEvent::Char(key::kEsc));
+    int i = 3;
+    KeyPress k = DetailScreen(db, f.ui, i);
+    EXPECT_EQ(k.ch, c.detail_ends_with);
+    ASSERT_EQ(f.display.images.size(), 1u);
+    EXPECT_TRUE(HasText(f.display.images[0], "IBM"));
+    EXPECT_FALSE(f.display.showing_image);
+  }
 }
 
 }  // namespace
