@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint8_t kCtrlC = 3;
 constexpr uint8_t kCtrlD = 4;
-constexpr uint8_t kCtrlJ = 10;  // what terminals send for Ctrl-Enter, if anything
 constexpr uint8_t kCtrlL = 12;
 constexpr uint8_t kCtrlP = 16;
 constexpr uint8_t kCtrlUp = 141;
@@ -138,8 +137,9 @@ void CursorMode(Ui& ui, ChartView& v, KeyPress first) {
 }
 
 // The trend-line tool. Enter sets the start point, Enter again draws a provisional line to
-// the cross, Ctrl-Enter (Ctrl-J) draws the extended line for good, Shift-Enter (Del) forgets
-// the start point, Alt-Enter (Backspace) erases the provisional line, Ctrl-P a parallel.
+// the cross, Ctrl-Enter draws the extended line for good, Shift-Enter forgets the start point,
+// Alt-Enter erases the provisional line, Ctrl-P a parallel. Terminals without modified-key
+// reporting send the modified Enters plain; Ctrl-J, Del and Backspace stand in for them.
 void TrendLineTool(Ui& ui, const ChartView& v) {
   GraphicsSurface& s = Charts().surface;
   const ChartFrame& f = v.frame;
@@ -224,7 +224,7 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
       px = cx;
       py = cy;
       provisional = true;
-    } else if (k.ch == kCtrlJ && start_set) {
+    } else if (k.ch == key::kCtrlEnterChar && start_set) {
       int ddx = cx - sx, ddy = cy - sy;
       SetColour(s, ConfigSettings.Byte(kDraw));
       fx1 = sx - ddx;
@@ -235,11 +235,11 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
       provisional = false;  // it lies under the final line
       start_set = false;
       after_final = true;
-    } else if (IsExtKey(k, key::kDel)) {
+    } else if (IsExtKey(k, key::kShiftEnter) || IsExtKey(k, key::kDel)) {
       start_set = false;
       after_final = false;
       Beep(ui, 200, 200);
-    } else if (k.ch == key::kBackspace) {
+    } else if (IsExtKey(k, key::kAltEnter) || k.ch == key::kBackspace) {
       erase_provisional();
       start_set = false;
       after_final = false;
@@ -515,7 +515,10 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
     return {key::kEsc, 0, false};
   }
   Show(ui);
-  return ChartKeys(ui, view);
+  if (ui.display) ui.display->ReportModifiedKeys(true);
+  KeyPress k = ChartKeys(ui, view);
+  if (ui.display) ui.display->ReportModifiedKeys(false);
+  return k;
 }
 
 }  // namespace
