@@ -3,6 +3,7 @@
 // handler waits on the bar for the next key (and a batch run that needs it and has no job of
 // its own ends with "not available").
 #include "app/app.h"
+#include "chart/chart_screen.h"
 #include "portfolio/depots.h"
 #include "prices/prices_menu.h"
 #include "records/archive_menu.h"
@@ -21,6 +22,10 @@ uint8_t Depots(App& app) {
   return DepotMenu(app.db, app.ui);
 }
 
+uint8_t Chart(App& app) {
+  return ChartMenu(app.db, app.ui);
+}
+
 uint8_t Archive(App& app) {
   return ArchiveMenu(app.db, app.ui);
 }
@@ -30,7 +35,7 @@ uint8_t Archive(App& app) {
 void RegisterMenuHandlers(App& app) {
   app.handlers[kPricesEntry] = PricesEntry;  // price files in and out, deleting, rewriting
   app.handlers[kDepotEntry] = Depots;        // depots and accounts; trades not yet
-  app.handlers[kChartEntry] = nullptr;       // the chart screen
+  app.handlers[kChartEntry] = Chart;         // general charts; indicator panels not yet
   app.handlers[kArchiveEntry] = Archive;     // the securities and their records
   app.handlers[kListsEntry] = nullptr;       // ranking lists, key figures, warrants, bonds
   app.handlers[kSettingsEntry] = nullptr;    // the configuration

@@ -659,6 +659,30 @@ bool PriceParameterDialog(Ui& ui, bool for_writing) {
   return done;
 }
 
+bool MovingAverageDialog(Ui& ui) {
+  static const std::vector<SettingField> fields = [] {
+    std::vector<std::string_view> colours;
+    for (int c = 0; c < 16; ++c) colours.push_back(ColourName(c));
+    return std::vector<SettingField>{
+        NumberOf(kGld1, 5, 1, "\xC4\xC4\xC4", 0, 9999), Choice(K::kList, kGldc1, 11, 1, "", 11, colours),
+        NumberOf(kGld2, 5, 2, "---", 0, 9999), Choice(K::kList, kGldc2, 11, 2, "", 11, colours),
+        NumberOf(kGld3, 5, 3, "\xF9\xF9\xF9", 0, 9999), Choice(K::kList, kGldc3, 11, 3, "", 11, colours)};
+  }();
+  static int current = 1;
+  Screen& s = ui.screen;
+  SettingDialog d;
+  d.title = "Tage  Farbe";
+  d.fields = &fields;
+  d.window = Rect{28, 9, 52, 15};
+  d.origin_col = d.window.left + 2;
+  d.origin_row = d.window.top + 1;
+  SavedArea save;
+  OpenWindow(s, d.window, d.title, &save, s.pointer_mode, s.pointer_mode);
+  KeyPress k = RunDialog(ui, d, current, ExitKeys{});
+  CloseWindow(s, d.window, save);
+  return IsExtKey(k, key::kF10);
+}
+
 void RunSettingsEntry(Ui& ui, int entry) {
   if (entry == 4) {
     PriceParameterDialog(ui, false);

@@ -63,6 +63,10 @@ bool PriceParameterDialog(Ui& ui, bool for_writing);
 // when it does not exist (the setting stays for the user to mend).
 bool CheckPriceFileDirectory(Ui& ui);
 
+// The window "Tage  Farbe": days and colours of the three moving averages (GLD1..3, GLDC1..3).
+// True when it was closed with F10.
+bool MovingAverageDialog(Ui& ui);
+
 // One entry of the settings pull-down; the prices menu opens entry 4 itself.
 void RunSettingsEntry(Ui& ui, int entry);
 

@@ -40,6 +40,9 @@ class Display {
   virtual void ShowImage(const GraphicsImage& image) = 0;
   // Back to the text screen: the next Present shows all of it again.
   virtual void EndImage() = 0;
+  // Asks the terminal to report keys with modifiers it otherwise sends plain (Ctrl-, Shift- and
+  // Alt-Enter: xterm's modifyOtherKeys, the kitty keyboard protocol), and to stop again.
+  virtual void ReportModifiedKeys(bool /*on*/) {}
   // How later images are shown; kAutomatic lets the display find out.
   void SetImageMode(ImageMode mode) { image_mode = mode; }
   ImageMode image_mode = ImageMode::kAutomatic;

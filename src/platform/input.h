@@ -48,6 +48,12 @@ constexpr uint8_t kCtrlHome = 119;
 constexpr uint8_t kCtrlPgUp = 132;
 constexpr uint8_t kF11 = 133;
 constexpr uint8_t kF12 = 134;
+// Enter with a modifier, as terminals report it only while modified-key reporting is on
+// (Display::ReportModifiedKeys): Ctrl-Enter is the line feed character 10 as on the PC,
+// Alt-Enter the PC's extended code 28, Shift-Enter a code of its own that no PC key has.
+constexpr uint8_t kCtrlEnterChar = 10;
+constexpr uint8_t kAltEnter = 28;
+constexpr uint8_t kShiftEnter = 240;
 }  // namespace key
 
 // Scan code of a letter key (A..Z, either case); 0 for anything else.

@@ -231,6 +231,9 @@ ParseResult TerminalInputParser::ParseCsi(std::string_view bytes, bool more_may_
   }
   int mods = count >= 2 && p[1] >= 1 ? p[1] - 1 : 0;
   uint8_t code;
+  // modified keys: xterm's "CSI 27 ; m ; key ~" and the kitty form "CSI key ; m u"
+  if (final == '~' && count == 3 && p[0] == 27) return ModifiedKey(consumed, p[2], mods);
+  if (final == 'u') return ModifiedKey(consumed, p[0], mods);
   if (final == '~') {
     if (TildeKey(p[0], mods, code)) return Event(consumed, ExtKey(code));
     return Swallow(consumed);
@@ -238,6 +241,27 @@ ParseResult TerminalInputParser::ParseCsi(std::string_view bytes, bool more_may_
   if (final == 'Z') return Event(consumed, ExtKey(key::kShiftTab));
   if (LetterKey(static_cast<char>(final), mods, code)) return Event(consumed, ExtKey(code));
   return Swallow(consumed);
+}
+
+ParseResult TerminalInputParser::ModifiedKey(std::size_t consumed, int key_code, int mods) {
+  if (key_code == 13) {
+    if (mods & kCtrl) {
+      InputEvent e = InputEvent::Char(key::kCtrlEnterChar);
+      e.scan = 0x1C;  // the Enter key's, as on the PC
+      return Event(consumed, e);
+    }
+    if (mods & kAlt) return Event(consumed, ExtKey(key::kAltEnter));
+    if (mods & kShift) return Event(consumed, ExtKey(key::kShiftEnter));
+    return Event(consumed, InputEvent::Char(key::kEnter));
+  }
+  if (key_code == 9 && (mods & kShift)) return Event(consumed, ExtKey(key::kShiftTab));
+  if (key_code == 127) return Event(consumed, InputEvent::Char(key::kBackspace));
+  if (key_code <= 0 || key_code >= 128) return Swallow(consumed);
+  auto c = static_cast<uint8_t>(key_code);
+  if ((mods & kCtrl) && LetterScanCode(c)) return Event(consumed, InputEvent::Ctrl(c));
+  if ((mods & kAlt) && LetterScanCode(c)) return Event(consumed, InputEvent::Alt(c));
+  if ((mods & kShift) && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+  return Event(consumed, InputEvent::Char(c));
 }
 
 ParseResult TerminalInputParser::MouseEvent(std::size_t consumed, int code, int col, int row,

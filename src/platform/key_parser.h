@@ -27,6 +27,7 @@ struct TerminalInputParser {
  private:
   ParseResult ParseEscape(std::string_view bytes, bool more_may_follow);
   ParseResult ParseCsi(std::string_view bytes, bool more_may_follow);
+  ParseResult ModifiedKey(std::size_t consumed, int key_code, int mods);
   ParseResult MouseEvent(std::size_t consumed, int code, int col, int row, bool release);
 };
 

@@ -107,6 +107,7 @@ struct TerminalDisplay::State {
   CursorLook shown_cursor = CursorLook::kBlock;
   bool cursor_known = false;
   bool mouse_on = false;
+  bool modified_keys = false;  // modifyOtherKeys and the kitty keyboard flags are on
   bool too_small_shown = false;
   int too_small_cols = 0, too_small_rows = 0;  // the terminal's size when it was shown
   int image_colours = 0;  // colours an image may use; 0: none, the image in black and white
@@ -160,6 +161,7 @@ void TerminalDisplay::Stop() {
   if (!s_->started) return;
   s_->started = false;
   DisableMouse();
+  ReportModifiedKeys(false);
   WriteAll(kCursorDefault);
   curs_set(1);
   endwin();
@@ -197,6 +199,14 @@ void TerminalDisplay::DisableMouse() {
   if (!s_->mouse_on) return;
   WriteAll(kMouseOff);
   s_->mouse_on = false;
+}
+
+// modifyOtherKeys 1 leaves every key that has a plain form alone; kitty flag 1 reports
+// ambiguous keys (Esc, Ctrl- and Alt-letters too) as "CSI key ; m u", which the parser reads.
+void TerminalDisplay::ReportModifiedKeys(bool on) {
+  if (!s_->started || on == s_->modified_keys) return;
+  WriteAll(on ? "\x1b[>4;1m\x1b[>1u" : "\x1b[>4;0m\x1b[<u");
+  s_->modified_keys = on;
 }
 
 void TerminalDisplay::ShowImage(const GraphicsImage& image) {

@@ -38,6 +38,7 @@ class TerminalDisplay : public Display {
   void DisableMouse() override;
   void ShowImage(const GraphicsImage& image) override;
   void EndImage() override;
+  void ReportModifiedKeys(bool on) override;
   // Where keys typed while the terminal is asked about itself go.
   void AttachKeys(TerminalKeys* keys) { keys_ = keys; }
 

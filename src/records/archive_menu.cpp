@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calendar/fields.h"
+#include "chart/chart_screen.h"
 #include "config/config.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
@@ -521,8 +522,14 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
       // the accrued interest belongs to bonds
     } else if (IsExtKey(k, key::kF3) || IsExtKey(k, key::kF4) || IsExtKey(k, key::kF5)) {
       if (r.type == kTypeOption) ShowNotAvailable(ui);
+    } else if (IsExtKey(k, key::kF2) || IsExtKey(k, key::kF9)) {
+      KeyPress c = DirectChart(db, ui, i, 0, false, k);
+      if (c.ch == key::kTab || IsExtKey(c, key::kShiftTab)) {  // on to the next security
+        k = c;
+        break;
+      }
     } else if (k.ch || k.ext) {
-      ShowNotAvailable(ui);  // charts, key figures and analyses
+      ShowNotAvailable(ui);  // key figures and analyses
     }
   }
   PopHelpTopic(ui);
@@ -550,8 +557,8 @@ uint8_t ArchiveMenu(Database& db, Ui& ui) {
       sel = SetSelection(db, ui, args);
       if (sel.key.ch == key::kEsc) return key::kEsc;
       if (IsBarKey(sel.key)) return sel.key.ext;
-      if (IsExtKey(sel.key, key::kF5)) {  // the general charts of the checked securities
-        ShowNotAvailable(ui);
+      if (IsExtKey(sel.key, key::kF5)) {  // the general chart of the entry's securities
+        if (!sel.list.empty()) GeneralChart(db, ui, sel.list, sel.key);
         continue;
       }
       for (int t : sel.list) numbers.push_back(db.Record(t).number);
@@ -585,14 +592,14 @@ uint8_t ArchiveMenu(Database& db, Ui& ui) {
         if (by_group && AddGroupMember(db, sel.entry, number, ConfigSettings.Byte(kChart)))
           WriteGroupBlock(db, false);
       }
-      if (IsExtKey(k, key::kF5) || IsExtKey(k, key::kF9)) {
-        LoadPrices(db, current);
-        bool none = db.Record(current).closes.empty();
-        UnloadPrices(db, current);
-        if (none)
-          ErrorBox(ui, "Keine Kurse vorhanden", kHelpGeneral);
-        else
-          ShowNotAvailable(ui);
+      if (IsExtKey(k, key::kF5) || IsExtKey(k, key::kF9)) {  // Tab steps through the list
+        for (KeyPress c = k;;) {
+          c = DirectChart(db, ui, current, 0, false, c);
+          int step = c.ch == key::kTab ? 1 : IsExtKey(c, key::kShiftTab) ? -1 : 0;
+          if (!step) break;
+          current = NextInList(TableIndexes(db, numbers), current, step);
+          c = {0, key::kF9, false};
+        }
         continue;
       }
       if (k.ch != key::kEnter) continue;

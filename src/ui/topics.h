@@ -28,6 +28,7 @@ constexpr int kHelpAccounts = 243;        // the account list "KONTEN"
 constexpr int kHelpDepotFile = 244;       // saving and loading depot files
 constexpr int kHelpPriceWarning = 185;    // the "Warnung" menu of a price reading
 constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal, GRAFTM
+constexpr int kHelpChart = 541;             // the chart pull-down, the chart screen and its keys
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuVtInfo = 37;
@@ -45,12 +46,15 @@ constexpr int kMenuManualEntry = 102;
 constexpr int kMenuDepots = 110;
 constexpr int kMenuAccounts = 111;
 constexpr int kMenuDepotSave = 112;
+constexpr int kMenuChart = 120;
+constexpr int kMenuChartOptions = 121;
 
 namespace topics_detail {
 constexpr std::array kMenuRecords = {kMenuVtInfo, kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
                                      kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
                                      kMenuFileList,     kMenuPrices,         kMenuThinOutMode, kMenuManualEntry,
-                                     kMenuDepots,       kMenuAccounts,       kMenuDepotSave};
+                                     kMenuDepots,       kMenuAccounts,       kMenuDepotSave,
+                                     kMenuChart,        kMenuChartOptions};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
     for (std::size_t b = a + 1; b < kMenuRecords.size(); ++b)

@@ -491,6 +491,89 @@ class ArchiveTest(unittest.TestCase):
         self.assertEqual(changed, [("    29.12.2000   8469  84.69", "    29.12.2000   8512  85.12")])
 
 
+def visible_cells(capture):
+    """The cells of a coloured capture as (character, foreground, background); the foreground
+    of a blank is not seen, so it is left out."""
+    cells, fg, bg = [], "39", "49"
+    for row in capture.split("\n"):
+        line = []
+        for part in re.split(r"(\x1b\[[0-9;]*m)", row):
+            if part.startswith("\x1b["):
+                for code in (part[2:-1] or "0").split(";"):
+                    n = int(code or 0)
+                    if n == 0:
+                        fg, bg = "39", "49"
+                    elif 30 <= n <= 39 or 90 <= n <= 97:
+                        fg = str(n)
+                    elif 40 <= n <= 49 or 100 <= n <= 107:
+                        bg = str(n)
+                continue
+            line += [(ch, fg if ch != " " else "", bg) for ch in part]
+        cells.append(line)
+    return cells
+
+
+@unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
+class ChartTest(unittest.TestCase):
+    """Chart, "allgemeine Charts", a demo share, F9: the chart in symbols, Esc back."""
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def settled(self, predicate):
+        s = self.t.wait_for(predicate)
+        while True:
+            time.sleep(0.3)
+            again = self.t.screen()
+            if again == s:
+                return s
+            s = again
+
+    def test_general_chart_of_a_demo_share_and_back(self):
+        t = self.t
+        t.start()
+        t.keys("M-c")
+        t.wait_for(lambda s: "allgemeine Charts" in s and "gleitende Durchschnitte" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Enter")
+        self.settled(lambda s: "MICROSOFT" in s and "FTSE 100" in s)
+        t.keys("Down", "Down")  # DAX, FTSE 100, IBM
+        text = self.settled(lambda s: "IBM" in s)
+        colours = tmux("capture-pane", "-p", "-e", "-t", t.name)
+        t.keys("F9")
+        chart = self.settled(lambda s: "Hoch" in s and "Tief" in s)
+        rows = chart.split("\n")
+        self.assertEqual(rows[0].strip(), "IBM")  # the title alone: one security's name
+        self.assertNotIn("MICROSOFT", chart)
+        # the price axis: IBM's grid of 20 at the left; dates with their year below the axis
+        self.assertTrue(any(re.match(r"^ *1[02468]0[^\d,]", r) for r in rows[1:20]), chart)
+        self.assertIn("02.01.91", rows[24])  # IBM's first trading day, with the year
+        # the terminal shrinks and grows again while the chart shows: the same chart again
+        tmux("resize-window", "-t", t.name, "-x", "60", "-y", "20")
+        time.sleep(0.5)
+        tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
+        self.assertEqual(self.settled(lambda s: "Hoch" in s and "Tief" in s), chart)
+        t.keys("Escape")
+        back = self.settled(lambda s: "MICROSOFT" in s)
+        self.assertEqual(back, text)
+        after = visible_cells(tmux("capture-pane", "-p", "-e", "-t", t.name))
+        before = visible_cells(colours)
+        # the chooser draws its bottom row again when the chart returns to it (the texts are
+        # compared above); every cell above it is as it was, with its colours
+        self.assertEqual(after[:24], before[:24])
+        for k in ("Escape", "Escape", "Escape"):
+            t.keys(k)
+            time.sleep(0.2)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+
 class DepotTest(unittest.TestCase):
     def setUp(self):
         self.t = Terminal()

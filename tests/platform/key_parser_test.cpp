@@ -51,6 +51,31 @@ TEST(KeyParser, SequencesGiveTheirPcKeys) {
   }
 }
 
+TEST(KeyParser, ModifiedKeysWhileTheirReportingIsOn) {
+  const KeyCase cases[] = {
+      {"\x1b[27;5;13~", 10, 0, 0x1C},  // Ctrl-Enter (xterm modifyOtherKeys)
+      {"\x1b[27;3;13~", 0, 28, 28},    // Alt-Enter
+      {"\x1b[27;2;13~", 0, 240, 240},  // Shift-Enter
+      {"\x1b[13;5u", 10, 0, 0x1C},     // the kitty forms
+      {"\x1b[13;3u", 0, 28, 28},      {"\x1b[13;2u", 0, 240, 240},
+      {"\x1b[13u", 13, 0, 0x1C},      {"\x1b[27u", 27, 0, 0x01},  // Esc
+      {"\x1b[108;5u", 12, 0, 0x26},                               // Ctrl-L
+      {"\x1b[100;5u", 4, 0, 0x20},                                // Ctrl-D
+      {"\x1b[113;3u", 0, 0x10, 0x10},                             // Alt-Q
+      {"\x1b[9;2u", 0, 15, 15},                                   // Shift-Tab
+  };
+  for (const KeyCase& c : cases) {
+    TerminalInputParser p;
+    std::string bytes = c.bytes;
+    ParseResult r = p.Parse(bytes, false);
+    EXPECT_EQ(r.consumed, bytes.size()) << bytes.substr(1);
+    ASSERT_TRUE(r.has_event) << bytes.substr(1);
+    EXPECT_EQ(r.event.ch, c.ch) << bytes.substr(1);
+    EXPECT_EQ(r.event.ext, c.ext) << bytes.substr(1);
+    EXPECT_EQ(r.event.scan, c.scan) << bytes.substr(1);
+  }
+}
+
 TEST(KeyParser, UnfinishedSequencesWaitUnlessTheInputPaused) {
   TerminalInputParser p;
   for (const char* part : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xc3", "\x1b[<0;5"}) {

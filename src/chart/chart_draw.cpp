@@ -1,0 +1,472 @@
+// Drawing a chart: the series with their adjustments, the axis, title and grids, the lines,
+// moving averages, daily bars, marks and the labels at the right edge.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "calendar/texts.h"
+#include "chart/chart_screen.h"
+#include "config/config.h"
+#include "platform/cp437.h"
+#include "records/adjustments.h"
+
+namespace zentar {
+
+namespace {
+
+// One close of a security: its value with the adjustments up to the period end taken off
+// (adjusted) and as stored (plain), both relative when the chart is.
+struct SeriesPoint {
+  PackedDate date = 0;
+  DayNumber day = 0;
+  double adjusted = 0;
+  double plain = 0;
+  double offset = 0;  // adjustments still ahead of this price
+};
+
+struct Series {
+  std::vector<SeriesPoint> points;  // from the first price to the period end
+  std::size_t first = 0;            // the first point in the period
+  double scale = 1;                 // stored integer -> value (price factor, bond percent)
+  double base = 1;                  // relative display
+};
+
+int ExCum() {
+  return std::min<int>(ConfigSettings.Byte(kExCum), 2);
+}
+
+Series SeriesOf(const SecurityRecord& r, PackedDate start, PackedDate end, bool relative) {
+  Series s;
+  s.scale = r.price_factor ? 1.0 / r.price_factor : 1.0;
+  if (r.type == kTypeBond) s.scale *= 100;  // percent of par
+  double offset = ExCum() >= 1 ? AdjustmentSum(r, end) : 0;
+  std::size_t cursor = 0;
+  for (const PriceEntry& e : r.closes) {
+    if (e.date > end) break;
+    if (ExCum() >= 1) offset = SubtractAdjustments(offset, cursor, e.date, r);
+    double value = e.close * s.scale;
+    s.points.push_back({e.date, DayNumberFromPackedDate(e.date), value - offset, value, offset});
+  }
+  while (s.first < s.points.size() && s.points[s.first].date < start) ++s.first;
+  if (relative && s.first < s.points.size()) {
+    double first = s.points[s.first].adjusted / 100;
+    s.base = first != 0 ? first : 1;
+    for (SeriesPoint& p : s.points) {
+      p.adjusted /= s.base;
+      p.plain /= s.base;
+      p.offset /= s.base;
+    }
+  }
+  return s;
+}
+
+// Least and greatest value of the curves drawn.
+void Bounds(const Series& s, double& lower, double& upper) {
+  for (std::size_t i = s.first; i < s.points.size(); ++i) {
+    const SeriesPoint& p = s.points[i];
+    lower = std::min(lower, p.adjusted);
+    upper = std::max(upper, p.adjusted);
+    if (ExCum() == 2) {
+      lower = std::min(lower, p.plain);
+      upper = std::max(upper, p.plain);
+    }
+  }
+}
+
+std::string NumberText(double v, int decimals) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string t(buf);
+  std::replace(t.begin(), t.end(), '.', ',');
+  return t;
+}
+
+std::string TwoDigits(int n) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", n % 100);
+  return buf;
+}
+
+uint8_t Background() {
+  return ConfigSettings.Byte(kBackgr);
+}
+
+// The trading days from start to end.
+std::vector<DayNumber> TradingDays(PackedDate start, PackedDate end) {
+  std::vector<DayNumber> days;
+  if (!start || !end || start > end) return days;
+  for (DayNumber d = DayNumberFromPackedDate(start); d <= DayNumberFromPackedDate(end); ++d)
+    if (IsTradingDay(d)) days.push_back(d);
+  return days;
+}
+
+struct Painter {
+  GraphicsSurface& s;
+  Database& db;
+  const ChartRequest& r;
+  const std::vector<DayNumber>& days;
+  ChartFrame f;
+  ChartScale scale;
+  bool keep_points = false;
+  ChartView* view = nullptr;
+  double hoch = 0, tief = 0;  // bounds of the panel before widening, for the labels
+
+  int X(DayNumber d) const {
+    auto at = std::lower_bound(days.begin(), days.end(), d) - days.begin();
+    return f.plot_start + static_cast<int>(std::lround(static_cast<double>(at) * f.day_width));
+  }
+  int Y(double v) const { return ValueToY(f, scale, v); }
+
+  bool Free(int left, int top, int right, int bottom) const {
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x)
+        if (GetPixel(s, x, y) != Background()) return false;
+    return true;
+  }
+
+  // A value (and a text) at the right edge, at the nearest free height near the value's y.
+  void RightLabel(double value, std::string_view text, std::string_view beside = {},
+                  std::string_view below = {}) {
+    std::string number = NumberText(value, std::max(scale.decimals, 2));
+    if (number.size() > 7) number.resize(number.size() - 3);
+    int y = Y(value);
+    if (y > f.axis_y) return;
+    int x = f.right + 1;
+    int w = 10 * f.cell_width;
+    int top_extra = text.empty() ? 0 : f.cell_height;
+    int bottom_extra = below.empty() ? 0 : f.cell_height;
+    for (int step = 0; step <= 3 * f.cell_height; step += 2) {
+      for (int sign : {-1, 1}) {
+        if (step == 0 && sign > 0) continue;
+        int yy = y + sign * step;
+        int top = yy - f.cell_height / 2 - top_extra,
+            bottom = yy + f.cell_height / 2 + bottom_extra;
+        if (top < 0 || bottom > MaxY(s) || !Free(x, top, x + w - 1, bottom)) continue;
+        DrawText(s, x, yy, number, HorizontalJustify::kLeft, VerticalJustify::kCenter);
+        if (!beside.empty())
+          DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, yy, beside, HorizontalJustify::kLeft,
+                   VerticalJustify::kCenter);
+        if (!text.empty())
+          DrawText(s, x, yy - f.cell_height, text, HorizontalJustify::kLeft,
+                   VerticalJustify::kCenter);
+        if (!below.empty())
+          DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, yy + f.cell_height, below,
+                   HorizontalJustify::kLeft, VerticalJustify::kCenter);
+        return;
+      }
+    }
+  }
+
+  void TitleAndAxes(const std::string& title, bool date_labels, bool stacked) {
+    SetColour(s, ConfigSettings.Byte(kForegr));
+    SetLineStyle(s, LineStyle::kSolid);
+    DrawText(s, MaxX(s) / 2, f.top - f.cell_height - 3, title, HorizontalJustify::kCenter);
+    std::string widest = stacked ? "000.000" : NumberText(scale.upper, scale.decimals);
+    f.axis_x = TextWidth(s, widest) + 8;
+    Line(s, 0, f.axis_y, f.right, f.axis_y);
+    Line(s, f.axis_x, f.top, f.axis_x, f.bottom);
+    // price grid
+    if (scale.step > 0 && scale.range > 0) {
+      double p = 1 - (scale.lower / scale.step - std::floor(scale.lower / scale.step));
+      if (p < 0.2) p += 1;
+      for (; p * scale.step < scale.range; p += 1) {
+        double value = scale.lower + p * scale.step;
+        int y = Y(value);
+        Line(s, f.axis_x - 5, y, f.axis_x, y);
+        if (ConfigSettings.Byte(kHoriz)) {
+          SetLineStyle(s, LineStyle::kDotted);
+          Line(s, f.axis_x, y, f.right, y);
+          SetLineStyle(s, LineStyle::kSolid);
+        }
+        std::string label = NumberText(value, scale.decimals);
+        int w = TextWidth(s, label), h = f.cell_height;
+        int right = f.axis_x - 6;
+        if (y - h / 2 >= f.top - h / 2 && Free(right - w + 1, y - h / 2, right, y + h / 2 - 1))
+          DrawText(s, right, y, label, HorizontalJustify::kRight, VerticalJustify::kCenter);
+      }
+    }
+    // date axis: trading days
+    f.plot_start = f.axis_x + 3 * f.cell_width;
+    f.day_width = static_cast<double>(f.right - (f.axis_x + 4 * f.cell_width + 2)) /
+                  static_cast<double>(days.size() - 1);
+    // a label every so many trading days that ten characters fit between two
+    int every = static_cast<int>(days.size());
+    if (f.day_width > 0 && 10 * f.cell_width / f.day_width < every)
+      every = static_cast<int>(10 * f.cell_width / f.day_width) + 1;
+    int last_year = -1;
+    for (std::size_t count = 0; count < days.size(); count += static_cast<std::size_t>(every)) {
+      int x =
+          f.plot_start + static_cast<int>(std::lround(static_cast<double>(count) * f.day_width));
+      Line(s, x, f.axis_y, x, f.axis_y + 3);
+      if (ConfigSettings.Byte(kVert)) {
+        SetLineStyle(s, LineStyle::kDotted);
+        Line(s, x, f.axis_y, x, f.top);
+        SetLineStyle(s, LineStyle::kSolid);
+      }
+      if (!date_labels) continue;
+      CalendarDate d = DateFromDayNumber(days[count]);
+      std::string label = TwoDigits(d.day) + "." + TwoDigits(d.month) + ".";
+      if (d.year != last_year) label += TwoDigits(d.year);
+      last_year = d.year;
+      DrawText(s, x, f.axis_y + 4, label, HorizontalJustify::kCenter);
+    }
+  }
+
+  // The curves of one security; first_drawn: the points go to the cursor buffer.
+  void DrawSecurity(const ChartEntry& e, bool single, bool stacked) {
+    const SecurityRecord& rec = db.Record(e.security);
+    Series ser = SeriesOf(rec, r.start, r.end, r.relative);
+    if (ser.first >= ser.points.size()) return;
+    int ex_cum = ExCum();
+    uint8_t colour = single ? ConfigSettings.Byte(kChart) : e.colour;
+    bool averages = r.moving_averages && !r.relative && ex_cum != 2;
+    std::vector<bool> curves = ex_cum == 0   ? std::vector<bool>{false}
+                               : ex_cum == 1 ? std::vector<bool>{true}
+                                             : std::vector<bool>{true, false};
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+      bool adjusted = curves[c];
+      bool first_curve = c == 0;
+      auto value_of = [&](const SeriesPoint& p) { return adjusted ? p.adjusted : p.plain; };
+      // moving averages
+      struct Average {
+        int length = 0;
+        uint8_t colour = 0;
+        std::vector<double> ring;
+        std::size_t pos = 0;
+        long fed = 0;
+        int nonzero = 0;
+        double sum = 0;
+        bool have_prev = false;
+        int px = 0, py = 0;
+        double last = 0;
+        bool drawn = false;
+        void Feed(double v) {
+          if (v == 0 && fed == 0) return;
+          double old = ring[pos];
+          if (old != 0) --nonzero;
+          if (v != 0) ++nonzero;
+          sum += v - old;
+          ring[pos] = v;
+          pos = (pos + 1) % ring.size();
+          ++fed;
+        }
+        bool Ready() const { return fed >= length + 1 && nonzero > 0; }
+      };
+      std::vector<Average> avgs;
+      if (averages && first_curve) {
+        const NumberKey lengths[] = {kGld1, kGld2, kGld3};
+        const NumberKey colours[] = {kGldc1, kGldc2, kGldc3};
+        for (int k = 0; k < 3; ++k) {
+          Average a;
+          a.length = ConfigSettings.Word(lengths[k]);
+          a.colour = single || stacked ? ConfigSettings.Byte(colours[k]) : e.colour;
+          if (a.length >= 1 && ConfigSettings.Byte(colours[k]) != Background())
+            a.ring.assign(static_cast<std::size_t>(a.length), 0.0);
+          else
+            a.length = 0;
+          avgs.push_back(std::move(a));
+        }
+      }
+      bool any_average = std::any_of(avgs.begin(), avgs.end(), [](auto& a) { return a.length; });
+      // the averages are fed from the first price on, with 0 for trading days without one
+      std::size_t fed_to = 0;  // points fed so far
+      DayNumber next_day = ser.points.front().day;
+      auto feed_until = [&](std::size_t i) {  // feeds the days up to and including point i
+        for (; fed_to <= i; ++fed_to) {
+          DayNumber d = ser.points[fed_to].day;
+          for (; next_day < d; ++next_day)
+            if (IsTradingDay(next_day))
+              for (Average& a : avgs)
+                if (a.length) a.Feed(0);
+          for (Average& a : avgs)
+            if (a.length) a.Feed(value_of(ser.points[fed_to]));
+          next_day = d + 1;
+        }
+      };
+      int steps = 0;
+      bool have_prev = false;
+      int px = 0, py = 0;
+      long prev_index = 0;
+      const SeriesPoint* last_point = nullptr;
+      std::size_t ext_pos = 0;
+      for (std::size_t i = ser.first; i < ser.points.size(); ++i) {
+        const SeriesPoint& p = ser.points[i];
+        double v = value_of(p);
+        int x = X(p.day), y = Y(v);
+        long index = std::lower_bound(days.begin(), days.end(), p.day) - days.begin();
+        if (any_average) {
+          feed_until(i);
+          for (std::size_t k = 0; k < avgs.size(); ++k) {
+            Average& a = avgs[k];
+            if (!a.length || !a.Ready()) continue;
+            double avg = a.sum / a.nonzero;
+            int ay = Y(avg);
+            if (a.have_prev && a.px >= f.plot_start) {
+              SetColour(s, a.colour);
+              LineStyle style = steps % 4 == 0 ? LineStyle::kSolid
+                                : k == 0       ? LineStyle::kSolid
+                                : k == 1       ? LineStyle::kDashed
+                                               : LineStyle::kDotted;
+              SetLineStyle(s, style);
+              Line(s, a.px, a.py, x, ay);
+              SetLineStyle(s, LineStyle::kSolid);
+            }
+            a.have_prev = true;
+            a.px = x;
+            a.py = ay;
+            a.last = avg;
+            a.drawn = true;
+          }
+        }
+        SetColour(s, colour);
+        if (have_prev) {
+          SetLineStyle(s, index - prev_index <= 1 ? LineStyle::kSolid : LineStyle::kDotted);
+          Line(s, px, py, x, y);
+          SetLineStyle(s, LineStyle::kSolid);
+        }
+        if (first_curve && ConfigSettings.Byte(kDaycha) && !r.relative &&
+            FindExtendedEntry(rec, p.date, ext_pos)) {
+          const ExtendedPriceEntry& x_e = rec.extended[ext_pos];
+          if (x_e.high && x_e.low) {
+            double off = adjusted ? p.offset : 0;
+            int yh = Y(x_e.high * ser.scale - off), yl = Y(x_e.low * ser.scale - off);
+            Line(s, x, yl, x, yh);
+            Line(s, x - 1, yl, x + 1, yl);
+            Line(s, x - 1, yh, x + 1, yh);
+          }
+        }
+        uint8_t marke = ConfigSettings.Byte(kMarke);
+        if (marke == 1)
+          DrawText(s, x, y, "x", HorizontalJustify::kCenter, VerticalJustify::kCenter);
+        if (marke == 2) Circle(s, x, y, 2);
+        if (keep_points && first_curve && view->points.size() < 16250)
+          view->points.push_back(
+              {static_cast<float>(v), p.date, static_cast<int16_t>(x), static_cast<int16_t>(y)});
+        have_prev = true;
+        px = x;
+        py = y;
+        prev_index = index;
+        ++steps;
+        last_point = &p;
+      }
+      keep_points = false;
+      if (!first_curve || !last_point) continue;
+      // labels
+      if (r.name_title || stacked) {
+        SetColour(s, ConfigSettings.Byte(kForegr));
+        RightLabel(hoch, "Hoch");
+        RightLabel(tief, "Tief");
+        double last = value_of(*last_point);
+        if (last != hoch && last != tief) RightLabel(last, {});
+        uint8_t gdbez = ConfigSettings.Byte(kGdbez);
+        for (std::size_t k = 0; k < avgs.size(); ++k) {
+          const Average& a = avgs[k];
+          if (!a.length || !a.drawn) continue;
+          SetColour(s, a.colour);
+          std::string days_text = std::to_string(a.length);
+          if (gdbez <= 1)
+            RightLabel(a.last, {}, "GD", days_text);
+          else if (gdbez == 2)
+            RightLabel(a.last, {}, "GD" + std::to_string(k + 1));
+          else
+            RightLabel(a.last, {}, days_text);
+        }
+      } else {
+        std::string name = rec.name.substr(0, 10);
+        int x = f.right + f.cell_width, y = py;
+        int w = TextWidth(s, name);
+        if (y <= f.axis_y && Free(x, y - f.cell_height / 2, x + w - 1, y + f.cell_height / 2 - 1)) {
+          SetColour(s, colour);
+          DrawText(s, x, y, name, HorizontalJustify::kLeft, VerticalJustify::kCenter);
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+ChartSession& Charts() {
+  static ChartSession session;
+  return session;
+}
+
+void ResetCharts() {
+  Charts() = ChartSession{};
+}
+
+uint8_t SetEntryColour(int k) {
+  int grafik = ConfigSettings.Byte(kGrafik);
+  int highest = grafik == 1 || grafik == 5 ? 1 : grafik >= 21 && grafik <= 24 ? 255 : 15;
+  int colour = k % highest;
+  if (colour == Background()) colour = (colour + 1) % (highest + 1);
+  return static_cast<uint8_t>(colour);
+}
+
+bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartView& view) {
+  ChartSession& cs = Charts();
+  std::vector<DayNumber> days = TradingDays(r.start, r.end);
+  if (cs.counted_start != r.start || cs.counted_end != r.end) {
+    cs.counted_start = r.start;
+    cs.counted_end = r.end;
+    cs.trading_days = static_cast<int>(days.size());
+  }
+  if (days.size() < 2 || r.entries.empty()) return false;
+  bool stacked = ConfigSettings.Byte(kStapel) && r.entries.size() > 1;
+  bool single = r.entries.size() == 1;
+  // the panels: one for all, or one per security
+  std::vector<std::vector<ChartEntry>> panels;
+  if (stacked)
+    for (const ChartEntry& e : r.entries) panels.push_back({e});
+  else
+    panels.push_back(r.entries);
+  double h = static_cast<double>(MaxY(s)) / static_cast<double>(panels.size());
+  if (h < 50) h = static_cast<double>(MaxY(s)) / std::floor(MaxY(s) / 50.0);
+  view = ChartView{};
+  SetColour(s, Background());
+  Bar(s, 0, 0, MaxX(s), MaxY(s));
+  ScaleSettings settings{ConfigSettings.Byte(kYZoom) != 0, ConfigSettings.Real(kMinfak),
+                         ConfigSettings.Byte(kLogcha) != 0};
+  bool drawn = false;
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    int top = static_cast<int>(std::lround(static_cast<double>(i) * h));
+    int bottom = static_cast<int>(std::lround(h)) + top - 1;
+    if (i + 1 == panels.size() || bottom > MaxY(s)) bottom = std::min(bottom, MaxY(s));
+    if (bottom - top < 40 || (i > 0 && bottom > MaxY(s))) break;  // no room for this panel
+    double lower = 1e10, upper = 0;
+    for (const ChartEntry& e : panels[i])
+      Bounds(SeriesOf(db.Record(e.security), r.start, r.end, r.relative), lower, upper);
+    if (upper == 0) {
+      if (i == 0) return false;
+      continue;
+    }
+    Painter p{
+        s, db, r, days, PanelFrame(s, top, bottom), ComputeChartScale(lower, upper, settings)};
+    p.hoch = upper;
+    p.tief = lower;
+    std::string title;
+    if (stacked || r.name_title)
+      title = stacked ? db.Record(panels[i][0].security).name : r.title_word;
+    else
+      title =
+          "Darstellung " + r.title_word + " vom " + DateText(r.start) + " bis " + DateText(r.end);
+    p.TitleAndAxes(title, i + 1 == panels.size(), stacked);
+    p.keep_points = i == 0;
+    p.view = &view;
+    for (const ChartEntry& e : panels[i]) {
+      p.DrawSecurity(e, single, stacked);
+      p.keep_points = false;
+    }
+    if (i == 0) {
+      view.frame = p.f;
+      view.scale = p.scale;
+      view.panel_bottom = bottom;
+    }
+    drawn = true;
+  }
+  SetColour(s, ConfigSettings.Byte(kForegr));
+  return drawn;
+}
+
+}  // namespace zentar
