@@ -3,6 +3,7 @@
 // handler waits on the bar for the next key (and a batch run that needs it and has no job of
 // its own ends with "not available").
 #include "app/app.h"
+#include "config/settings_menu.h"
 #include "chart/chart_screen.h"
 #include "portfolio/depots.h"
 #include "prices/prices_menu.h"
@@ -26,6 +27,12 @@ uint8_t Chart(App& app) {
   return ChartMenu(app.db, app.ui);
 }
 
+uint8_t Settings(App& app) {
+  SettingsHooks hooks;
+  hooks.program_info = [&app] { ShowProgramInfo(app); };
+  return SettingsMenu(app.ui, hooks);
+}
+
 uint8_t Archive(App& app) {
   return ArchiveMenu(app.db, app.ui);
 }
@@ -38,7 +45,7 @@ void RegisterMenuHandlers(App& app) {
   app.handlers[kChartEntry] = Chart;         // general charts; indicator panels not yet
   app.handlers[kArchiveEntry] = Archive;     // the securities and their records
   app.handlers[kListsEntry] = nullptr;       // ranking lists, key figures, warrants, bonds
-  app.handlers[kSettingsEntry] = nullptr;    // the configuration
+  app.handlers[kSettingsEntry] = Settings;   // the configuration (some dialogs not yet)
   // batch runs that do their job without the entry's menu
   app.batch_jobs = {{kBatchWriteSecurity, WritePriceFileJob},
                     {kBatchWriteDay, WritePriceFileJob},

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -155,8 +156,42 @@ KeyPress EditDirectory(Ui& ui, const SettingDialog& d, const SettingField& f) {
   }
 }
 
+// Up to four hexadecimal digits after leading zeros; the port as a number when valid.
+bool ValidIoAddress(std::string text, uint16_t& port) {
+  for (char& ch : text)
+    if (ch >= 'a' && ch <= 'f') ch = static_cast<char>(ch - 'a' + 'A');
+  std::size_t first = text.find_first_not_of('0');
+  std::string digits = first == std::string::npos ? "" : text.substr(first);
+  if (digits.size() > 4 || digits.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+    return false;
+  port = digits.empty() ? 0 : static_cast<uint16_t>(std::strtoul(digits.c_str(), nullptr, 16));
+  return true;
+}
+
+// VTIO edited until it is an address (or Esc puts the old one back).
+KeyPress EditIoAddress(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  std::string text = Text(f);
+  for (;;) {
+    GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
+    ui.edit.start_offset = 0;
+    LineEditOptions o;
+    o.upper_case = true;
+    KeyPress k = LineEdit(ui, text, f.maximum, f.maximum, o, FieldExitKeys());
+    if (k.ch == key::kEsc) return k;
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    uint16_t port = 0;
+    if (ValidIoAddress(text, port)) {
+      Text(f) = text;
+      ConfigSettings.vtio_port = port;
+      return k;
+    }
+    ErrorBox(ui, "Fehlerhafte IO-Adresse", kHelpIoAddress);
+  }
+}
+
 KeyPress EditText(Ui& ui, const SettingDialog& d, const SettingField& f) {
   if (f.input_directory) return EditDirectory(ui, d, f);
+  if (f.io_address) return EditIoAddress(ui, d, f);
   std::string text = Text(f);
   GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
   LineEditOptions o;
@@ -518,6 +553,48 @@ std::vector<SettingField> MakeOutputFields() {
   };
 }
 
+// "Videotext-Steuerung": labels at column 0, fields at column 25.
+std::vector<SettingField> MakeTeletextFields() {
+  SettingField io = YesNo(kVtio, 25, 0, "IO-Adresse (hexadezimal) ", 0);
+  io.kind = K::kText;
+  io.maximum = 4;
+  io.io_address = true;
+  SettingField vt = TextOf(kVt, 0, 3, "Steuerdatei (oder Dateimaske)", 44);
+  vt.label_row = 2;
+  vt.no_blanks = false;
+  return {
+      io,
+      vt,
+      NumberOf(kVttry, 25, 6, "Leseversuche pro Seite   ", 0, 255),
+      NumberOf(kVtrep, 25, 7, "Verpaßte Unterseite      "_cp, 0, 255),
+      YesNo(kVtall, 25, 8, "Fehler tolerieren        ", 0),
+      YesNo(kVttemp, 25, 9, "temp. Dateien löschen    "_cp, 0),
+      YesNo(kVttime, 25, 10, "Zeit aus VT übernehmen   "_cp, 0),
+      YesNo(kVtser, 25, 11, "Serielle Karte           ", 0),
+      NumberOf(kVtmin, 25, 12, "Erster Suchkreis         ", 0, 3),
+      NumberOf(kVtmax, 25, 13, "Letzter Suchkreis        ", 0, 3),
+  };
+}
+
+void TeletextDialog(Ui& ui) {
+  static int current = 1;
+  Screen& s = ui.screen;
+  SettingDialog d;
+  d.title = "Videotext-Steuerung";
+  d.fields = &TeletextSettingFields();
+  d.window = Rect{19, 8, 66, 23};
+  d.origin_col = d.window.left + 2;
+  d.origin_row = d.window.top + 1;
+  d.headings = {{"Sonstige Schalter", 0, 5}};
+  d.help_base = kHelpTeletextSettings;
+  SavedArea save;
+  OpenWindow(s, d.window, d.title, &save, true, true);
+  RunDialog(ui, d, current, ExitKeys{});
+  CloseWindow(s, d.window, save);
+  Config& c = ConfigSettings;
+  if (c.number[kVtmin] > c.number[kVtmax]) c.number[kVtmin] = c.number[kVtmax];
+}
+
 void ShowLegend(Ui& ui, KeyPress& k) {
   k = KeyLegendMenu(ui, 0, 0,
                     {{"CR   Auswahl", {key::kEnter, 0, false}},
@@ -683,13 +760,85 @@ bool MovingAverageDialog(Ui& ui) {
   return IsExtKey(k, key::kF10);
 }
 
-void RunSettingsEntry(Ui& ui, int entry) {
-  if (entry == 4) {
-    PriceParameterDialog(ui, false);
-    return;
+const std::vector<SettingField>& TeletextSettingFields() {
+  static const std::vector<SettingField> fields = MakeTeletextFields();
+  return fields;
+}
+
+void RunSettingsEntry(Ui& ui, int entry, const SettingsHooks& hooks) {
+  MarkMenuBar(ui, false, 0);
+  switch (entry) {
+    case 4:
+      PriceParameterDialog(ui, false);
+      return;
+    case 5:
+      TeletextDialog(ui);
+      return;
+    case 9: {
+      bool ok = WriteConfig(ConfigSettings, ui);
+      MessageBox(ui, ok ? "ZENTAR.CFG geschrieben" : "ZENTAR.CFG konnte nicht geschrieben werden",
+                 !ok);
+      if (ok) {
+        PresentScreen(ui);
+        if (ui.clock) ui.clock->SleepMs(1000);
+        CloseMessageBox(ui);
+      }
+      return;
+    }
+    case 10:
+      if (hooks.program_info) {
+        hooks.program_info();
+        return;
+      }
+      break;
+    default:
+      break;
   }
   WriteTextAttr(ui.screen, 4, ui.screen.video.rows, "noch nicht verfügbar"_cp,
                 ui.screen.colours.window);
+}
+
+std::vector<std::string> SettingsMenuTexts() {
+  return {"Verzeichnisse & Dateien", "Display-Modi & Farben", "Chart-Darstellung",
+          "Kurse einlesen",          "Videotext-Steuerung",   "Depotsaldo & Anleihen",
+          "Drucker-Einstellungen",   "Einstellung laden",     "Einstellung speichern",
+          "Programm-Info"};
+}
+
+uint8_t SettingsMenu(Ui& ui, const SettingsHooks& hooks) {
+  static int current = 1;
+  Screen& s = ui.screen;
+  uint8_t saved_field = ui.edit.field_colour;
+  uint8_t saved_frame = s.frame_style;
+  ui.edit.field_colour = 0x4E;
+  s.frame_style = kFrameSingle;
+  PushHelpTopic(ui, kHelpSettingsMenu);
+  ListMenuArgs m;
+  m.left = 41;
+  m.top = 2;
+  m.hmargin = 1;
+  m.keep_open = true;
+  m.exit_keys = ExitKeys::Exts({key::kLeft, key::kRight});
+  m.exit_keys.exts += std::string(MenuBarHotkeys());
+  uint8_t result = key::kEsc;
+  for (;;) {
+    MarkMenuBar(ui, true, 0);
+    SelectMenu(ui, kMenuSettings);
+    int entry = current;
+    KeyPress k = ListMenu(ui, SettingsMenuTexts(), entry, m);
+    if (entry > 0) current = entry;
+    if (k.ch == key::kEsc) break;
+    if (k.ch == 0) {  // Left, Right or a hotkey of the bar
+      result = k.ext;
+      break;
+    }
+    if (k.ch == key::kEnter) RunSettingsEntry(ui, current, hooks);
+  }
+  FreeMenu(ui, -kMenuSettings);
+  PopHelpTopic(ui);
+  s.frame_style = saved_frame;
+  ui.edit.field_colour = saved_field;
+  return result;
 }
 
 }  // namespace zentar

@@ -3,6 +3,7 @@
 // of a list ...). Nothing reaches ZENTAR.CFG here, except when a price-file layout is stored.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,7 @@ struct SettingField {
   bool no_blanks = false;       // text: blanks are removed
   bool upper_case = false;      // text: letters become capitals
   bool input_directory = false;  // text: the price-file directory, checked after editing
+  bool io_address = false;       // text: VTIO, up to four hexadecimal digits
 };
 
 // A heading between the fields.
@@ -67,7 +69,18 @@ bool CheckPriceFileDirectory(Ui& ui);
 // True when it was closed with F10.
 bool MovingAverageDialog(Ui& ui);
 
+// What the settings menu needs from the program around it.
+struct SettingsHooks {
+  std::function<void()> program_info;  // the "Programm-Info" window
+};
+
+// The fields of "Videotext-Steuerung".
+const std::vector<SettingField>& TeletextSettingFields();
+
 // One entry of the settings pull-down; the prices menu opens entry 4 itself.
-void RunSettingsEntry(Ui& ui, int entry);
+void RunSettingsEntry(Ui& ui, int entry, const SettingsHooks& hooks = {});
+// The "Einstellung" pull-down; returns the key that ended it (Esc, or the extended code of
+// Left, Right or a hotkey of the menu bar).
+uint8_t SettingsMenu(Ui& ui, const SettingsHooks& hooks);
 
 }  // namespace zentar

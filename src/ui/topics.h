@@ -21,6 +21,9 @@ constexpr int kHelpLayoutLoad = 41;       // the list of stored layouts, loading
 constexpr int kHelpLayoutStore = 42;      // ... and storing
 constexpr int kHelpLayoutName = 43;       // "Neue Bezeichnung:"
 constexpr int kHelpDirectory = 317;       // "Ungültiges Verzeichnis"
+constexpr int kHelpIoAddress = 318;       // "Fehlerhafte IO-Adresse"
+constexpr int kHelpSettingsMenu = 140;    // the "Einstellung" pull-down
+constexpr int kHelpTeletextSettings = 84; // "Videotext-Steuerung": 84 + field - 1
 constexpr int kHelpDepots = 240;          // the "Depot" pull-down with the list of depots
 constexpr int kHelpDepotScreen = 241;     // the depot screen
 constexpr int kHelpPassword = 242;        // "Passwort:" and the new password
@@ -31,6 +34,7 @@ constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal
 constexpr int kHelpChart = 541;             // the chart pull-down, the chart screen and its keys
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
+constexpr int kMenuSettings = 19;
 constexpr int kMenuVtInfo = 37;
 constexpr int kMenuLayouts = 40;
 constexpr int kMenuAdjustments = 60;
@@ -50,7 +54,7 @@ constexpr int kMenuChart = 120;
 constexpr int kMenuChartOptions = 121;
 
 namespace topics_detail {
-constexpr std::array kMenuRecords = {kMenuVtInfo, kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
+constexpr std::array kMenuRecords = {kMenuSettings, kMenuVtInfo, kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
                                      kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
                                      kMenuFileList,     kMenuPrices,         kMenuThinOutMode, kMenuManualEntry,
                                      kMenuDepots,       kMenuAccounts,       kMenuDepotSave,

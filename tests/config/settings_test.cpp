@@ -215,3 +215,67 @@ TEST_F(ParameterDialog, CtrlEShowsTheBeginningOfAPriceFile) {
 
 }  // namespace
 }  // namespace zentar
+
+namespace zentar {
+namespace {
+
+class SettingsMenuTest : public testing::InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    ResetConfig(ConfigSettings);
+    f.display.keep_history = true;
+  }
+  void Key(uint8_t ext) { f.keys.Add(InputEvent::Ext(ext)); }
+  void Char(uint8_t ch) { f.keys.Add(InputEvent::Char(ch)); }
+  testing::UiFixture f;
+};
+
+// The pull-down opens the teletext dialog: a wrong I/O address is refused and edited again,
+// "Erster Suchkreis" above "Letzter Suchkreis" comes down to it; nothing is written until
+// "Einstellung speichern"; entries without their dialog yet say so; Left leaves.
+TEST_F(SettingsMenuTest, TeletextSettingsAndSaving) {
+  for (int e = 1; e < 5; ++e) Key(key::kDown);
+  Char(13);  // "Videotext-Steuerung"
+  Char(13);  // IO-Adresse
+  f.keys.AddText("XYZ");
+  Char(13);
+  Char(13);  // "Fehlerhafte IO-Adresse"
+  for (int i = 0; i < 3; ++i) Key(key::kDel);
+  f.keys.AddText("2F8");
+  Char(13);
+  Key(key::kEnd);  // "Letzter Suchkreis"
+  Char(13);
+  Key(key::kDel);
+  f.keys.AddText("1");
+  Char(13);
+  Key(key::kUp);  // "Erster Suchkreis"
+  Char(13);
+  Key(key::kDel);
+  f.keys.AddText("3");
+  Char(13);
+  Char(27);  // leave the dialog
+  Key(key::kHome);
+  Char(13);  // "Verzeichnisse & Dateien": not yet
+  EXPECT_FALSE(std::filesystem::exists("ZENTAR.CFG"));
+  Key(key::kEnd);
+  Key(key::kUp);  // "Einstellung speichern"
+  Char(13);
+  Key(key::kLeft);
+  EXPECT_EQ(SettingsMenu(f.ui, {}), key::kLeft);
+  EXPECT_TRUE(f.WasShown("Fehlerhafte IO-Adresse"));
+  EXPECT_TRUE(f.WasShown(std::string("noch nicht verfügbar"_cp)));
+  EXPECT_TRUE(f.WasShown("ZENTAR.CFG geschrieben"));
+  EXPECT_EQ(ConfigSettings.text[kVtio], "2F8");
+  EXPECT_EQ(ConfigSettings.vtio_port, 0x2F8);
+  EXPECT_EQ(ConfigSettings.Byte(kVtmax), 1);
+  EXPECT_EQ(ConfigSettings.Byte(kVtmin), 1);
+  Config read;
+  ResetConfig(read);
+  ReadConfig(read, [](std::string_view) {});
+  EXPECT_EQ(read.text[kVtio], "2F8");
+  EXPECT_EQ(read.Byte(kVtmin), 1);
+}
+
+}  // namespace
+}  // namespace zentar
