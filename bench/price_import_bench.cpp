@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "timing.h"
 #include "calendar/calendar.h"
 #include "config/config.h"
 #include "db/database.h"
@@ -18,17 +19,9 @@
 namespace {
 
 using namespace zentar;
-using Steady = std::chrono::steady_clock;
-
-double Since(Steady::time_point t) {
-  return std::chrono::duration<double>(Steady::now() - t).count();
-}
-
-double TimeCommand(const std::string& command) {
-  auto t = Steady::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return Since(t);
-}
+using bench::Since;
+using bench::Steady;
+using bench::TimeCommand;
 
 }  // namespace
 

@@ -51,6 +51,9 @@ char32_t NextChar(std::string_view s, size_t& i) {
   return c;
 }
 
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -63,8 +66,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 uint8_t CodeFromChar(char32_t c) {
   for (const Mapping& m : kGerman)

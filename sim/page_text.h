@@ -33,6 +33,9 @@ std::vector<RowCodes> PageFromText(std::string_view utf8);
 // The reverse, for printing: 40 codes as 40 UTF-8 characters, as a decoder shows them in
 // option 4. Control codes (spacing attributes) show as spaces; after a mosaic colour code
 // (0x10..0x17) the mosaic characters show as spaces up to the next alphanumeric colour code.
+// Appends the UTF-8 form of a character (up to U+FFFF).
+void AppendUtf8(std::string& out, char32_t c);
+
 std::string TextFromRow(const RowCodes& codes);
 
 }  // namespace zentar::sim

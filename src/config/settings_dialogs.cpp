@@ -553,6 +553,20 @@ std::vector<SettingField> MakeOutputFields() {
   };
 }
 
+// A dialog in its own window, under its help topic (0: the fields' own).
+// boxes: the window has a close box and a help box.
+KeyPress RunDialogInWindow(Ui& ui, const SettingDialog& d, int& current, int help_topic,
+                           bool boxes) {
+  Screen& s = ui.screen;
+  SavedArea save;
+  OpenWindow(s, d.window, d.title, &save, boxes, boxes);
+  if (help_topic) PushHelpTopic(ui, help_topic);
+  KeyPress k = RunDialog(ui, d, current, ExitKeys{});
+  if (help_topic) PopHelpTopic(ui);
+  CloseWindow(s, d.window, save);
+  return k;
+}
+
 // "Videotext-Steuerung": labels at column 0, fields at column 25.
 std::vector<SettingField> MakeTeletextFields() {
   SettingField io = YesNo(kVtio, 25, 0, "IO-Adresse (hexadezimal) ", 0);
@@ -578,7 +592,6 @@ std::vector<SettingField> MakeTeletextFields() {
 
 void TeletextDialog(Ui& ui) {
   static int current = 1;
-  Screen& s = ui.screen;
   SettingDialog d;
   d.title = "Videotext-Steuerung";
   d.fields = &TeletextSettingFields();
@@ -587,10 +600,7 @@ void TeletextDialog(Ui& ui) {
   d.origin_row = d.window.top + 1;
   d.headings = {{"Sonstige Schalter", 0, 5}};
   d.help_base = kHelpTeletextSettings;
-  SavedArea save;
-  OpenWindow(s, d.window, d.title, &save, true, true);
-  RunDialog(ui, d, current, ExitKeys{});
-  CloseWindow(s, d.window, save);
+  RunDialogInWindow(ui, d, current, 0, true);
   Config& c = ConfigSettings;
   if (c.number[kVtmin] > c.number[kVtmax]) c.number[kVtmin] = c.number[kVtmax];
 }
@@ -607,20 +617,13 @@ void ShowLegend(Ui& ui, KeyPress& k) {
 
 bool OutputDialog(Ui& ui) {
   static int current = 1;
-  Screen& s = ui.screen;
   SettingDialog d;
   d.title = "Ausgabe";
   d.fields = &PriceOutputFields();
   d.window = Rect{10, 7, 48, 19};
   d.origin_col = d.window.left + 2;
   d.origin_row = d.window.top + 2;
-  SavedArea save;
-  OpenWindow(s, d.window, d.title, &save, s.pointer_mode, s.pointer_mode);
-  PushHelpTopic(ui, kHelpOutputSettings);
-  KeyPress k = RunDialog(ui, d, current, ExitKeys{});
-  PopHelpTopic(ui);
-  CloseWindow(s, d.window, save);
-  return IsExtKey(k, key::kF10);
+  return IsExtKey(RunDialogInWindow(ui, d, current, kHelpOutputSettings, ui.screen.pointer_mode), key::kF10);
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ struct PriceFileFormat {
 
 struct Config;
 PriceFileFormat PriceFileFormatFromConfig(const Config& c);
+// The price-file extension of the mask KRSEXT (".KRS" for "*.KRS"; ".KRS" when it has none).
+std::string PriceFileExtension(std::string_view mask);
 
 // The date order of price files for the time of a reading.
 class DateOrderScope {

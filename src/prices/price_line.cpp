@@ -151,4 +151,14 @@ PriceFileFormat PriceFileFormatFromConfig(const Config& c) {
   return f;
 }
 
+std::string PriceFileExtension(std::string_view mask) {
+  std::size_t dot = mask.find_last_of('.');
+  std::size_t slash = mask.find_last_of("/\\");
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot))
+    return ".KRS";
+  std::string_view ext = mask.substr(dot);
+  if (ext.size() < 2 || ext.find_first_of("*?") != std::string_view::npos) return ".KRS";
+  return std::string(ext);
+}
+
 }  // namespace zentar

@@ -298,16 +298,6 @@ std::string SymbolOfSecurity(const Database& db, int i, bool by_wpkn) {
   return r.name;
 }
 
-std::string PriceFileExtension(std::string_view mask) {
-  std::size_t dot = mask.find_last_of('.');
-  std::size_t slash = mask.find_last_of("/\\");
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot))
-    return ".KRS";
-  std::string_view ext = mask.substr(dot);
-  if (ext.size() < 2 || ext.find_first_of("*?") != std::string_view::npos) return ".KRS";
-  return std::string(ext);
-}
-
 std::string PriceFileDirectory(const PriceFileFormat& f) {
   if (!ConfigSettings.input_path.empty()) return ConfigSettings.input_path;
   return ResolveDosPath(f.input.empty() ? "." : f.input);

@@ -48,8 +48,6 @@ std::string PriceFileLine(const SecurityRecord& r, const PriceLineData& data,
 // its name.
 std::string SymbolOfSecurity(const Database& db, int i, bool by_wpkn);
 
-// The price-file extension of the mask KRSEXT (".KRS" for "*.KRS"; ".KRS" when it has none).
-std::string PriceFileExtension(std::string_view mask);
 
 // The directory price files are written to: INPUT as checked when the configuration was read,
 // else the format's own.

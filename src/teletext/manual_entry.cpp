@@ -73,14 +73,6 @@ Typed AskPrice(Ui& ui, const std::string& name, std::string& price) {
   }
 }
 
-// ".KRS" of the mask "*.KRS".
-std::string ExtensionOf(const std::string& mask) {
-  std::size_t dot = mask.rfind('.');
-  std::string ext = dot == std::string::npos ? ".KRS" : mask.substr(dot);
-  if (ext.find_first_of("*?") != std::string::npos) ext = ".KRS";
-  return ext;
-}
-
 }  // namespace
 
 void ManualPriceEntry(CaptureContext& c) {
@@ -111,7 +103,7 @@ void ManualPriceEntry(CaptureContext& c) {
     PriceFileFormat f = PriceFileFormatFromConfig(cfg);
     std::string stem = DateText(date);
     stem.erase(std::remove(stem.begin(), stem.end(), '.'), stem.end());
-    std::string ext = ExtensionOf(f.mask);
+    std::string ext = PriceFileExtension(f.mask);
     // the directory in front of the name only when INPUT is not where the program runs
     std::error_code ec;
     bool here = cfg.input_path.empty() ||

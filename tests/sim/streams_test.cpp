@@ -401,18 +401,7 @@ class ZvbiReceiver {
  private:
   static std::string Utf8(const std::u32string& s) {
     std::string out;
-    for (char32_t c : s) {
-      if (c < 0x80) {
-        out += static_cast<char>(c);
-      } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
+    for (char32_t c : s) AppendUtf8(out, c);
     return out;
   }
   vbi_decoder* vbi_;
