@@ -8,6 +8,8 @@
 #include "db/identifiers.h"
 #include "platform/cp437.h"
 #include "portfolio/depots.h"
+#include "portfolio/trades.h"
+#include "portfolio/valuation.h"
 
 namespace zentar {
 
@@ -30,17 +32,6 @@ std::string Fixed(double v, int width, int decimals) {
   return Format("%*.*f", v, width, decimals);
 }
 
-// Puts text at a 1-based column; a line that already reaches it gets one blank first, so
-// that words never run together.
-void Place(std::string& line, int col, std::string_view text) {
-  std::size_t at = static_cast<std::size_t>(col - 1);
-  if (line.size() < at)
-    line.resize(at, ' ');
-  else if (!line.empty() && line.back() != ' ')
-    line += ' ';
-  line += text;
-}
-
 const SecurityRecord* SecurityOf(const Database& db, uint16_t number) {
   int i = number ? TableIndexOfNumber(db, number) : 0;
   return i ? &db.catalogue.Record(i) : nullptr;
@@ -52,47 +43,31 @@ uint16_t CurrencyOf(const SecurityRecord& r) {
                                : r.share.currency;
 }
 
-// The latest close in display units (a bond's as a fraction of par); false without prices.
-bool LatestClose(Database& db, int i, double& price, PackedDate& date) {
-  SecurityRecord& r = db.Record(i);
-  bool loaded = r.series_loaded;
-  LoadPrices(db, i);
-  bool have = !r.closes.empty() && r.price_factor != 0;
-  if (have) {
-    price = static_cast<double>(r.closes.back().close) / r.price_factor;
-    date = r.closes.back().date;
+// The line of a holding in both texts: quantity, unit, name, latest price with its date and
+// the value; with_labels adds "Kurs:" and "  Wert:".
+std::string HoldingLine(const Holding& h, const SecurityContext& c, bool with_labels) {
+  std::string line = Fixed(h.quantity, 8, 0) + " " + (!c.index ? "??  " : c.bond ? "DM  " : "St. ");
+  std::string name = c.index ? c.name.substr(0, 20) : "<unbekannt>";
+  name.resize(21, ' ');
+  line += name;
+  if (with_labels) line += "Kurs:";
+  if (c.latest != -1) {
+    double value = h.quantity * c.Dm(c.latest);
+    line += Fixed(c.latest * c.factor, 10, 3) + " (" + DateText(c.latest_date) + ")" +
+            (with_labels ? "  Wert:" : "") + Fixed(value, 12, 2);
+  } else {
+    std::string none("nicht verfügbar"_cp);
+    line += std::string(21 - none.size(), ' ') + none + std::string(12, ' ');
   }
-  if (!loaded && !r.modified) UnloadPrices(db, i);
-  return have;
-}
-
-// DM per unit of the security's currency: its latest price over its unit, 1 for DM.
-double RateQuote(Database& db, const SecurityRecord& r) {
-  int c = TableIndexOfNumber(db, CurrencyOf(r));
-  if (c == 0) return 1;
-  double price = 0;
-  PackedDate date = 0;
-  if (!LatestClose(db, c, price, date)) return 1;
-  float unit = db.Record(c).eps;
-  return price / (unit != 0 ? unit : 1);
-}
-
-std::string TradeLine(const TradeEntry& t, bool foreign, bool bond) {
-  std::string line(TradeKindName(t.kind));
-  bool booking = t.kind == kPurchase || t.kind == kSale || t.kind == kAssignedLot;
-  if (foreign && booking) {
-    Place(line, 9, "(");
-    if (t.foreign) line += Fixed(t.rate, 6, 3);
-    Place(line, 16, ")");
-  }
-  if (t.date) Place(line, 18, DateText(t.date));
-  Place(line, 27, Fixed(t.quantity, 6, 0));
-  Place(line, 35, Fixed(static_cast<double>(t.price) * (bond ? 100 : 1), 10, 2));
-  Place(line, 47, Fixed(t.fee, 8, 2));
-  if (t.kind == kPurchase || t.kind == kSale) return line;  // the balance belongs to the valuation
-  Place(line, 57, t.kind == kAssignedLot ? "verk. am" : "gült. bis"_cp);
-  if (t.second_date) Place(line, 67, DateText(t.second_date));
   return line;
+}
+
+// label, then the value right-aligned to end in column 67.
+std::string SumLine(std::string_view label, double value) {
+  std::string v = Fixed(value, 0, 2);
+  std::string line(label);
+  if (line.size() + v.size() < 67) line.resize(67 - v.size(), ' ');
+  return line + v;
 }
 
 // Blank-separated words of a line with the column each begins at (0-based).
@@ -293,7 +268,8 @@ bool ReadHolding(DepotReader& in, Depot& d, const std::string& line,
 
 }  // namespace
 
-std::string DepotFileText(Database& db, const Depot& d, bool all_holdings) {
+std::string DepotFileText(Database& db, const Depot& d, bool all_holdings, bool yields) {
+  ValuationSettings settings = CurrentValuationSettings();
   std::vector<std::string> out;
   out.push_back("Depot   :" + d.number);
   out.push_back("Inhaber :" + d.holder);
@@ -303,32 +279,20 @@ std::string DepotFileText(Database& db, const Depot& d, bool all_holdings) {
   for (float* f : schedule.Fields()) fees += " " + Fixed(*f, 0, 2);
   out.push_back(fees);
   out.emplace_back();
-  for (const Holding& h : d.holdings) {
-    if (h.quantity <= 0 && !all_holdings) continue;
-    int i = h.security ? TableIndexOfNumber(db, h.security) : 0;
-    const SecurityRecord* r = i ? &db.Record(i) : nullptr;
-    bool bond = r && r->type == kTypeBond;
-    bool foreign = r && CurrencyOf(*r) != 0;
-    std::string line = Fixed(h.quantity, 8, 0) + " " + (!r ? "??  " : bond ? "DM  " : "St. ");
-    std::string name = r ? r->name.substr(0, 20) : "<unbekannt>";
-    name.resize(21, ' ');
-    line += name + "Kurs:";
-    double price = 0;
-    PackedDate date = 0;
-    if (i && LatestClose(db, i, price, date)) {
-      double value = h.quantity * price * RateQuote(db, *r);
-      line += Fixed(price * (bond ? 100 : 1), 10, 3) + " (" + DateText(date) + ")" + "  Wert:" +
-              Fixed(value, 12, 2);
-    } else {
-      std::string none("nicht verfügbar"_cp);
-      line += std::string(21 - none.size(), ' ') + none + std::string(12, ' ');
-    }
-    out.push_back(line);
+  for (const Holding& held : d.holdings) {
+    if (held.quantity <= 0 && !all_holdings) continue;
+    SecurityContext c = MakeSecurityContext(db, held.security);
+    Holding h = held;
+    Realise(h, settings.order, c.unit);
+    out.push_back(HoldingLine(h, c, true));
     out.emplace_back();
     out.push_back(Cat(std::to_string(h.trades.size()), " Handelseinträge:"_cp));
-    out.push_back(Cat("Aktion", foreign ? "  (DM/Dev) " : "           ",
-                      "Datum     Stück  Kurs/Limit  Gebühren  Saldo/Laufzeit"_cp));
-    for (const TradeEntry& t : h.trades) out.push_back(TradeLine(t, foreign, bond));
+    out.push_back(TradeListHeading(c, settings, yields));
+    for (std::size_t k = 0; k < h.trades.size(); ++k) {
+      std::string line = TradeListLine(d.fees, h, k, c, settings, yields);
+      line.erase(line.find_last_not_of(' ') + 1);
+      out.push_back(line);
+    }
     out.emplace_back();
     out.emplace_back();
   }
@@ -346,8 +310,49 @@ std::string DepotFileText(Database& db, const Depot& d, bool all_holdings) {
   return text;
 }
 
+std::string DepotListText(Database& db, const Depot& d, bool yields) {
+  ValuationSettings settings = CurrentValuationSettings();
+  std::vector<std::string> out;
+  out.push_back("Depot " + d.number);
+  out.emplace_back();
+  char head[160];
+  std::snprintf(head, sizeof head, "%11s%13s%18s%10s%15s", "Bestand", "Bezeichnung", "Kurs ",
+                "(Datum)", "Gesamtwert");
+  std::string heading = head;
+  if (yields) heading += Cat(Fixed(0, 8, 2), " %", Fixed(settings.soll, 8, 2), " %    Rendite");
+  out.push_back(heading);
+  double total = 0, accounts = 0;
+  for (const Holding& held : d.holdings) {
+    SecurityContext c = MakeSecurityContext(db, held.security);
+    Holding h = held;
+    Realise(h, settings.order, c.unit);
+    std::string line = HoldingLine(h, c, false);
+    if (c.latest != -1) total += h.quantity * c.Dm(c.latest);
+    if (yields) line += ListingYields(d.fees, h, c, settings);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out.push_back(line);
+  }
+  out.push_back(std::string(56, ' ') + "===========");
+  out.push_back(SumLine("Summe Depot:", total));
+  if (!d.accounts.empty()) {
+    out.emplace_back();
+    out.push_back("Konten: ");
+    for (const Account& a : d.accounts) {
+      out.push_back(SumLine(a.name, a.balance));
+      accounts += a.balance;
+    }
+    out.push_back(std::string(56, ' ') + "===========");
+    out.push_back(SumLine("Summe Konten:", accounts));
+    out.emplace_back();
+    out.push_back(SumLine("Gesamtvermögen:"_cp, total + accounts));
+  }
+  std::string text;
+  for (const std::string& l : out) text += l + "\r\n";
+  return text;
+}
+
 bool SaveDepotFile(Database& db, const Depot& d, const std::string& path, bool all_holdings) {
-  std::string text = DepotFileText(db, d, all_holdings);
+  std::string text = DepotFileText(db, d, all_holdings, false);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -9,6 +9,7 @@
 #include "platform/dos_files.h"
 #include "portfolio/accounts.h"
 #include "portfolio/depots.h"
+#include "portfolio/trade_screens.h"
 #include "ui/ui.h"
 
 namespace zentar {
@@ -20,13 +21,6 @@ constexpr uint8_t kCtrlS = 19;
 constexpr int kNoteCol = 36;
 constexpr int kNoteWidth = 20;
 constexpr std::size_t kMaxDepotFile = 4u << 20;  // larger files are no depot files
-
-void NotAvailable(Ui& ui) {
-  Screen& s = ui.screen;
-  std::string note("noch nicht verfügbar"_cp);
-  note.resize(kNoteWidth, ' ');
-  WriteTextAttr(s, kNoteCol, s.video.rows, note, s.colours.window);
-}
 
 void ClearNote(Ui& ui) {
   Screen& s = ui.screen;
@@ -92,7 +86,7 @@ bool NewPassword(Ui& ui, Depot& d) {
 }
 
 // Ctrl-S: "Alles sichern" into a file named after the depot.
-void SaveDepot(Database& db, Ui& ui, const Depot& d) {
+void SaveDepot(Database& db, Ui& ui, Depot& d) {
   std::vector<std::string> entries = {"Alles sichern", "Nur Posten listen"};
   int chosen = 1;
   ListMenuArgs m;
@@ -100,22 +94,16 @@ void SaveDepot(Database& db, Ui& ui, const Depot& d) {
   KeyPress k = ListMenu(ui, entries, chosen, m);
   FreeMenu(ui, -kMenuDepotSave);
   if (k.ch == key::kEsc || chosen < 1) return;
-  if (chosen == 2) {  // the list with values and sums needs the valuation
-    NotAvailable(ui);
-    return;
-  }
-  if (AskYesNo(ui, "Mit Rendite-Information?", kHelpDepotFile, false)) {
-    NotAvailable(ui);  // the yields come with the trades
-    return;
-  }
-  bool all = AskYesNo(ui, "Auch Einträge ohne Bestand ausgeben?", kHelpDepotFile, false);
+  bool yields = AskYesNo(ui, "Mit Rendite-Information?", kHelpDepotFile, false);
+  bool all = chosen == 1 &&
+             AskYesNo(ui, "Auch Einträge ohne Bestand ausgeben?"_cp, kHelpDepotFile, false);
   OutputFile out;
   std::string name, ext = ".DPT";
   PushHelpTopic(ui, kHelpDepotFile);
   bool open = OutputFilePrompt(ui, out, d.number.substr(0, 8), name, ext, true, true);
   PopHelpTopic(ui);
   if (!open) return;
-  std::string text = DepotFileText(db, d, all);
+  std::string text = chosen == 1 ? DepotFileText(db, d, all, yields) : DepotListText(db, d, yields);
   bool ok = std::fwrite(text.data(), 1, text.size(), out.file) == text.size();
   ok = std::fflush(out.file) == 0 && ok;
   if (ok && !out.printer) CommitFile(ui, out.file);
@@ -286,14 +274,19 @@ KeyPress DepotScreen(Database& db, Ui& ui, int& j) {
     bool reopen = false;
     while (!reopen && !done) {
       DrawScreen(ui, d);
+      DrawDepotBalance(db, ui, d);
       k = SelectField(ui, ScreenItems(), current, nullptr, exits, "", 0);
       ClearNote(ui);
       if (IsExtKey(k, key::kF1)) k = KeyLegendMenu(ui, 0, 0, ScreenLegend(), 0);
       if (k.ch == key::kEsc) {
         done = true;
       } else if (k.ch == key::kEnter) {
-        if (current >= 3 && current <= 4) {
-          NotAvailable(ui);  // holdings, trades and fees come with the trade screens
+        if (current == 3) {
+          HoldingsScreen(db, ui, j, d, modified);
+          store();
+        } else if (current == 4) {
+          modified |= FeeScheduleEditor(db, ui, d);
+          store();
         } else if (RefuseReadOnly(db)) {
         } else if (current == 1) {
           modified |= EditText(ui, kHolderCol, kMaxHolder, d.holder);
@@ -324,8 +317,14 @@ KeyPress DepotScreen(Database& db, Ui& ui, int& j) {
         }
       } else if (k.ch == kCtrlS) {
         SaveDepot(db, ui, d);
-      } else if (k.ch || k.ext) {
-        NotAvailable(ui);  // F5, F6, F7, F9: settings and checks of the trades
+      } else if (IsExtKey(k, key::kF5)) {
+        ChooseRealisation(ui);
+      } else if (IsExtKey(k, key::kF6)) {
+        EditTaxCredit(ui);
+      } else if (IsExtKey(k, key::kF7)) {
+        EditBalanceDate(ui);
+      } else if (IsExtKey(k, key::kF9)) {
+        CheckLimitOrders(db, ui, d);
       }
     }
     CloseWindow(s, window, save);

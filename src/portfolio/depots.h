@@ -138,10 +138,12 @@ bool UnlockDepot(Database& db, Ui& ui, int j);
 KeyPress DepotScreen(Database& db, Ui& ui, int& j);
 
 // Depot files. DepotFileText is the text "Alles sichern" writes (holdings of quantity 0 or
-// below too when all_holdings); SaveDepotFile writes it, false on a write error.
+// below too when all_holdings; the yield columns when yields); DepotListText the list "Nur
+// Posten listen" writes. SaveDepotFile writes the first, false on a write error.
 // LoadDepotText reads such a text into the depot and gives "" or the message that stopped
 // it; the depot is then as it was.
-std::string DepotFileText(Database& db, const Depot& depot, bool all_holdings);
+std::string DepotFileText(Database& db, const Depot& depot, bool all_holdings, bool yields);
+std::string DepotListText(Database& db, const Depot& depot, bool yields);
 bool SaveDepotFile(Database& db, const Depot& depot, const std::string& path, bool all_holdings);
 std::string LoadDepotText(Database& db, Depot& depot, std::string_view text);
 

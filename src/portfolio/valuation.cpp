@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "calendar/texts.h"
 #include "config/config.h"
+#include "platform/cp437.h"
 #include "portfolio/trades.h"
 #include "records/adjustments.h"
 
@@ -44,6 +46,17 @@ std::string Fixed(double v, int width, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
   return buf;
+}
+
+// Puts text at a 1-based column; a line that already reaches it gets one blank first, so
+// that words never run together.
+void Place(std::string& line, int col, std::string_view text) {
+  std::size_t at = static_cast<std::size_t>(col - 1);
+  if (line.size() < at)
+    line.resize(at, ' ');
+  else if (!line.empty() && line.back() != ' ')
+    line += ' ';
+  line += text;
 }
 
 // The lots that cover sale k, walking back from the entry before it: for each lot the
@@ -385,6 +398,47 @@ std::string ListingYields(const FeeSchedule& fees, const Holding& h, const Secur
   std::string out = bq > 0 ? Fixed(be / bq, 10, 2) + Fixed(yp / bq, 10, 2) : std::string(20, ' ');
   if (lq > 0) out += Fixed(ly / lq, 9, 2) + " %";
   return out;
+}
+
+std::string TradeListLine(const FeeSchedule& fees, const Holding& h, std::size_t k,
+                          const SecurityContext& c, const ValuationSettings& s, bool yields) {
+  const TradeEntry& t = h.trades[k];
+  std::string line(TradeKindName(t.kind));
+  bool booking = t.kind == kPurchase || t.kind == kSale || t.kind == kAssignedLot;
+  if (c.foreign && booking) {
+    Place(line, 9, "(");
+    if (t.foreign) line += Fixed(t.rate, 6, 3);
+    Place(line, 16, ")");
+  }
+  if (t.date) Place(line, 18, DateText(t.date));
+  Place(line, 27, Fixed(t.quantity, 6, 0));
+  Place(line, 35, Fixed(static_cast<double>(t.price) * c.factor, 10, 2));
+  Place(line, 47, Fixed(t.fee, 8, 2));
+  if (t.kind == kPurchase || t.kind == kSale) {
+    std::string balance = EntryBalanceText(fees, h, k, c, s);
+    if (!balance.empty()) Place(line, 57, balance);
+  } else if (t.kind != kTradeNone) {
+    Place(line, 57, t.kind == kAssignedLot ? "verk. am" : "gült. bis"_cp);
+    if (t.second_date) Place(line, 67, DateText(t.second_date));
+  }
+  std::size_t width = 75;
+  if (yields && IsPurchase(t.kind)) {
+    PurchaseAnalysis a = AnalysePurchase(fees, h, k, c, s);
+    if (t.kind == kPurchase && a.ColumnBreakEven() != kNoYield)
+      Place(line, 77, Fixed(a.ColumnBreakEven(), 10, 2));
+    if (a.ColumnYield() != kNoYield) Place(line, 91, Fixed(a.ColumnYield(), 10, 2));
+    if (t.kind == kAssignedLot && a.ColumnYield() != kNoYield) Place(line, 102, "%");
+  }
+  if (yields) width = 104;
+  if (line.size() < width) line.resize(width, ' ');
+  return line;
+}
+
+std::string TradeListHeading(const SecurityContext& c, const ValuationSettings& s, bool yields) {
+  std::string head = std::string("Aktion") + (c.foreign ? "  (DM/Dev) " : "           ") +
+                     std::string("Datum     Stück  Kurs/Limit  Gebühren  Saldo/Laufzeit"_cp);
+  if (yields) head += "      Break-Even  Rendite " + Fixed(s.soll, 0, 2) + " %";
+  return head;
 }
 
 }  // namespace zentar

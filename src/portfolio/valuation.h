@@ -131,4 +131,10 @@ PurchaseAnalysis AnalysePurchase(const FeeSchedule& fees, const Holding& h, std:
 std::string ListingYields(const FeeSchedule& fees, const Holding& h, const SecurityContext& c,
                           const ValuationSettings& s);
 
+// One line of the trade list: 75 characters, 104 with the yield columns.
+std::string TradeListLine(const FeeSchedule& fees, const Holding& h, std::size_t k,
+                          const SecurityContext& c, const ValuationSettings& s, bool yields);
+// The heading above it.
+std::string TradeListHeading(const SecurityContext& c, const ValuationSettings& s, bool yields);
+
 }  // namespace zentar

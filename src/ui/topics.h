@@ -29,6 +29,11 @@ constexpr int kHelpDepotScreen = 241;     // the depot screen
 constexpr int kHelpPassword = 242;        // "Passwort:" and the new password
 constexpr int kHelpAccounts = 243;        // the account list "KONTEN"
 constexpr int kHelpDepotFile = 244;       // saving and loading depot files
+constexpr int kHelpHoldings = 245;        // the holdings "BESTAND"
+constexpr int kHelpTrades = 246;          // the trade list of a holding and its entry editor
+constexpr int kHelpFees = 247;            // the fee schedule "Gebührenstruktur"
+constexpr int kHelpPurchaseInfo = 248;    // the purchase analysis "Erweiterte Info"
+constexpr int kHelpValuation = 249;       // the balance and the switches of the valuation
 constexpr int kHelpPriceWarning = 185;    // the "Warnung" menu of a price reading
 constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal, GRAFTM
 constexpr int kHelpChart = 541;             // the chart pull-down, the chart screen and its keys
@@ -50,6 +55,10 @@ constexpr int kMenuManualEntry = 102;
 constexpr int kMenuDepots = 110;
 constexpr int kMenuAccounts = 111;
 constexpr int kMenuDepotSave = 112;
+constexpr int kMenuHoldings = 113;
+constexpr int kMenuTrades = 114;
+constexpr int kMenuTradeKind = 115;
+constexpr int kMenuRealisation = 116;
 constexpr int kMenuChart = 120;
 constexpr int kMenuChartOptions = 121;
 
@@ -58,6 +67,7 @@ constexpr std::array kMenuRecords = {kMenuSettings, kMenuVtInfo, kMenuLayouts,  
                                      kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
                                      kMenuFileList,     kMenuPrices,         kMenuThinOutMode, kMenuManualEntry,
                                      kMenuDepots,       kMenuAccounts,       kMenuDepotSave,
+                                     kMenuHoldings,     kMenuTrades,         kMenuTradeKind, kMenuRealisation,
                                      kMenuChart,        kMenuChartOptions};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)

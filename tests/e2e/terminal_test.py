@@ -627,6 +627,77 @@ class DepotTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
 
 
+class DepotTradeTest(unittest.TestCase):
+    """A depot with a demo share bought and half of it sold: the trade list shows the lot the
+    sale took, and the balance of the depot screen shows the realised and the unrealised gain
+    worked out here from the share's price file."""
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
+        with open(os.path.join(PRICES, "ibm-1991-2000.csv")) as f:
+            self.latest = float(f.read().strip().split("\n")[-1].split(",")[4])
+
+    def tearDown(self):
+        self.t.close()
+
+    def entry(self, kind_downs, date, quantity, price):
+        t = self.t
+        t.wait_for(lambda s: "Kaufauftrag" in s and "Stop-Loss" in s)
+        for _ in range(kind_downs):
+            t.keys("Down")
+            time.sleep(0.1)
+        t.keys("Enter")
+        # each field takes its text once it is on the screen: the line editor drops keys
+        # typed ahead
+        for text in (date, quantity, price, ""):
+            time.sleep(0.3)
+            if text:
+                t.keys(text)
+            t.keys("Enter")
+
+    def test_buy_sell_half_and_the_balance(self):
+        t = self.t
+        t.start()
+        t.keys("M-d")
+        t.wait_for(lambda s: "Depotnummer:" in s)
+        t.keys("4711", "Enter")
+        t.wait_for(lambda s: " Depot 4711 " in s and "BILANZ in DM" in s)
+        t.keys("Down", "Enter")  # "- Handel -": no holding yet, the chooser opens
+        t.wait_for(lambda s: "IBM" in s and "MICROSOFT" in s)
+        t.keys("Down", "Down")
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Vorhandener Bestand" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: " BESTAND " in s and "IBM" in s)
+        t.keys("Enter")  # the trade list: empty, a new entry at once
+        self.entry(1, "02.01.95", "100", "50")  # Ankauf
+        t.wait_for(lambda s: "Bestand: 100" in s)
+        t.keys("F2")
+        self.entry(3, "03.07.95", "50", "60")  # Verkauf
+        s = t.wait_for(lambda s: "Bestand: 50" in s and "verk. am" in s)
+        self.assertRegex(s, r"Ankauf\*\s+02\.01\.95\s+50\s+50\.00\s+0\.00\s+verk\. am\s+03\.07\.95")
+        t.keys("Escape")
+        t.wait_for(lambda s: " BESTAND " in s and "Handel " not in s)
+        t.keys("Escape")
+        s = t.wait_for(lambda s: "BILANZ in DM" in s and " BESTAND " not in s)
+        unrealised = 50 * self.latest - 50 * 50
+        realised = 50 * 60 - 50 * 50
+        rows = {line.split()[1]: line for line in s.split("\n") if line.startswith("\u2551 ") and len(line.split()) > 2}
+        self.assertIn("%.2f" % unrealised, rows["Buchgewinne"])
+        self.assertIn("%.2f" % realised, rows["real."])
+        self.assertIn("%.2f" % (unrealised + realised), rows["Gesamtgewinn"])
+        self.assertIn("%.2f" % (50 * self.latest), rows["Depotwert:"])
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+
 class CaptureTest(unittest.TestCase):
     """Kurse -> "Einlesen aus Videotext" with the simulated card: the capture screen fills in,
     and the captured prices are in the archive afterwards."""

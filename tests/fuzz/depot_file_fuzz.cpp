@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zentar::Depot first = before;
   first.accounts.clear();
   // the text of the depot read back gives the same holdings (quantities above 0 are listed)
-  std::string saved = zentar::DepotFileText(db, depot, true);
+  std::string saved = zentar::DepotFileText(db, depot, true, false);
   if (!zentar::LoadDepotText(db, again, saved).empty()) std::abort();
   if (again.holdings.size() != depot.holdings.size()) std::abort();
   return 0;

@@ -142,7 +142,7 @@ TEST_F(DepotScreens, KeystrokeProtocolHoldsPlaceholdersForPasswords) {
   EXPECT_NE(all.str().find("  *   0"), std::string::npos);
 }
 
-TEST_F(DepotScreens, AccountsAndFunctionsThatAreNotBuiltYet) {
+TEST_F(DepotScreens, AccountsFeesAndTheLimitCheck) {
   Type("D1\r");
   Key(key::kLeft);
   Key(key::kLeft);
@@ -156,14 +156,22 @@ TEST_F(DepotScreens, AccountsAndFunctionsThatAreNotBuiltYet) {
   Type("\x1b");
   Key(key::kLeft);               // to "- Gebühren -"
   Type("\r");
-  Key(key::kF9);
+  Type("\r10\r");                // the fixed cost
+  Key(key::kDown);
+  Key(key::kDown);
+  Type("\r-1\r");                // a negative variable cost is not taken
+  Type("\x1b");
+  Key(key::kF9);                 // no orders: the message
+  Type("\x1b");
   Type("\x1b\x1b");
   DepotMenu(db, f.ui);
   EXPECT_EQ(f.keys.Remaining(), 0u);
   Depot d = ReadDepot(db, 1);
   ASSERT_EQ(d.accounts.size(), 1u);
   EXPECT_EQ(d.accounts[0], (Account{"Giro", 50}));
-  EXPECT_TRUE(f.WasShown(std::string("noch nicht verfügbar"_cp)));
+  EXPECT_EQ(d.fees, (FeeSchedule{10, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(f.WasShown(std::string("Gebührenstruktur"_cp)));
+  EXPECT_TRUE(f.WasShown(std::string("Keine über-/unterschrittenen Limite gefunden"_cp)));
   EXPECT_TRUE(f.WasShown("KONTEN"));
 
   db.files.read_only = true;

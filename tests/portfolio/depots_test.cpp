@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "portfolio/accounts.h"
 #include "portfolio/depots.h"
+#include "portfolio/trades.h"
 #include "test_paths.h"
 
 namespace zentar {
@@ -263,7 +264,7 @@ TEST_F(RealDepot, WrittenLoadedSavedAndLoadedIntoAnEmptyDatabaseWithEveryFieldEq
   ASSERT_TRUE(StoreDepot(db, j, d));
   ASSERT_TRUE(Reload());
   ASSERT_EQ(ReadDepot(db, 1), d);
-  std::string text = DepotFileText(db, d, true);
+  std::string text = DepotFileText(db, d, true, false);
   EXPECT_NE(text.find("      30 St. IBM"), std::string::npos) << text;
   EXPECT_NE(text.find("Konten: 2\r\n"), std::string::npos);
 
@@ -277,12 +278,16 @@ TEST_F(RealDepot, WrittenLoadedSavedAndLoadedIntoAnEmptyDatabaseWithEveryFieldEq
   int k = CreateDepot(other, "REAL");
   Depot loaded = ReadDepot(other, k);
   ASSERT_EQ(LoadDepotText(other, loaded, text), "");
-  EXPECT_EQ(loaded, d);
+  // the file shows the purchases assigned to the sale (LIFO), as the trade list does
+  Depot realised = d;
+  for (Holding& h : realised.holdings) Realise(h, kLifo, 1);
+  EXPECT_EQ(realised.holdings[0].trades.size(), 5u);
+  EXPECT_EQ(loaded, realised);
   ASSERT_TRUE(StoreDepot(other, k, loaded));
   // loading twice doubles quantities and trades but not the accounts
   ASSERT_EQ(LoadDepotText(other, loaded, text), "");
   EXPECT_EQ(loaded.holdings[0].quantity, 60);
-  EXPECT_EQ(loaded.holdings[0].trades.size(), 8u);
+  EXPECT_EQ(loaded.holdings[0].trades.size(), 10u);
   EXPECT_EQ(loaded.accounts, d.accounts);
   CloseDatabase(other);
 }
@@ -321,7 +326,7 @@ TEST_F(DepotFile, BondPricesZeroFeesAndExchangeRates) {
   EXPECT_EQ(d.holdings[1].trades[0].kind, kAssignedLot);
   EXPECT_EQ(d.holdings[1].trades[0].second_date, PackDate(6, 1, 1993));
   EXPECT_EQ(d.holdings[1].trades[1].second_date, 0);
-  std::string saved = DepotFileText(db, d, true);
+  std::string saved = DepotFileText(db, d, true, false);
   EXPECT_NE(saved.find("       98.50     10.00"), std::string::npos) << saved;
 }
 
