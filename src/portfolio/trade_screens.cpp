@@ -267,7 +267,7 @@ struct EntryEditor {
           t.date = date;
           k = PlaceByDate(h, k);
           changed = true;
-          RealiseKeepingEntry();
+          if (h.trades[k].kind == kSale) RealiseKeepingEntry();
         }
         return e;
       }

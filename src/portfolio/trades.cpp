@@ -176,8 +176,11 @@ std::vector<FulfilledOrder> CheckLimits(Database& db, const Depot& d, PackedDate
     for (const TradeEntry& t : h.trades) {
       if (!IsOrder(t.kind) || t.price == 0) continue;
       if (t.second_date != 0 && t.second_date < today) continue;
+      // compared as the limit is stored, in single precision: a limit of 84.69 is met by a
+      // price of 84.69
+      float stored = static_cast<float>(c.latest);
+      bool met = t.kind == kSellOrder ? t.price <= stored : t.price >= stored;
       double limit = t.price * c.factor, price = c.latest * c.factor;
-      bool met = t.kind == kSellOrder ? limit <= price : limit >= price;
       if (met) found.push_back({static_cast<int>(i), t.kind, limit, price, c.name});
     }
   }

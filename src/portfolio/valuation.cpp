@@ -107,6 +107,7 @@ SecurityContext MakeSecurityContext(Database& db, uint16_t number, PackedDate as
   SecurityContext c;
   c.index = number ? TableIndexOfNumber(db, number) : 0;
   if (c.index == 0) return c;
+  bool loaded = db.Record(c.index).series_loaded;
   LoadPrices(db, c.index);
   const SecurityRecord& r = db.Record(c.index);
   c.name = r.name;
@@ -126,6 +127,7 @@ SecurityContext MakeSecurityContext(Database& db, uint16_t number, PackedDate as
     c.latest_date = date;
   }
   int currency = TableIndexOfNumber(db, CurrencyNumber(r));
+  if (!loaded && !r.modified) UnloadPrices(db, c.index);
   c.foreign = currency != 0;
   if (currency != 0) {
     float unit = db.Record(currency).eps;

@@ -7,7 +7,10 @@
 
 #include "db/db_test_support.h"
 #include "platform/cp437.h"
+#include "config/config.h"
+#include "db/updates.h"
 #include "portfolio/depots.h"
+#include "portfolio/trades.h"
 #include "test_support.h"
 
 namespace zentar {
@@ -181,6 +184,68 @@ TEST_F(DepotScreens, AccountsFeesAndTheLimitCheck) {
   Type("\r\x1b\x1b");
   DepotMenu(db, f.ui);
   EXPECT_EQ(reports.back(), std::string("Änderungen im Read-Only-Modus nicht möglich"_cp));
+}
+
+// Trade entries typed on the screen, refused ones among them: the held quantity is always
+// the purchases less the sales.
+TEST_F(DepotScreens, TradesTypedKeepTheHeldQuantity) {
+  ResetConfig(ConfigSettings);  // holdings without pieces are listed, LIFO
+  ASSERT_NE(InsertSecurity(db, "ALPHA", kTypeShare), 0);
+  Type("D1\r");
+  Key(key::kDown);
+  Type("\r");                 // "- Handel -": no holding, the chooser at once
+  Type("\r");                 // ALPHA
+  Type("\r");                 // no opening quantity
+  Type("\r");                 // its trade list: empty, a new entry at once
+  Key(key::kDown);
+  Type("\r");                 // "Ankauf"
+  Type("02.01.95\r");
+  Type("2147483648\r");       // more than a field takes: refused
+  Type("\x1b");               // and left: the purchase keeps 0 pieces
+  Key(key::kF2);
+  Key(key::kDown);
+  Type("\r02.01.95\r100\r50\r\r");
+  Key(key::kF2);
+  for (int i = 0; i < 3; ++i) Key(key::kDown);
+  Type("\r03.07.95\r150\r60\r\r");  // a sale of more than is held
+  Type("\x1b\x1b\x1b\x1b");
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+
+  Depot d = ReadDepot(db, 1);
+  ASSERT_EQ(d.holdings.size(), 1u);
+  auto consistent = [](const Holding& h) {
+    int64_t sum = 0;
+    for (const TradeEntry& t : h.trades)
+      sum += IsPurchase(t.kind) ? t.quantity : t.kind == kSale ? -t.quantity : 0;
+    return sum;
+  };
+  EXPECT_EQ(d.holdings[0].quantity, -50);
+  EXPECT_EQ(consistent(d.holdings[0]), -50);
+  ASSERT_EQ(d.holdings[0].trades.size(), 3u);
+  EXPECT_EQ(d.holdings[0].trades[0].quantity, 0);
+
+  // the sale deleted, the first entry turned into a sale: the quantity follows each step
+  f.display.history.clear();
+  Type("\r");  // the depot
+  Key(key::kDown);
+  Type("\r\r");  // holdings, the trade list
+  Key(key::kEnd);
+  Key(key::kF8);
+  Type("j");
+  Key(key::kHome);
+  Key(key::kDown);
+  Type("\r");  // the purchase of 100: its kind
+  Type("\r");
+  Key(key::kDown);
+  Key(key::kDown);
+  Type("\r");  // "Verkauf": 100 - 2 * 100
+  Type("\x1b\x1b\x1b\x1b\x1b");
+  DepotMenu(db, f.ui);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  d = ReadDepot(db, 1);
+  EXPECT_EQ(d.holdings[0].quantity, -100);
+  EXPECT_EQ(consistent(d.holdings[0]), -100);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "calendar/calendar.h"
+#include "calendar/texts.h"
 #include "db/db_test_support.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
@@ -14,6 +16,7 @@
 #include "portfolio/accounts.h"
 #include "portfolio/depots.h"
 #include "portfolio/trades.h"
+#include "portfolio/valuation.h"
 #include "test_paths.h"
 
 namespace zentar {
@@ -290,6 +293,116 @@ TEST_F(RealDepot, WrittenLoadedSavedAndLoadedIntoAnEmptyDatabaseWithEveryFieldEq
   EXPECT_EQ(loaded.holdings[0].trades.size(), 10u);
   EXPECT_EQ(loaded.accounts, d.accounts);
   CloseDatabase(other);
+}
+
+// The closes of a demo price file as (date, close), read here without the program's code.
+std::vector<std::pair<PackedDate, double>> FileCloses(const std::string& file) {
+  std::ifstream in(std::string(ZENTAR_DEMO_PRICES) + "/" + file);
+  std::vector<std::pair<PackedDate, double>> out;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    int y = 0, m = 0, d = 0;
+    double close = 0;
+    char rest[200] = "";
+    if (std::sscanf(line.c_str(), "%d-%d-%d,%199s", &y, &m, &d, rest) != 4) continue;
+    std::string fields = rest;  // open,high,low,close,volume
+    for (int i = 0; i < 3; ++i) fields = fields.substr(fields.find(',') + 1);
+    close = std::atof(fields.c_str());
+    out.emplace_back(PackDate(d, m, y), close);
+  }
+  return out;
+}
+
+TEST_F(RealDepot, ValuedOnTenRealDatesAsThePriceFilesSay) {
+  InitTradingCalendar();
+  Demo(".");
+  answer = false;
+  ASSERT_TRUE(LoadDatabase(db, false));
+  struct Held {
+    const char* name;
+    const char* file;
+    int32_t quantity;
+    float price, fee;
+    double step;  // the database keeps the indexes to a tenth, the others to a hundredth
+  } held[] = {{"DAX", "dax-1991-1998.csv", 3, 2200, 15, 0.1},
+              {"FTSE 100", "ftse100-1991-1998.csv", 2, 3500, 10, 0.1},
+              {"IBM", "ibm-1991-2000.csv", 100, 30, 25, 0.01},
+              {"MICROSOFT", "msft-2000-2001.csv", 50, 40, 12, 0.01},
+              {"SBI", "sbi-2000-2007.csv", 10, 96, 5, 0.01},
+              {"US-DOLLAR/CHF", "usdchf-1996-2001.csv", 1000, 1.3f, 0, 0.0001}};
+  const PackedDate bought = PackDate(1, 4, 1996);
+  Depot d;
+  for (const Held& h : held) {
+    int i = Index(h.name);
+    ASSERT_NE(i, 0) << h.name;
+    TradeEntry t;
+    t.kind = kPurchase;
+    t.quantity = h.quantity;
+    t.date = bought;
+    t.price = h.price;
+    t.fee = h.fee;
+    d.holdings.push_back({h.quantity, db.Record(i).number, {t}});
+  }
+  // ten trading days of the currency series, from mid-1996 to its end
+  auto days = FileCloses("usdchf-1996-2001.csv");
+  ValuationSettings s;
+  s.last_trading_day = days.back().first;
+  for (int n = 1; n <= 10; ++n) {
+    PackedDate on = days[days.size() * static_cast<std::size_t>(n) / 10 - 1].first;
+    SCOPED_TRACE(DateText(on));
+    double value = 0, gains = 0, losses = 0, tolerance = 0;
+    DepotTotals t;
+    for (std::size_t k = 0; k < std::size(held); ++k) {
+      const Held& h = held[k];
+      double latest = -1;
+      for (const auto& [date, close] : FileCloses(h.file))
+        if (date <= on) latest = close;
+      SecurityContext c = MakeSecurityContext(db, d.holdings[k].security, on);
+      ValueHolding(d.fees, d.holdings[k], c, s, t);
+      if (latest < 0) continue;  // no price yet: neither value nor balance
+      value += h.quantity * latest;
+      double balance = h.quantity * latest - (h.quantity * static_cast<double>(h.price) + h.fee);
+      (balance >= 0 ? gains : losses) += std::fabs(balance);
+      tolerance += h.quantity * h.step / 2;
+    }
+    EXPECT_NEAR(t.value, value, tolerance);
+    EXPECT_NEAR(t.unrealised_gains, gains, tolerance);
+    EXPECT_NEAR(t.unrealised_losses, losses, tolerance);
+    EXPECT_EQ(t.realised_gains + t.realised_losses, 0);
+  }
+}
+
+TEST_F(RealDepot, LimitOrdersReachedByTheLatestPrice) {
+  InitTradingCalendar();
+  Demo(".");
+  answer = false;
+  ASSERT_TRUE(LoadDatabase(db, false));
+  int ibm = Index("IBM");
+  ASSERT_NE(ibm, 0);
+  const PackedDate today = PackDate(2, 1, 2001), yesterday = PackDate(1, 1, 2001);
+  auto order = [&](uint8_t kind, float limit, PackedDate valid) {
+    TradeEntry t;
+    t.kind = kind;
+    t.quantity = 10;
+    t.date = PackDate(1, 12, 2000);
+    t.price = limit;
+    t.second_date = valid;
+    return t;
+  };
+  // the latest IBM close is 84.69
+  Holding h{0, db.Record(ibm).number,
+            {order(kBuyOrder, 84.69f, 0), order(kBuyOrder, 84.5f, 0), order(kSellOrder, 84.69f, today),
+             order(kSellOrder, 85, 0), order(kStopLoss, 90, 0), order(kBuyOrder, 90, yesterday),
+             order(kSellOrder, 0, 0)}};
+  Depot d;
+  d.holdings.push_back(h);
+  std::vector<FulfilledOrder> found = CheckLimits(db, d, today);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].kind, kBuyOrder);
+  EXPECT_EQ(found[1].kind, kSellOrder);
+  EXPECT_EQ(found[2].kind, kStopLoss);
+  EXPECT_EQ(FulfilledText(found[0]), std::string("Kaufauftrag, Limit 84.69, erfüllt bei IBM (84.69)"_cp));
 }
 
 class DepotFile : public testing::DbTest {
