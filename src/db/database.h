@@ -151,6 +151,11 @@ void ReleaseTaskFile(Database& db);
 // freeing merges with neighbouring gaps. Both write the header and gap table; 0 or a code.
 int AllocateBlock(DbFiles& files, int64_t len, int64_t& pos);
 int FreeBlock(DbFiles& files, int64_t pos, int64_t len);
+// The same on the tables alone, for several blocks at once; CommitGaps then writes the header
+// and gap table and commits them.
+int ReserveBlock(DbFiles& files, int64_t len, int64_t& pos);
+int ReleaseBlock(DbFiles& files, int64_t pos, int64_t len);
+int CommitGaps(DbFiles& files);
 
 // Content bytes of a security's block (before rounding).
 int64_t SecurityContentSize(const SecurityRecord& r, const Database& db);
@@ -159,12 +164,18 @@ std::vector<uint8_t> SectorBlockBytes(const Database& db);
 std::vector<uint8_t> GroupBlockBytes(const Database& db);
 std::vector<uint8_t> DepotBlockBytes(const DepotRecord& d);
 bool WriteSecurity(Database& db, int i, bool prices_only, bool release);
+// Writes several securities with one commit per step instead of several per security: the
+// new places of the blocks that change size (gap table committed), all blocks (committed),
+// the index pointers (committed), the old blocks freed (gap table committed). At every step
+// the files on disk are a sound database. False when one of them could not be written.
+bool WriteSecurities(Database& db, const std::vector<int>& list, bool release);
 bool WriteDepot(Database& db, int j, bool holdings_only, bool release);
 bool WriteSectorBlock(Database& db);
 bool WriteGroupBlock(Database& db, bool release);
 void WriteIndex(Database& db, int from);
 // Writes one 6-byte block pointer into the index file at the offset and commits it.
 void WritePointer(Database& db, int64_t at, const BlockPointer& p);
+void WritePointers(Database& db, const std::vector<std::pair<int64_t, BlockPointer>>& pointers);
 // Where the sector block's pointer stands in the index (the group block's follows it).
 int64_t SectorPointerOffset(const Database& db);
 

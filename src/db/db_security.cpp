@@ -161,40 +161,98 @@ bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
   r.close_count = static_cast<uint16_t>(r.closes.size());
   r.extended_count = static_cast<uint16_t>(r.extended.size());
   int64_t content = SecurityContentSize(r, db);
-  int64_t len = RoundedBlockLength(static_cast<int32_t>(content));
-  if (len > kMaxBlockLength) {
-    db.env.report(std::string("Zu viele Kurseinträge bei "_cp) + r.name, kHelpGeneral);
-    return false;
-  }
-  std::vector<uint8_t> bytes = SecurityBlockBytes(db, r);
   uint16_t head_size = static_cast<uint16_t>(content - 4 - kCloseEntrySize * r.close_count -
                                              kExtendedEntrySize * r.extended_count);
-  if (len != r.block_len) {
-    BlockPointer block{r.block_pos, r.block_len};
-    MoveBlock(db, block, bytes, [&] {
-      r.block_pos = block.pos;
-      r.block_len = block.len;
-      r.kept_pointer = false;
-      WritePointer(db, kIndexHeadSize + kPointerSize * static_cast<int64_t>(i - 1), block);
-    });
-  } else if (prices_only && !r.head_changed && r.version == kBlockVersion &&
-             r.price_offset == head_size + 4) {
-    std::size_t from = head_size;
-    CheckWrite(db, WriteAt(db.files.data, r.block_pos + static_cast<int64_t>(from), bytes.data() + from,
-                           bytes.size() - from));
-    CheckWrite(db, SyncDbFile(db.files.data));
-  } else {
-    CheckWrite(db, WriteAt(db.files.data, r.block_pos, bytes.data(), bytes.size()));
-    CheckWrite(db, SyncDbFile(db.files.data));
-  }
-  r.price_offset = static_cast<uint16_t>(head_size + 4);
-  r.version = kBlockVersion;
+  bool in_place = RoundedBlockLength(static_cast<int32_t>(content)) == r.block_len;
+  if (!prices_only || !in_place || r.head_changed || r.version != kBlockVersion ||
+      r.price_offset != head_size + 4)
+    return WriteSecurities(db, {i}, release);
+  // only the prices changed and the block keeps its size: the series alone is written
+  std::vector<uint8_t> bytes = SecurityBlockBytes(db, r);
+  std::size_t from = head_size;
+  CheckWrite(db, WriteAt(db.files.data, r.block_pos + static_cast<int64_t>(from), bytes.data() + from,
+                         bytes.size() - from));
+  CheckWrite(db, SyncDbFile(db.files.data));
   r.modified = false;
-  r.head_changed = false;
   r.kept_pointer = false;
   if (release) UnloadPrices(db, i);
   DebugCheckInvariants(db);
   return true;
+}
+
+bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
+  if (list.empty()) return true;
+  if (RefuseReadOnly(db)) return false;
+  struct Job {
+    int i;
+    BlockPointer old, now;
+    uint16_t head_size;
+  };
+  std::vector<Job> jobs;
+  bool moved = false;
+  for (int i : list) {
+    SecurityRecord& r = db.Record(i);
+    if (!LoadPrices(db, i)) continue;  // a series that could not be read is never replaced
+    r.close_count = static_cast<uint16_t>(r.closes.size());
+    r.extended_count = static_cast<uint16_t>(r.extended.size());
+    int64_t content = SecurityContentSize(r, db);
+    int64_t len = RoundedBlockLength(static_cast<int32_t>(content));
+    if (len > kMaxBlockLength) {
+      db.env.report(std::string("Zu viele Kurseinträge bei "_cp) + r.name, kHelpGeneral);
+      continue;
+    }
+    Job job{i, {r.block_pos, r.block_len}, {r.block_pos, r.block_len},
+            static_cast<uint16_t>(content - 4 - kCloseEntrySize * r.close_count -
+                                  kExtendedEntrySize * r.extended_count)};
+    if (len != r.block_len) {
+      int64_t pos = 0;
+      int code = ReserveBlock(db.files, len, pos);
+      if (code) ReportDbError(db, code, true, db.files.last_error);
+      job.now = {pos, static_cast<uint16_t>(len)};
+      moved = true;
+    }
+    jobs.push_back(job);
+  }
+  // the new places first: a crash from here on finds them taken, never the old table overrun
+  if (moved) {
+    int code = CommitGaps(db.files);
+    if (code) ReportDbError(db, code, true, db.files.last_error);
+  }
+  for (const Job& job : jobs) {
+    std::vector<uint8_t> bytes = SecurityBlockBytes(db, db.Record(job.i));
+    CheckWrite(db, WriteAt(db.files.data, job.now.pos, bytes.data(), bytes.size()));
+  }
+  CheckWrite(db, SyncDbFile(db.files.data));
+  std::vector<std::pair<int64_t, BlockPointer>> pointers;
+  for (const Job& job : jobs) {
+    if (job.now.pos == job.old.pos && job.now.len == job.old.len) continue;
+    SecurityRecord& r = db.Record(job.i);
+    r.block_pos = job.now.pos;
+    r.block_len = job.now.len;
+    r.kept_pointer = false;
+    pointers.emplace_back(kIndexHeadSize + kPointerSize * static_cast<int64_t>(job.i - 1), job.now);
+  }
+  if (!pointers.empty()) {
+    WritePointers(db, pointers);
+    for (const Job& job : jobs) {
+      if (job.now.pos == job.old.pos || job.old.len == 0) continue;
+      int code = ReleaseBlock(db.files, job.old.pos, job.old.len);
+      if (code) ReportDbError(db, code, true, db.files.last_error);
+    }
+    int code = CommitGaps(db.files);
+    if (code) ReportDbError(db, code, true, db.files.last_error);
+  }
+  for (const Job& job : jobs) {
+    SecurityRecord& r = db.Record(job.i);
+    r.price_offset = static_cast<uint16_t>(job.head_size + 4);
+    r.version = kBlockVersion;
+    r.modified = false;
+    r.head_changed = false;
+    r.kept_pointer = false;
+    if (release) UnloadPrices(db, job.i);
+  }
+  DebugCheckInvariants(db);
+  return jobs.size() == list.size();
 }
 
 bool LoadDepotBody(Database& db, int j) {

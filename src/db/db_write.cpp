@@ -190,7 +190,7 @@ int TableIndexOfNumber(const Database& db, uint16_t number) {
   return number < db.catalogue.number_map.size() ? db.catalogue.number_map[number] : 0;
 }
 
-int AllocateBlock(DbFiles& db, int64_t len, int64_t& pos) {
+int ReserveBlock(DbFiles& db, int64_t len, int64_t& pos) {
   for (std::size_t k = 0; k < db.gaps.size(); ++k) {
     Gap& g = db.gaps[k];
     if (g.len < len) continue;
@@ -198,19 +198,15 @@ int AllocateBlock(DbFiles& db, int64_t len, int64_t& pos) {
     g.pos += len;
     g.len -= len;
     if (g.len == 0) db.gaps.erase(db.gaps.begin() + static_cast<std::ptrdiff_t>(k));
-    int e = WriteGapState(db);
-    db.last_error = e;
-    return e ? DbCodeOfError(e) : kDbOk;
+    return kDbOk;
   }
   if (FreeDiskSpace(db) <= len + 8192) return kDbDiskFull;
   pos = db.end_of_data;
   db.end_of_data += len;
-  int e = WriteGapState(db);
-  db.last_error = e;
-  return e ? DbCodeOfError(e) : kDbOk;
+  return kDbOk;
 }
 
-int FreeBlock(DbFiles& db, int64_t pos, int64_t len) {
+int ReleaseBlock(DbFiles& db, int64_t pos, int64_t len) {
   auto& gaps = db.gaps;
   // only space inside the data can become a gap
   if (len <= 0 || pos < kDataHeaderSize || pos + len > db.end_of_data) return kDbOk;
@@ -239,15 +235,37 @@ int FreeBlock(DbFiles& db, int64_t pos, int64_t len) {
       gaps.insert(gaps.begin() + static_cast<std::ptrdiff_t>(k), Gap{pos, len});
     }
   }
+  return kDbOk;
+}
+
+int CommitGaps(DbFiles& db) {
   int e = WriteGapState(db);
   db.last_error = e;
   return e ? DbCodeOfError(e) : kDbOk;
 }
 
+int AllocateBlock(DbFiles& db, int64_t len, int64_t& pos) {
+  int code = ReserveBlock(db, len, pos);
+  return code ? code : CommitGaps(db);
+}
+
+int FreeBlock(DbFiles& db, int64_t pos, int64_t len) {
+  int code = ReleaseBlock(db, pos, len);
+  return code ? code : CommitGaps(db);
+}
+
+
+
 void WritePointer(Database& db, int64_t at, const BlockPointer& p) {
-  ByteWriter w;
-  PutPointer(w, p);
-  Check(db, WriteAt(db.files.index, at, w.bytes.data(), w.bytes.size()));
+  WritePointers(db, {{at, p}});
+}
+
+void WritePointers(Database& db, const std::vector<std::pair<int64_t, BlockPointer>>& pointers) {
+  for (const auto& [at, p] : pointers) {
+    ByteWriter w;
+    PutPointer(w, p);
+    Check(db, WriteAt(db.files.index, at, w.bytes.data(), w.bytes.size()));
+  }
   Check(db, SyncDbFile(db.files.index));
 }
 

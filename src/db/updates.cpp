@@ -276,8 +276,10 @@ void WriteBackPrices(Database& db, int i) {
 }
 
 void WriteBackAll(Database& db) {
+  std::vector<int> modified;
   for (int i = 1; i <= db.Count(); ++i)
-    if (db.Record(i).modified) WriteSecurity(db, i, false, true);
+    if (db.Record(i).modified) modified.push_back(i);
+  WriteSecurities(db, modified, true);
 }
 
 namespace {

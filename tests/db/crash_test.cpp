@@ -51,6 +51,10 @@ int IndexOf(Database& db, const std::string& name) {
   return 0;
 }
 
+// The operation that writes several securities together: a stop inside it finds each of
+// them old or new.
+std::size_t g_batch_step = 0;
+
 // The operations; after each one the expected state is recorded.
 void RunSequence(Database& db, std::vector<State>& states) {
   auto done = [&] { states.push_back(Snapshot(db)); };
@@ -79,6 +83,14 @@ void RunSequence(Database& db, std::vector<State>& states) {
   StoreDays(db, "CCC", 0, 2, 7);
   done();
   RemoveSecurity(db, IndexOf(db, "AAA"));
+  done();
+  // prices of two securities written back together, with a gap in the file: one grows into
+  // a new block at the end (larger than the gap), the other keeps its block
+  for (int d = 0; d < 150; ++d)
+    StoreClose(db, IndexOf(db, "CCC"), PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 10 + d), 8);
+  StoreClose(db, IndexOf(db, "DDD"), PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 9), 51);
+  WriteBackAll(db);
+  g_batch_step = states.size();
   done();
   // depots: created, grown into a bigger block, renamed (moving in the table), removed
   CreateDepot(db, "200");
@@ -146,6 +158,14 @@ TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
     std::size_t m = reached.size();  // operations completed before the stop
     bool matches = (m == 0 && now.empty()) || (m > 0 && now == states[m - 1]) ||
                    (m < states.size() && now == states[m]);
+    if (!matches && m == g_batch_step && m > 0) {
+      matches = now.size() == states[m].size();
+      for (const auto& [name, value] : now) {
+        auto before = states[m - 1].find(name), after = states[m].find(name);
+        matches = matches && ((before != states[m - 1].end() && before->second == value) ||
+                              (after != states[m].end() && after->second == value));
+      }
+    }
     EXPECT_TRUE(matches) << "stop before change " << k << " during operation " << m;
     CloseDatabase(db);
   }
