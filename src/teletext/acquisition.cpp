@@ -204,8 +204,13 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
   wrote = WriteRows(a, e, page, subcode, out) || wrote;
   bool flushed = std::fflush(out) == 0 && CommitToDisk(out);
   if (std::fclose(out) != 0) flushed = false;
-  if (!flushed)
+  if (!flushed) {
     ReportCaptureMessage(a, "\r\nPlattenfehler bei File-Refresh (Disk write error)", 5);
+    // a page file that did not reach the disk whole is never read: the page counts as not
+    // received, and is tried again while its attempts last
+    wrote = false;
+    e.done = false;
+  }
   if (!wrote) {
     std::remove(path.c_str());
   } else if (e.done || a.settings.vtall) {

@@ -76,6 +76,32 @@ TEST_F(CaptureRun, TheControlFileOfVtAndThePageSettingsOnlyForTheRun) {
   EXPECT_EQ(ConfigSettings.text[kVt], "BOERSE.VT");
 }
 
+// The disk fills up while a page file is written (its name leads to /dev/full): the run says
+// so, the half-written page is neither kept nor read, and the price stored before stays. With
+// room again, the next run reads the page.
+TEST_F(CaptureRun, AFullDiskKeepsNoHalfPageAndLosesNoStoredPrice) {
+  StoreClose(db, 1, PackDate(10, 12, 2026), 11.75);
+  WriteBackPrices(db, 1);
+  Broadcast();
+  Write("BOERSE.VT", "KURS=1\r\nDATUM=0\r\n245\r\n02 Alpha\r\n");
+  ConfigSettings.text[kVt] = "BOERSE.VT";
+  ConfigSettings.number[kVttry] = 1;  // one attempt: the page is given up
+  std::filesystem::create_symlink("/dev/full", "245-0.KRS");
+  EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDone);
+  EXPECT_TRUE(f.WasShown("Plattenfehler bei File-Refresh (Disk write error)"));
+  EXPECT_DOUBLE_EQ(Close(), 11.75);
+  // what is left under the page's name is the dump of the page given up, not the broken file
+  EXPECT_FALSE(std::filesystem::is_symlink("245-0.KRS"));
+  std::ifstream dump("245-0.KRS");
+  std::string first;
+  std::getline(dump, first);
+  EXPECT_EQ(first.substr(0, 1), "@");
+
+  EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDone);
+  EXPECT_DOUBLE_EQ(Close(), 12.50);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
 TEST_F(CaptureRun, AVtWithoutWildcardThatIsNoFileOffersTheControlFiles) {
   Broadcast();
   Write("ERSTE.VT", "DATUM=0\r\n245\r\n02 Alpha\r\n");
