@@ -202,9 +202,10 @@ StoreOutcome StoreClose(Database& db, int i, PackedDate date, double x, ClosePol
       policy == ClosePolicy::kKeep)
     return {StoreStatus::kConflict, static_cast<int>(at - r.closes.begin())};
   if (r.price_factor == 0) {
+    // the factor goes to the disk with the first prices, in the same block write
     r.price_factor = factor;
     r.modified = true;
-    WriteSecurity(db, i, false, false);
+    r.head_changed = true;
   } else if (rescale) {
     unsigned m = 10000u / r.price_factor;
     for (PriceEntry& p : r.closes) p.close = static_cast<uint16_t>(p.close * m);
