@@ -4,6 +4,7 @@
 // its own ends with "not available").
 #include "app/app.h"
 #include "config/settings_menu.h"
+#include "db/updates.h"
 #include "chart/chart_screen.h"
 #include "portfolio/depots.h"
 #include "prices/prices_menu.h"
@@ -30,6 +31,20 @@ uint8_t Chart(App& app) {
 uint8_t Settings(App& app) {
   SettingsHooks hooks;
   hooks.program_info = [&app] { ShowProgramInfo(app); };
+  hooks.load_database = [&app] {
+    if (app.db.files.open && !app.db.files.read_only) WriteBackAll(app.db);
+    CloseDatabase(app.db);
+    ConnectDatabase(app);
+    app.ui.message.long_running = true;
+    bool loaded = LoadDatabase(app.db, false);
+    app.ui.message.long_running = false;
+    app.ui.message.abort_requested = false;
+    return loaded;
+  };
+  hooks.settings_changed = [&app] {
+    ConnectDatabase(app);
+    ForgetLogFile(app.log);
+  };
   return SettingsMenu(app.ui, hooks);
 }
 

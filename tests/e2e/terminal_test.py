@@ -697,6 +697,51 @@ class CaptureTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(t.dir, "245-0.KRS")))  # VTTEMP
 
 
+class SettingsTest(unittest.TestCase):
+    """The "Einstellung" pull-down: a dialog changes a setting, saving writes it in place."""
+
+    def setUp(self):
+        self.t = Terminal()
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_momentum_changed_saved_and_comments_kept(self):
+        t = self.t
+        cfg = os.path.join(t.dir, "ZENTAR.CFG")
+        with open(cfg, "wb") as f:
+            f.write(b"* Meine Einstellungen\r\nMOMENT=12\r\n- Ende der Chartwerte\r\nRSI=9\r\n")
+        t.start()
+        t.keys("M-e")
+        t.wait_for(lambda s: "Chart-Darstellung" in s and "Drucker-Einstellungen" in s)
+        t.keys("Home", "Down", "Down", "Enter")
+        t.wait_for(lambda s: "Momentum (Tage)" in s and "Gleit. Durchschnitte" in s)
+        t.keys("Home")
+        for _ in range(6):  # down the left column to "Momentum (Tage)"
+            t.keys("Down")
+        t.keys("Enter")
+        for _ in range(5):
+            t.keys("Delete")
+        t.keys("45", "Enter")
+        t.wait_for(lambda s: re.search(r"Momentum \(Tage\) +45", s))
+        t.keys("Escape")
+        t.wait_for(lambda s: "Momentum (Tage)" not in s)
+        with open(cfg, "rb") as f:
+            self.assertIn(b"MOMENT=12\r\n", f.read())  # nothing written yet
+        t.keys("End", "Up", "Enter")  # "Einstellung speichern"
+        t.wait_for(lambda s: "ZENTAR.CFG geschrieben" in s)
+        t.wait_for(lambda s: "ZENTAR.CFG geschrieben" not in s)
+        t.keys("Escape")
+        time.sleep(0.3)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        with open(cfg, "rb") as f:
+            text = f.read()
+        self.assertTrue(text.startswith(b"* Meine Einstellungen\r\nMOMENT=45\r\n"
+                                        b"- Ende der Chartwerte\r\nRSI=9\r\n"), text[:200])
+        self.assertIn(b"\r\nDATEN=ZENTAR.DAT\r\n", text)  # the other keys after them
+
+
 if __name__ == "__main__":
     if not BINARY or not HELP_FILE:
         sys.exit("usage: terminal_test.py PATH-TO-ZENTAR PATH-TO-ZENTAR.HLP"
