@@ -22,7 +22,6 @@ namespace zentar {
 
 namespace {
 
-constexpr int kHelpSetSelection = 166;
 constexpr int kNoteCol = 36;
 constexpr int kNoteWidth = 20;
 constexpr uint8_t kCtrlD = 4;
@@ -553,7 +552,7 @@ uint8_t ArchiveMenu(Database& db, Ui& ui) {
       args.position = &position;
       args.keys = BarKeys();
       args.keys.exts += static_cast<char>(key::kF5);
-      args.help_topic = kHelpSetSelection;
+      args.help_topic = kHelpArchiveSelection;
       sel = SetSelection(db, ui, args);
       if (sel.key.ch == key::kEsc) return key::kEsc;
       if (IsBarKey(sel.key)) return sel.key.ext;

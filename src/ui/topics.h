@@ -38,6 +38,14 @@ constexpr int kHelpDepotFile = 244;       // saving and loading depot files
 constexpr int kHelpPriceWarning = 185;    // the "Warnung" menu of a price reading
 constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal, GRAFTM
 constexpr int kHelpChart = 541;             // the chart pull-down, the chart screen and its keys
+constexpr int kHelpListSelection = 160;     // the set selection before a ranking list
+constexpr int kHelpArchiveSelection = 166;  // the set selection of the archive
+constexpr int kHelpControlFiles = 168;      // the list of teletext control files
+constexpr int kHelpVtPage = 178;            // one page of VTINFO.TXT
+constexpr int kHelpCapture = 193;           // the screen of a teletext capture run
+constexpr int kHelpVtList = 209;            // the pages of VTINFO.TXT
+constexpr int kHelpInfoFileError = 182;     // writing WPINFO.TXT failed
+constexpr int kHelpEditor = 455;            // the text editor's key legend
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuSettings = 19;
