@@ -8,7 +8,10 @@
 #include "chart/chart_screen.h"
 #include "portfolio/depots.h"
 #include "prices/prices_menu.h"
+#include "config/config.h"
+#include "prices/price_files.h"
 #include "records/archive_menu.h"
+#include "records/master_data.h"
 
 namespace zentar {
 
@@ -55,6 +58,14 @@ uint8_t Archive(App& app) {
 }  // namespace
 
 void RegisterMenuHandlers(App& app) {
+  // the closes of a master-data import go through the price-file reader
+  SetImportPriceReader([&app](Database& db, int i, std::FILE* file, int lines) {
+    PriceReadHooks hooks = UiPriceReadHooks(app.ui, [&app](std::string_view text, int topic) {
+      ReportMessage(app.ui, app.log, text, true, topic);
+    });
+    return ReadPricesForSecurity(db, i, PriceFileFormatFromConfig(ConfigSettings), file, lines, 0,
+                                 hooks);
+  });
   app.handlers[kPricesEntry] = PricesEntry;  // price files in and out, deleting, rewriting
   app.handlers[kDepotEntry] = Depots;        // depots and accounts; trades not yet
   app.handlers[kChartEntry] = Chart;         // general charts; indicator panels not yet

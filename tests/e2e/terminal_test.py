@@ -742,6 +742,96 @@ class SettingsTest(unittest.TestCase):
         self.assertIn(b"\r\nDATEN=ZENTAR.DAT\r\n", text)  # the other keys after them
 
 
+def master_data(directory):
+    """The dump without prices and without where the blocks lie: the master data."""
+    out = subprocess.run([DUMP, "--no-prices"], cwd=directory, check=True,
+                         capture_output=True).stdout.decode("cp437").split("\n")
+    kept = []
+    for line in out:
+        line = re.sub(r": position \d+, length \d+", "", line)
+        line = re.sub(r", factor \d+", "", line)
+        line = re.sub(r", \d+ closes, \d+ extended entries from offset \d+", "", line)
+        if re.match(r"(Data file|Index file|  header|  gap|\s+\d+ securities)", line):
+            continue
+        kept.append(line)
+    return kept
+
+
+@unittest.skipUnless(DEMO and DUMP and PRICES, "needs the demo tool, the dump tool and prices")
+class MasterDataTest(unittest.TestCase):
+    """^E of the set selection writes the demo's securities with their master data; ^I reads
+    them into an empty database."""
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_demo_exported_and_imported_into_an_empty_database(self):
+        t = self.t
+        t.start()
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Home", "C-e")  # the shares
+        t.wait_for(lambda s: "Komplettexport" in s)
+        t.keys("End", "Enter")
+        t.wait_for(lambda s: "Dateiname" in s and "AKTIEN.LST" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Dateiname" not in s)
+        t.keys("Down", "Down", "Down", "C-e")  # the currencies, added to the file
+        t.wait_for(lambda s: "Komplettexport" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Dateiname" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "existiert" in s)
+        t.keys("a")
+        t.wait_for(lambda s: "existiert" not in s and "Dateiname" not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Anleihe" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        with open(os.path.join(t.dir, "AKTIEN.LST"), "rb") as f:
+            exported = f.read().decode("cp437")
+        for name in ("DAX", "FTSE 100", "IBM", "MICROSOFT", "SBI", "US-DOLLAR/CHF"):
+            self.assertIn("\r\n" + name + "\r\nTYP: ", "\r\n" + exported)
+        self.assertIn("US-DOLLAR/CHF\r\nTYP: Währung\r\n", exported)
+
+        empty = Terminal()
+        try:
+            shutil.copy(os.path.join(t.dir, "AKTIEN.LST"), empty.dir)
+            with open(os.path.join(empty.dir, "ZENTAR.CFG"), "wb") as f:
+                f.write(b"LERNEN=2\r\n")  # unknown names are taken without questions
+            empty.start()
+            # an empty archive asks for a first security at once: DAX, a share
+            empty.keys("M-a")
+            empty.wait_for(lambda s: "Wertpapierkürzel:" in s)
+            empty.keys("DAX", "Enter")
+            empty.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+            empty.keys("Enter")
+            empty.wait_for(lambda s: " Wertpapier-Daten " in s)
+            empty.keys("Escape")
+            empty.wait_for(lambda s: " Wertpapier-Daten " not in s)
+            empty.keys("Escape")
+            empty.wait_for(lambda s: "DAX" not in s)
+            empty.keys("M-a")
+            empty.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+            empty.keys("C-i")
+            empty.wait_for(lambda s: "Dateiname:" in s and "AKTIEN.LST" in s)
+            empty.keys("Enter")
+            empty.wait_for(lambda s: "Dateiname:" not in s)
+            time.sleep(0.3)
+            empty.keys("Escape")
+            empty.wait_for(lambda s: "Anleihe" not in s)
+            empty.keys("M-q")
+            self.assertEqual(empty.exit_code(), 0)
+            self.assertEqual(master_data(empty.dir), master_data(t.dir))
+        finally:
+            empty.close()
+
+
 if __name__ == "__main__":
     if not BINARY or not HELP_FILE:
         sys.exit("usage: terminal_test.py PATH-TO-ZENTAR PATH-TO-ZENTAR.HLP"
