@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
+#include "editor/text_editor.h"
 #include "platform/cp437.h"
 #include "records/adjustments.h"
 #include "records/catalogue_dialogs.h"
@@ -448,7 +449,7 @@ KeyPress EditDetailField(Database& db, Ui& ui, int& i, const FieldPlace& p) {
       IdentifierList(db, ui, i);
       break;
     default:  // the information text
-      ShowNotAvailable(ui);
+      EditInfoText(ui, r.name, db.files.read_only);
       break;
   }
   if (changed) db.Record(i).modified = true;

@@ -832,6 +832,58 @@ class MasterDataTest(unittest.TestCase):
             empty.close()
 
 
+@unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
+class InfoTextTest(unittest.TestCase):
+    """The information text of a demo share in the editor: WPINFO.TXT with line ends of CR
+    alone and bytes of every kind keeps all of them but the lines changed."""
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_editing_the_text_of_ibm(self):
+        t = self.t
+        info = os.path.join(t.dir, "WPINFO.TXT")
+        with open(info, "wb") as f:
+            f.write(b"@DAX\rIndex \xff\x00\r@IBM\rbin\x84r \x01\x02\r@SBI\rzuletzt")
+        t.start()
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "MICROSOFT" in s)
+        t.keys("Down", "Down", "Enter")  # IBM
+        t.wait_for(lambda s: re.search(r"Bezeichnung: +IBM", s))
+        t.keys("End", "Up", "Up", "Enter")  # "Information"
+        t.wait_for(lambda s: "Beenden mit F10" in s and "binär" in s)
+        # the line editor takes the keys of one line at a time
+        for keys in (["End"], [" neu"], ["Enter"], ["zweite"], ["Enter"], ["weg"], ["C-y"],
+                     ["C-Home"], ["Home"], ["X"], ["F1"]):
+            t.keys(*keys)
+            time.sleep(0.2)
+        t.wait_for(lambda s: "Hilfe" in s and "Texteditor" in s)  # F1: the editor's help
+        t.keys("F1")  # F1 in the help window: the keys
+        t.wait_for(lambda s: "Zeile löschen" in s and "Textende" in s)
+        t.keys("Escape")
+        time.sleep(0.2)
+        t.keys("F10")
+        t.wait_for(lambda s: "Änderungen speichern?" in s)
+        t.keys("j")
+        t.wait_for(lambda s: "Beenden mit F10" not in s)
+        with open(info, "rb") as f:
+            self.assertEqual(f.read(), b"@DAX\rIndex \xff\x00\r@IBM\rXin\x84r \x01\x02 neu\r"
+                                       b"zweite\r@SBI\rzuletzt")
+        self.assertFalse(os.path.exists(os.path.join(t.dir, "TEMP$$$.DAQ")))
+        for _ in range(3):
+            t.keys("Escape")
+            time.sleep(0.3)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+
 if __name__ == "__main__":
     if not BINARY or not HELP_FILE:
         sys.exit("usage: terminal_test.py PATH-TO-ZENTAR PATH-TO-ZENTAR.HLP"
