@@ -325,6 +325,7 @@ TEST_F(SettingsDialogs, ChartSettings) {
   Key(key::kRight);  // its colour: one further with PgUp
   Key(key::kPgUp);
   Char(13);
+  Key(key::kHome);  // the window remembers its field: left on the first, as found
   Char(27);
   Char(27);
   RunSettingsEntry(f.ui, 3);
