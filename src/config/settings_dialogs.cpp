@@ -62,7 +62,10 @@ std::vector<uint8_t>& BytesOf(const SettingField& f) {
 
 std::string BytesText(const std::vector<uint8_t>& bytes) {
   std::string t;
-  for (std::size_t i = 0; i < bytes.size(); ++i) t += (i ? "," : "") + std::to_string(bytes[i]);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) t += ',';
+    t += std::to_string(bytes[i]);
+  }
   return t;
 }
 

@@ -53,7 +53,8 @@ std::string LineEndOf(const std::string& file) {
 
 std::string EntryText(std::string_view name, const std::vector<std::string>& lines,
                       const std::string& eol) {
-  std::string t = "@" + std::string(name) + eol;
+  std::string t(1, '@');
+  t.append(name).append(eol);
   for (const std::string& l : lines) t += l + eol;
   return t;
 }
@@ -77,7 +78,8 @@ InfoEntry FindInfoEntry(const std::string& file, std::string_view name) {
   InfoEntry e;
   e.eol = LineEndOf(file);
   std::vector<Line> lines = SplitLines(file);
-  std::string header = "@" + std::string(name);
+  std::string header(1, '@');
+  header.append(name);
   std::size_t k = 0;
   for (; k < lines.size(); ++k) {
     std::string_view text(file.data() + lines[k].begin, lines[k].end - lines[k].begin);

@@ -102,7 +102,7 @@ std::string MasterLines(const Database& db, const SecurityRecord& r) {
       entry += (a.flags & 7) == kAdjustDividend       ? "exD"
                : (a.flags & 7) == kAdjustSubscription ? "exB"
                                                       : "?";
-      if (a.flags & kAdjustForeignForm) entry += " " + Fixed(AdjustmentRate(a), 4);
+      if (a.flags & kAdjustForeignForm) entry.append(" ").append(Fixed(AdjustmentRate(a), 4));
       t.append(entry).append(kEol);
     }
   }
