@@ -1,7 +1,8 @@
+#include "editor/text_editor.h"
+
 #include <algorithm>
 #include <string>
 
-#include "editor/text_editor.h"
 #include "platform/cp437.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
@@ -92,7 +93,8 @@ bool TextEditor(Ui& ui, std::vector<std::string>& lines, int left, int top, int 
   bool changed = false, result = false;
   for (;;) {
     if (cur < first) first = cur;
-    if (cur >= first + static_cast<std::size_t>(page)) first = cur - static_cast<std::size_t>(page) + 1;
+    if (cur >= first + static_cast<std::size_t>(page))
+      first = cur - static_cast<std::size_t>(page) + 1;
     for (int row = 0; row < page; ++row) {
       std::size_t n = first + static_cast<std::size_t>(row);
       std::string shown = n < lines.size() ? lines[n] : std::string();

@@ -39,7 +39,8 @@ std::string Fixed(double v, int decimals) {
 }
 
 std::string IdentifierText(const Database& db, const SecurityRecord& r, int position) {
-  return std::string(db.catalogue.identifiers.Text(r.identifiers[static_cast<std::size_t>(position - 1)]));
+  return std::string(
+      db.catalogue.identifiers.Text(r.identifiers[static_cast<std::size_t>(position - 1)]));
 }
 
 // "| " right-aligned in a field of 23 - (length of the first field): the bar in column 22.
@@ -132,7 +133,8 @@ std::string MasterLines(const Database& db, const SecurityRecord& r) {
         std::size_t second = first == std::string::npos ? first : d.find('.', first + 1);
         line("ZINSTERMIN: ", second == std::string::npos ? d : d.substr(0, second + 1));
       }
-      if (r.bond.coupons_per_year > 1) line("ZINSTERMINE: ", std::to_string(r.bond.coupons_per_year));
+      if (r.bond.coupons_per_year > 1)
+        line("ZINSTERMINE: ", std::to_string(r.bond.coupons_per_year));
       if (r.bond.maturity) line("FÄLLIG: "_cp, DateText(r.bond.maturity));
       break;
     }
@@ -324,8 +326,7 @@ struct Reader {
   int Index() const { return TableIndexOfNumber(db, number); }
   SecurityRecord& Record() { return db.Record(Index()); }
   void LineError(const std::string& line) {
-    if (hooks.report)
-      hooks.report("Fehler in Zeile \"" + line.substr(0, kShownLine) + "\"");
+    if (hooks.report) hooks.report("Fehler in Zeile \"" + line.substr(0, kShownLine) + "\"");
   }
   bool Aborted() const { return hooks.aborted && hooks.aborted(); }
 
@@ -383,8 +384,8 @@ struct Reader {
   }
 
   // One line of the block; false when it does not fit the rules.
-  bool Apply(const std::string& key, const std::string& rest, bool first_line,
-             std::string& pending, bool& end_of_block) {
+  bool Apply(const std::string& key, const std::string& rest, bool first_line, std::string& pending,
+             bool& end_of_block) {
     SecurityRecord& r = Record();
     SecurityType type = r.type;
     bool option = type == kTypeOption, bond = type == kTypeBond;
@@ -448,7 +449,7 @@ struct Reader {
         return true;
       }
       if (!ParseNumber(value, v) || std::fabs(v) > 3e38) return false;
-      (key == "BASISPREIS:" ? r.option.strike
+      (key == "BASISPREIS:"  ? r.option.strike
        : key == "BEZVERH-Z:" ? r.option.ratio_numerator
                              : r.option.ratio_denominator) = static_cast<float>(v);
       return true;

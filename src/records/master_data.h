@@ -44,8 +44,8 @@ using ImportPriceReader = std::function<int(Database& db, int i, std::FILE* file
 void SetImportPriceReader(ImportPriceReader reader);
 
 struct MasterDataHooks {
-  std::function<void(std::string_view text)> report;  // a line error and other messages
-  std::function<bool()> aborted;                      // the user chose to end the function
+  std::function<void(std::string_view text)> report;     // a line error and other messages
+  std::function<bool()> aborted;                         // the user chose to end the function
   std::function<void(std::string_view name)> show_name;  // the security being read
 };
 

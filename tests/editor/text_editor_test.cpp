@@ -28,22 +28,31 @@ TEST(InfoFile, EntriesAreFoundAndReplacedLeavingEveryOtherByte) {
   struct Case {
     std::string file;
     std::string name;
-    Lines read;        // the entry's lines as the editor gets them
-    Lines edited;      // what the editor gives back
-    std::string after; // the file then
+    Lines read;         // the entry's lines as the editor gets them
+    Lines edited;       // what the editor gives back
+    std::string after;  // the file then
   } cases[] = {
       // the first of two entries for the same name; the second stays
-      {"vorab\r\n@ALPHA\r\nalt\r\n@BETA\r\nb\r\n@ALPHA\r\nzwei\r\n", "ALPHA", {"alt"}, {"neu", "x"},
+      {"vorab\r\n@ALPHA\r\nalt\r\n@BETA\r\nb\r\n@ALPHA\r\nzwei\r\n",
+       "ALPHA",
+       {"alt"},
+       {"neu", "x"},
        "vorab\r\n@ALPHA\r\nneu\r\nx\r\n@BETA\r\nb\r\n@ALPHA\r\nzwei\r\n"},
       // an empty text takes the entry out, header and all
       {"@ALPHA\r\nalt\r\n@BETA\r\nb\r\n", "ALPHA", {"alt"}, {}, "@BETA\r\nb\r\n"},
       // 76 characters stay, 77 are cut to 75 and "&"
-      {"@A\n" + line76 + "\n" + line77 + "\n", "A", {line76, std::string(75, 'y') + "&"}, {"k"},
+      {"@A\n" + line76 + "\n" + line77 + "\n",
+       "A",
+       {line76, std::string(75, 'y') + "&"},
+       {"k"},
        "@A\nk\n"},
       // line ends of CR alone: found, and the new lines end the same way
       {"@A\rsatz\r@B\rb\r", "B", {"b"}, {"c", "d"}, "@A\rsatz\r@B\rc\rd\r"},
       // bytes of every kind outside the entry stay as they were
-      {"\x00\xff\x1a\r\n@Q\r\n\x01zwei\r\n@R\r\n\xfe"s, "R", {"\xfe"}, {"r"},
+      {"\x00\xff\x1a\r\n@Q\r\n\x01zwei\r\n@R\r\n\xfe"s,
+       "R",
+       {"\xfe"},
+       {"r"},
        "\x00\xff\x1a\r\n@Q\r\n\x01zwei\r\n@R\r\nr\r\n"s},
       // no entry: appended, after a line end where the file had none
       {"@A\r\na", "NEU", {}, {"text"}, "@A\r\na\r\n@NEU\r\ntext\r\n"},
@@ -113,7 +122,7 @@ TEST_F(Editor, JoiningDeletingAndMoving) {
   Char(25);  // ^Y: the first line goes
   Key(key::kCtrlEnd);
   Key(key::kHome);
-  Text("X");  // overwrites on the last line
+  Text("X");      // overwrites on the last line
   Key(key::kF1);  // the legend: "^Home  Textanfang"
   Key(key::kDown);
   Char(13);

@@ -241,7 +241,10 @@ TEST_F(MasterDataTest, BrokenFilesAreReportedAndChangeNothingElse) {
       {"MUSTER\r\nTYP: Aktie\r\nDIV: 1\r\n12.05.98 1.25 exX\r\nGPA: 4.50\r\n\r\n",
        {"Fehler in Zeile \"12.05.98 1.25 exX\""},
        1},
-      {"\x01\x02\xff\x7f" "garbage\x00more\r\nTYP: Aktie\r\n\r\n", {"Fehler in Zeile"}, 1},
+      {"\x01\x02\xff\x7f"
+       "garbage\x00more\r\nTYP: Aktie\r\n\r\n",
+       {"Fehler in Zeile"},
+       1},
       {"MUSTER\r\nTYP: Aktie\r\nGPA: " + std::string(10000, '9') + "\r\n\r\n",
        {"Fehler in Zeile \"GPA: 9999999999"},
        1},
@@ -261,7 +264,8 @@ TEST_F(MasterDataTest, BrokenFilesAreReportedAndChangeNothingElse) {
                      "\r\nTYP: Aktie\r\nGPA: 3\r\n\r\n"));
   EXPECT_EQ(f.keys.Remaining(), 0u);
   ASSERT_FALSE(reports.empty());
-  EXPECT_EQ(reports.back(), std::string("BUND-97 ist bereits anderem Wert als Kürzel zugeordnet."_cp));
+  EXPECT_EQ(reports.back(),
+            std::string("BUND-97 ist bereits anderem Wert als Kürzel zugeordnet."_cp));
   EXPECT_EQ(ExportAll(kStyleWithPrices), before);
   EXPECT_EQ(db.Count(), count);
   ExpectConsistent();

@@ -85,10 +85,10 @@ TEST(HelpTopics, EveryTopicInTheSourcesHasText) {
 }
 
 TEST(HelpTopics, EveryFieldOfTheSettingsDialogsHasText) {
-  const std::map<int, int> base_of_entry = {
-      {1, kHelpFileSettings},     {2, kHelpDisplaySettings}, {3, kHelpChartSettings},
-      {4, kHelpPriceParameters},  {5, kHelpTeletextSettings}, {6, kHelpDepotSettings},
-      {7, kHelpPrinterSettings}};
+  const std::map<int, int> base_of_entry = {{1, kHelpFileSettings},     {2, kHelpDisplaySettings},
+                                            {3, kHelpChartSettings},    {4, kHelpPriceParameters},
+                                            {5, kHelpTeletextSettings}, {6, kHelpDepotSettings},
+                                            {7, kHelpPrinterSettings}};
   for (const auto& [entry, base] : base_of_entry) {
     int fields = static_cast<int>(SettingsDialogFields(entry).size());
     ASSERT_GT(fields, 0) << entry;
