@@ -4,10 +4,14 @@
 // its own ends with "not available").
 #include "app/app.h"
 #include "config/settings_menu.h"
+#include "db/updates.h"
 #include "chart/chart_screen.h"
 #include "portfolio/depots.h"
 #include "prices/prices_menu.h"
+#include "config/config.h"
+#include "prices/price_files.h"
 #include "records/archive_menu.h"
+#include "records/master_data.h"
 
 namespace zentar {
 
@@ -30,6 +34,20 @@ uint8_t Chart(App& app) {
 uint8_t Settings(App& app) {
   SettingsHooks hooks;
   hooks.program_info = [&app] { ShowProgramInfo(app); };
+  hooks.load_database = [&app] {
+    if (app.db.files.open && !app.db.files.read_only) WriteBackAll(app.db);
+    CloseDatabase(app.db);
+    ConnectDatabase(app);
+    app.ui.message.long_running = true;
+    bool loaded = LoadDatabase(app.db, false);
+    app.ui.message.long_running = false;
+    app.ui.message.abort_requested = false;
+    return loaded;
+  };
+  hooks.settings_changed = [&app] {
+    ConnectDatabase(app);
+    ForgetLogFile(app.log);
+  };
   return SettingsMenu(app.ui, hooks);
 }
 
@@ -40,6 +58,14 @@ uint8_t Archive(App& app) {
 }  // namespace
 
 void RegisterMenuHandlers(App& app) {
+  // the closes of a master-data import go through the price-file reader
+  SetImportPriceReader([&app](Database& db, int i, std::FILE* file, int lines) {
+    PriceReadHooks hooks = UiPriceReadHooks(app.ui, [&app](std::string_view text, int topic) {
+      ReportMessage(app.ui, app.log, text, true, topic);
+    });
+    return ReadPricesForSecurity(db, i, PriceFileFormatFromConfig(ConfigSettings), file, lines, 0,
+                                 hooks);
+  });
   app.handlers[kPricesEntry] = PricesEntry;  // price files in and out, deleting, rewriting
   app.handlers[kDepotEntry] = Depots;        // depots and accounts; trades not yet
   app.handlers[kChartEntry] = Chart;         // general charts; indicator panels not yet

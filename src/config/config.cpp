@@ -139,25 +139,7 @@ void ReadNumber(Reader& r, int k, const std::string& value) {
 
 void ReadPrinter(Reader& r, int k, const std::string& value) {
   std::vector<uint8_t> bytes;
-  std::string error;
-  std::size_t pos = 0;
-  while (pos <= value.size()) {
-    std::size_t comma = value.find(',', pos);
-    if (comma == std::string::npos) comma = value.size();
-    std::string item = value.substr(pos, comma - pos);
-    pos = comma + 1;
-    if (Trimmed(item).empty() && comma == value.size() && bytes.empty() && error.empty()) break;
-    long v;
-    if (!ParseInteger(item, 0, 255, v)) {
-      error = "Ungültiges Byte in Druckersteuerung"_cp;
-      continue;
-    }
-    if (bytes.size() >= kMaxPrinterBytes) {
-      error = "Drucker-Sequenz zu lang";
-      continue;
-    }
-    bytes.push_back(static_cast<uint8_t>(v));
-  }
+  std::string error = ParsePrinterBytes(value, bytes);
   r.c.printer[static_cast<std::size_t>(k)] = bytes;
   if (!error.empty()) r.LineError(error + ": ");
 }
@@ -264,6 +246,30 @@ void ReadFidoAddress(Config& c, const ConfigReporter& report) {
 }
 
 }  // namespace
+
+std::string ParsePrinterBytes(const std::string& value, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  std::string error;
+  std::size_t pos = 0;
+  while (pos <= value.size()) {
+    std::size_t comma = value.find(',', pos);
+    if (comma == std::string::npos) comma = value.size();
+    std::string item = value.substr(pos, comma - pos);
+    pos = comma + 1;
+    if (Trimmed(item).empty() && comma == value.size() && bytes.empty() && error.empty()) break;
+    long v;
+    if (!ParseInteger(item, 0, 255, v)) {
+      error = "Ungültiges Byte in Druckersteuerung"_cp;
+      continue;
+    }
+    if (bytes.size() >= kMaxPrinterBytes) {
+      error = "Drucker-Sequenz zu lang";
+      continue;
+    }
+    bytes.push_back(static_cast<uint8_t>(v));
+  }
+  return error;
+}
 
 bool CheckInputDirectory(Config& c, const ConfigReporter& report) {
   std::string& input = c.text[kInput];

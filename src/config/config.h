@@ -203,6 +203,9 @@ void ParseConfig(Config& c, std::FILE* f, const ConfigReporter& report);
 // Checks INPUT and makes input_path of it; an INPUT that is no directory is reported and
 // input_path becomes the start directory. False then.
 bool CheckInputDirectory(Config& c, const ConfigReporter& report);
+// A printer key's value: decimal bytes separated by ",". The valid bytes go to bytes; the
+// text of the first problem is returned (empty when there was none).
+std::string ParsePrinterBytes(const std::string& value, std::vector<uint8_t>& bytes);
 // Applies the display settings (text mode, colours, hotkey colour) to the screen.
 void ApplyDisplaySettings(const Config& c, Ui& ui);
 // Writes ZENTAR.CFG back, keeping comments and the order of the file. False when the

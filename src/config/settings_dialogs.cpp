@@ -11,6 +11,7 @@
 #include "config/settings_menu.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/program_exit.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
@@ -50,11 +51,32 @@ double& Number(const SettingField& f) {
   return ConfigSettings.number[static_cast<std::size_t>(f.key)];
 }
 std::string& Text(const SettingField& f) {
-  return ConfigSettings.text[static_cast<std::size_t>(f.key)];
+  return f.text_ref ? *f.text_ref : ConfigSettings.text[static_cast<std::size_t>(f.key)];
+}
+PackedDate& DateOf(const SettingField& f) {
+  return ConfigSettings.date[static_cast<std::size_t>(f.key)];
+}
+std::vector<uint8_t>& BytesOf(const SettingField& f) {
+  return ConfigSettings.printer[static_cast<std::size_t>(f.key)];
+}
+
+std::string BytesText(const std::vector<uint8_t>& bytes) {
+  std::string t;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) t += ',';
+    t += std::to_string(bytes[i]);
+  }
+  return t;
 }
 
 int ValueIndex(const SettingField& f) {
   int n = static_cast<int>(f.values.size());
+  if (f.numbered) {
+    for (int i = 0; i < n; ++i)
+      if (std::atoi(std::string(f.values[static_cast<std::size_t>(i)]).c_str()) == Number(f))
+        return i;
+    return -1;
+  }
   int v = static_cast<int>(Number(f)) - f.first_value;
   return (v >= 0 && v < n) ? v : -1;
 }
@@ -70,8 +92,12 @@ int ScreenRow(const SettingDialog& d, int row) { return d.origin_row + row; }
 
 void ShowField(Ui& ui, const SettingDialog& d, const SettingField& f) {
   Screen& s = ui.screen;
-  WriteTextAttr(s, ScreenCol(d, f.col), ScreenRow(d, f.row), Padded(SettingText(f), SettingWidth(f)),
-                s.colours.window);
+  uint8_t attr = s.colours.window;
+  int v = static_cast<int>(Number(f));
+  if (f.kind == K::kColour && v < 16) attr = static_cast<uint8_t>((attr & 0xF0) | v);
+  int col = ScreenCol(d, f.col), row = ScreenRow(d, f.row);
+  WriteTextAttr(s, col, row, Padded(SettingText(f), SettingWidth(f)), attr);
+  if (!f.suffix.empty()) WriteTextAttr(s, col + SettingWidth(f), row, f.suffix, s.colours.window);
 }
 
 void DrawDialog(Ui& ui, const SettingDialog& d) {
@@ -79,7 +105,7 @@ void DrawDialog(Ui& ui, const SettingDialog& d) {
   for (const SettingHeading& h : d.headings)
     WriteTextAttr(s, ScreenCol(d, h.col), ScreenRow(d, h.row), h.text, s.colours.window);
   for (const SettingField& f : *d.fields) {
-    if (f.kind != K::kAction && !f.label.empty())
+    if (f.kind != K::kAction && f.kind != K::kOpen && !f.label.empty())
       WriteTextAttr(s, ScreenCol(d, f.label_col), ScreenRow(d, f.label_row), f.label,
                     s.colours.window);
     ShowField(ui, d, f);
@@ -89,7 +115,7 @@ void DrawDialog(Ui& ui, const SettingDialog& d) {
 // The column a field belongs to: where its label stands when the label is on its row,
 // otherwise its own column.
 int ColumnOf(const SettingField& f) {
-  return f.label_row == f.row && f.kind != K::kAction ? f.label_col : f.col;
+  return f.label_row == f.row && f.kind != K::kAction && f.kind != K::kOpen ? f.label_col : f.col;
 }
 
 // The field selector's items: Left and Right go to the nearest field of the same row; Up and
@@ -213,7 +239,9 @@ KeyPress EditNumber(Ui& ui, const SettingDialog& d, const SettingField& f) {
   LineEditOptions o;
   o.number_field = true;
   ui.edit.start_offset = 0;
-  KeyPress k = LineEdit(ui, text, 0, f.maximum, o, FieldExitKeys());
+  // one digit more than the maximum has is taken, so that a value above it can be typed and
+  // is then ignored as a whole
+  KeyPress k = LineEdit(ui, text, 0, f.maximum * 10 + 9, o, FieldExitKeys());
   if (k.ch == key::kEsc) return k;
   TrimText(text);
   char* end = nullptr;
@@ -236,7 +264,8 @@ KeyPress EditChar(Ui& ui, const SettingDialog& d, const SettingField& f) {
 KeyPress EditReal(Ui& ui, const SettingDialog& d, const SettingField& f) {
   double v = Number(f);
   GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
-  KeyPress k = NumberField(ui, v, SettingWidth(f), f.maximum, f.decimals, FieldExitKeys());
+  double maximum = f.real_maximum > 0 ? f.real_maximum : f.maximum;
+  KeyPress k = NumberField(ui, v, SettingWidth(f), maximum, f.decimals, FieldExitKeys());
   if (k.ch != key::kEsc && v >= 0) Number(f) = v;
   return k;
 }
@@ -245,10 +274,58 @@ KeyPress ChooseFromList(Ui& ui, const SettingDialog& d, const SettingField& f) {
   std::vector<std::string> texts(f.values.begin(), f.values.end());
   int current = std::max(ValueIndex(f), 0) + 1;
   ListMenuArgs a;
+  a.title = std::string(f.list_title);
   a.left = ScreenCol(d, f.col);
   a.top = ScreenRow(d, f.row) + 1;
   KeyPress k = ListMenu(ui, texts, current, a);
-  if (k.ch == key::kEnter && current >= 1) Number(f) = f.first_value + current - 1;
+  if (k.ch == key::kEnter && current >= 1)
+    Number(f) = f.numbered ? std::atoi(texts[static_cast<std::size_t>(current - 1)].c_str())
+                           : f.first_value + current - 1;
+  return k;
+}
+
+// A colour field: Up and PgUp step to the next colour, Down and PgDn to the one before (both
+// wrap through 0..255); Enter or Esc leaves. first: a step to make at once (PgUp, PgDn).
+KeyPress EditColour(Ui& ui, const SettingDialog& d, const SettingField& f, uint8_t first) {
+  uint8_t step = first;
+  for (;;) {
+    auto v = static_cast<uint8_t>(Number(f));
+    if (step == key::kUp || step == key::kPgUp) ++v;
+    if (step == key::kDown || step == key::kPgDn) --v;
+    Number(f) = v;
+    ShowField(ui, d, f);
+    GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
+    KeyPress k = ReadKeyPress(ui);
+    if (k.ch == key::kEnter || k.ch == key::kEsc) return {key::kEnter, 0, false};
+    step = k.ch == 0 ? k.ext : 0;
+  }
+}
+
+KeyPress EditDate(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  PackedDate date = DateOf(f);
+  KeyPress k{0, 0, false};
+  if (DateField(ui, date, 0, 0, ScreenCol(d, f.col), ScreenRow(d, f.row), k)) {
+    DateOf(f) = date;
+    Text(f) = DateText(date);
+  }
+  return k.ch == key::kEsc ? KeyPress{key::kEnter, 0, false} : k;
+}
+
+// A byte sequence: parsed as in the file; a wrong one is said and the old value stays.
+KeyPress EditBytes(Ui& ui, const SettingDialog& d, const SettingField& f) {
+  std::string text = BytesText(BytesOf(f));
+  GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
+  ui.edit.start_offset = 0;
+  KeyPress k = LineEdit(ui, text, SettingWidth(f), SettingWidth(f), LineEditOptions{},
+                        FieldExitKeys());
+  if (k.ch == key::kEsc) return k;
+  std::vector<uint8_t> bytes;
+  std::string error = ParsePrinterBytes(text, bytes);
+  if (!error.empty()) {
+    ErrorBox(ui, error, kHelpPrinterBytes);
+    return {key::kEnter, 0, false};
+  }
+  BytesOf(f) = bytes;
   return k;
 }
 
@@ -273,6 +350,15 @@ KeyPress EditSetting(Ui& ui, const SettingDialog& d, const SettingField& f) {
       return EditText(ui, d, f);
     case K::kReal:
       return EditReal(ui, d, f);
+    case K::kColour:
+      return EditColour(ui, d, f, 0);
+    case K::kDate:
+      return EditDate(ui, d, f);
+    case K::kBytes:
+      return EditBytes(ui, d, f);
+    case K::kOpen:
+      if (f.open) f.open(ui);
+      break;
     case K::kAction:
       break;
   }
@@ -285,15 +371,22 @@ KeyPress RunDialog(Ui& ui, const SettingDialog& d, int& current, const ExitKeys&
   std::vector<FieldItem> items = SelectorItems(d);
   ExitKeys exits = extra;
   exits.exts += static_cast<char>(key::kF10);
+  bool page_keys = false;  // PgUp and PgDn open colour and list fields
+  for (const SettingField& f : *d.fields) page_keys = page_keys || f.kind == K::kColour;
+  if (page_keys) exits.exts += {static_cast<char>(key::kPgUp), static_cast<char>(key::kPgDn)};
   for (;;) {
     DrawDialog(ui, d);
     KeyPress k = SelectField(ui, items, current, nullptr, exits, "", d.help_base);
     if (k.ch == key::kEsc || IsExtKey(k, key::kF10)) return k;
-    if (k.ch != key::kEnter) return k;
+    bool page = page_keys && (IsExtKey(k, key::kPgUp) || IsExtKey(k, key::kPgDn));
+    if (page && extra.Has(k)) return k;
+    if (k.ch != key::kEnter && !page) return k;
     const SettingField& f = (*d.fields)[static_cast<std::size_t>(current - 1)];
+    if (page && f.kind != K::kColour && f.kind != K::kList) continue;
     if (f.kind == K::kAction) return {0, key::kF10, false};
     PushHelpTopic(ui, d.help_base + current - 1);
-    KeyPress left = EditSetting(ui, d, f);
+    KeyPress left = page && f.kind == K::kColour ? EditColour(ui, d, f, k.ext)
+                                                   : EditSetting(ui, d, f);
     PopHelpTopic(ui);
     ShowField(ui, d, f);
     const FieldItem& it = items[static_cast<std::size_t>(current - 1)];
@@ -605,6 +698,298 @@ void TeletextDialog(Ui& ui) {
   if (c.number[kVtmin] > c.number[kVtmax]) c.number[kVtmin] = c.number[kVtmax];
 }
 
+// "Verzeichnisse & Dateien": four texts under their labels. The database's two names are
+// edited in copies and taken only when both changed together.
+std::string g_data_copy, g_index_copy;
+
+std::vector<SettingField> MakeFileFields() {
+  std::vector<SettingField> f = {
+      TextOf(kInput, 0, 1, "Verzeichnis für einzulesende Kurse"_cp, 44),
+      TextOf(kDaten, 0, 4, "Name der Zentar-Datenbank", 44),
+      TextOf(kIndex, 0, 7, "Name der Zentar-Indexdatei", 44),
+      TextOf(kLog, 0, 10, "Log-Datei beim Einlesen der Kurse", 44),
+  };
+  for (SettingField& x : f) x.no_blanks = false;
+  f[0].input_directory = true;
+  f[1].text_ref = &g_data_copy;
+  f[2].text_ref = &g_index_copy;
+  return f;
+}
+
+std::vector<SettingField> MakeDisplayFields() {
+  SettingField grafik =
+      Choice(K::kList, kGrafik, 15, 0, "Grafik-Modus", 0,
+             {" 0 Self-Detect", " 1 CGA       640x200x  2", " 3 EGA       640x200x 16",
+              " 7 Hercules  720x348x  2", " 9 VGA       640x480x 16", "21 SVGA      640x400x256",
+              "22 SVGA      640x480x256", "23 SVGA      800x600x256", "24 SVGA     1024x768x256"});
+  SettingField text = Choice(K::kList, kTextMode, 40, 0, "Text-Modus", 28,
+                             {"0 aktueller", "1 Monochrom 25x 2", "2 CGA       25x16",
+                              "3 VGA       50x16"});
+  // the list's value is its leading number; the field shows the entry up to its columns
+  grafik.width = 13;
+  text.width = 11;
+  grafik.numbered = text.numbered = true;
+  auto colour = [](int key, int col, int row, std::string_view label, int label_col) {
+    SettingField f = YesNo(key, col, row, label, label_col);
+    f.kind = K::kColour;
+    return f;
+  };
+  return {grafik,
+          text,
+          colour(kForegr, 15, 3, "Vordergrund", 0),
+          colour(kBackgr, 40, 3, "Hintergrund", 28),
+          colour(kChart, 15, 4, "Chartfarbe", 0),
+          colour(kDraw, 40, 4, "Linienfarbe", 28),
+          colour(kHotkey, 15, 5, "Hotkeyfarbe", 0)};
+}
+
+// A field whose label stands in front of it on its row, ending one column before it.
+int LabelBefore(int col, std::string_view label) {
+  return col - 1 - static_cast<int>(label.size());
+}
+
+std::vector<SettingField> MakeChartFields() {
+  auto date = [](int key, int col, int row, std::string_view label, int label_col) {
+    SettingField f = YesNo(key, col, row, label, label_col);
+    f.kind = K::kDate;
+    return f;
+  };
+  auto right_yes_no = [](int key, int row, std::string_view label) {
+    return YesNo(key, 38, row, label, LabelBefore(38, label));
+  };
+  auto right_number = [](int key, int row, std::string_view label, int maximum) {
+    return NumberOf(key, 38, row, label, LabelBefore(38, label), maximum);
+  };
+  SettingField zoom = right_number(kMinfak, 6, "Min-Zoomfaktor ", 9);
+  zoom.kind = K::kReal;
+  zoom.decimals = 1;
+  zoom.real_maximum = 9.9;
+  SettingField averages = Action(0, 12, "Gleit. Durchschnitte");
+  averages.kind = K::kOpen;
+  averages.open = MovingAverageDialog;
+  return {
+      date(kMindat, 17, 0, "Darstellung vom", 0),
+      date(kMaxdat, 38, 0, "bis zum", LabelBefore(38, "bis zum")),
+      date(kAdline, 17, 1, "AD-Line      ab", 0),
+      YesNo(kExCum, 17, 3, "Kurse bereinigt", 0),
+      right_yes_no(kLogcha, 3, "logarithmisch"),
+      YesNo(kHoriz, 17, 4, "Horizont. Linien", 0),
+      right_yes_no(kVert, 4, "Vertik. Linien"),
+      YesNo(kStapel, 17, 5, "Übereinander"_cp, 0),
+      right_number(kMarke, 5, "Kursmarkierung ", 2),
+      YesNo(kYZoom, 17, 6, "Y-Zoomen", 0),
+      zoom,
+      NumberOf(kMoment, 17, 8, "Momentum (Tage)", 0, 9999),
+      right_number(kRsi, 8, "RSI", 9999),
+      NumberOf(kVolat, 17, 9, "Volatilität"_cp, 0, 9999),
+      right_number(kStocha, 9, "Stochastik", 9999),
+      NumberOf(kKorrel, 17, 10, "Korrelation", 0, 9999),
+      right_number(kPfbox, 10, "P&F Box-Umkehr", 99),
+      averages,
+      right_number(kGdbez, 12, "Beschriftung   ", 3),
+  };
+}
+
+std::vector<SettingField> MakeDepotFields() {
+  auto percent = [](int key, int row, std::string_view label) {
+    SettingField f = NumberOf(key, 42, row, label, 24, 999);
+    f.kind = K::kReal;
+    f.decimals = 3;
+    f.real_maximum = 999.994;
+    f.suffix = " %";
+    return f;
+  };
+  SettingField method =
+      Choice(K::kList, kDepIo, 17, 6, "Saldierungsart   ", 0, {"LIFO", "FIFO", "Best", "Worst"});
+  method.list_title = "Abrechnen nach";
+  SettingField balance = YesNo(kBilanz, 41, 6, "Bilanzieren ab   ", 24);
+  balance.kind = K::kDate;
+  // The bond fee, the tax rate on coupons and the reinvestment rate are the settings the
+  // bond-yield window and the fees use under these names.
+  return {
+      YesNo(kSaldo, 17, 0, "Incl. Dividende", 0),
+      YesNo(kZinsen, 17, 1, "Incl. Zinsen", 0),
+      YesNo(kZzins, 17, 2, "Zinseszinsen", 0),
+      YesNo(kDep000, 17, 3, "Leerposten", 0),
+      NumberOf(kDepdat, 17, 4, "Auftragslaufzeit", 0, 255),
+      method,
+      percent(kSteuer, 0, "Steuergutschrift"),
+      percent(kSt93, 1, "dito vor 1994"),
+      percent(kAnlgeb, 2, "Anleihengebühr"_cp),
+      percent(kEkst, 3, "Steuersatz"),
+      percent(kZins, 4, "Weiterverzinsung"),
+      balance,
+  };
+}
+
+std::vector<SettingField> MakePrinterFields() {
+  SettingField port = YesNo(kPrnnam, 14, 1, "Ausgabeport   ", 0);
+  port.kind = K::kText;
+  port.maximum = 35;
+  auto bytes = [](int key, int row, std::string_view label) {
+    SettingField f = YesNo(key, 8, row, label, 0);
+    f.kind = K::kBytes;
+    return f;
+  };
+  return {
+      Choice(K::kCycle, kPrntyp, 14, 0, "Druckertyp    ", 0,
+             {"Epson 9 pin", "HP Deskjet", "Epson 24 pin"}),
+      port,
+      bytes(kPrn640, 4, " [640]"),
+      bytes(kPrn720, 5, " [720]"),
+      bytes(kPrn800, 6, " [800]"),
+      bytes(kPrn024, 7, "[1024]"),
+      bytes(kPrnabg, 10, "    in"),
+      bytes(kPrnabn, 11, "  nach"),
+  };
+}
+
+// A dialog of the pull-down in its window (fields two rows below the top, or one).
+SettingDialog PullDownDialog(int entry, std::string_view title, Rect window, int first_row,
+                             int help_base) {
+  SettingDialog d;
+  d.title = title;
+  d.fields = &SettingsDialogFields(entry);
+  d.window = window;
+  d.origin_col = window.left + 2;
+  d.origin_row = window.top + first_row;
+  d.help_base = help_base;
+  return d;
+}
+
+// The top and bottom rows of the screen, kept while the display settings change under them.
+struct EdgeRows {
+  std::vector<uint16_t> top, bottom;
+};
+EdgeRows SaveEdgeRows(const Screen& s) {
+  auto row = [&s](int r) {
+    auto first = s.video.cells.begin() + static_cast<std::ptrdiff_t>((r - 1) * s.Cols());
+    return std::vector<uint16_t>(first, first + s.Cols());
+  };
+  return {row(1), row(s.video.rows)};
+}
+void RestoreEdgeRows(Ui& ui, const EdgeRows& e) {
+  Screen& s = ui.screen;
+  auto put = [&s](int r, const std::vector<uint16_t>& cells) {
+    std::size_t n = std::min(cells.size(), static_cast<std::size_t>(s.Cols()));
+    std::copy_n(cells.begin(), n,
+                s.video.cells.begin() + static_cast<std::ptrdiff_t>((r - 1) * s.Cols()));
+  };
+  put(1, e.top);
+  put(s.video.rows, e.bottom);
+  ShowHotkeyLegend(ui);
+}
+
+// Closes the pull-down, applies the display settings and puts back the bar and the legend.
+void ApplyDisplayUnderMenu(Ui& ui) {
+  Screen& s = ui.screen;
+  EdgeRows e = SaveEdgeRows(s);
+  bool legend_row = s.rows < s.video.rows;
+  FreeMenu(ui, -kMenuSettings);
+  ApplyDisplaySettings(ConfigSettings, ui);
+  if (legend_row) s.rows = s.video.rows - 1;
+  RestoreEdgeRows(ui, e);
+}
+
+void FileDialog(Ui& ui, const SettingsHooks& hooks) {
+  static int current = 1;
+  Config& c = ConfigSettings;
+  g_data_copy = c.text[kDaten];
+  g_index_copy = c.text[kIndex];
+  const std::string old_log = c.text[kLog];
+  SettingDialog d = PullDownDialog(1, "Verzeichnisse & Dateien", {19, 4, 66, 18}, 2,
+                                   kHelpFileSettings);
+  for (;;) {
+    RunDialogInWindow(ui, d, current, 0, true);
+    TrimText(g_data_copy);
+    TrimText(g_index_copy);
+    bool data_changed = g_data_copy != c.text[kDaten];
+    bool index_changed = g_index_copy != c.text[kIndex];
+    if (!data_changed && !index_changed) break;
+    if (!data_changed || !index_changed) {
+      ErrorBox(ui, "Sie können Datenbank und Indexdatei nur gemeinsam ändern"_cp, kHelpGeneral);
+      continue;
+    }
+    std::string upper_data = g_data_copy, upper_index = g_index_copy;
+    UpperText(upper_data);
+    UpperText(upper_index);
+    if (upper_data == upper_index) {
+      ErrorBox(ui, "Datenbank und Indexdatei müssen unterschiedliche Namen haben"_cp, kHelpGeneral);
+      continue;
+    }
+    if (g_data_copy.empty() || g_index_copy.empty()) {
+      ErrorBox(ui, "Datenbank und Indexdatei müssen angegeben werden"_cp, kHelpGeneral);
+      continue;
+    }
+    const std::string old_data = c.text[kDaten], old_index = c.text[kIndex];
+    c.text[kDaten] = g_data_copy;
+    c.text[kIndex] = g_index_copy;
+    if (!hooks.load_database || hooks.load_database()) break;
+    ErrorBox(ui, "Datenbank konnte nicht geladen werden", kHelpLoadError);
+    c.text[kDaten] = old_data;
+    c.text[kIndex] = old_index;
+    MessageBox(ui, "Lade alte Datenbank", false);
+    PresentScreen(ui);
+    bool back = hooks.load_database();
+    CloseMessageBox(ui);
+    if (!back) {
+      ErrorBox(ui, "Fortfahren nicht möglich"_cp, kHelpLoadError);
+      throw ProgramExit{10};
+    }
+    break;
+  }
+  if (c.text[kLog] != old_log && hooks.settings_changed) hooks.settings_changed();
+}
+
+void DisplayDialog(Ui& ui) {
+  static int current = 1;
+  SettingDialog d = PullDownDialog(2, "Display-Modi & Farben", {13, 5, 66, 14}, 2,
+                                   kHelpDisplaySettings);
+  d.headings = {{"Farbeinstellungen", 0, 2}};
+  RunDialogInWindow(ui, d, current, 0, true);
+  ApplyDisplayUnderMenu(ui);
+}
+
+void ChartSettingsDialog(Ui& ui) {
+  static int current = 1;
+  SettingDialog d = PullDownDialog(3, "Chart-Darstellung", {18, 6, 66, 22}, 2, kHelpChartSettings);
+  RunDialogInWindow(ui, d, current, 0, true);
+}
+
+void DepotSettingsDialog(Ui& ui) {
+  static int current = 1;
+  SettingDialog d = PullDownDialog(6, "Depotsaldo & Anleihen", {12, 9, 66, 19}, 2,
+                                   kHelpDepotSettings);
+  RunDialogInWindow(ui, d, current, 0, true);
+}
+
+void PrinterDialog(Ui& ui) {
+  static int current = 1;
+  SettingDialog d = PullDownDialog(7, "Drucker-Einstellungen", {13, 10, 66, 23}, 1,
+                                   kHelpPrinterSettings);
+  d.headings = {{"Grafikmodus-Initialisierung", 0, 3}, {"Zeilenabstand in/nach Grafikmodus", 0, 9}};
+  RunDialogInWindow(ui, d, current, 0, true);
+}
+
+// "Einstellung laden": ZENTAR.CFG read again; a database named anew is loaded.
+void ReloadSettings(Ui& ui, const SettingsHooks& hooks) {
+  Config& c = ConfigSettings;
+  const std::string old_data = c.text[kDaten], old_index = c.text[kIndex];
+  FreeMenu(ui, -kMenuSettings);
+  ReadConfig(c, [&ui](std::string_view m) { ErrorBox(ui, m, kHelpGeneral); });
+  ApplyDisplayUnderMenu(ui);
+  if (hooks.settings_changed) hooks.settings_changed();
+  MessageBox(ui, "ZENTAR.CFG gelesen", false);
+  PresentScreen(ui);
+  if (ui.clock) ui.clock->SleepMs(1000);
+  CloseMessageBox(ui);
+  if ((c.text[kDaten] != old_data || c.text[kIndex] != old_index) && hooks.load_database &&
+      !hooks.load_database()) {
+    ErrorBox(ui, "Datenbank konnte nicht geladen werden", kHelpLoadError);
+    throw ProgramExit{10};
+  }
+}
+
 void ShowLegend(Ui& ui, KeyPress& k) {
   k = KeyLegendMenu(ui, 0, 0,
                     {{"CR   Auswahl", {key::kEnter, 0, false}},
@@ -629,6 +1014,7 @@ bool OutputDialog(Ui& ui) {
 }  // namespace
 
 int SettingWidth(const SettingField& f) {
+  if (f.width) return f.width;
   switch (f.kind) {
     case K::kYesNo:
       return 4;
@@ -645,9 +1031,17 @@ int SettingWidth(const SettingField& f) {
       return static_cast<int>(w);
     }
     case K::kReal:
-      return DigitCount(f.maximum) + 1 + f.decimals;
+      return DigitCount(static_cast<int>(f.real_maximum > 0 ? f.real_maximum : f.maximum)) + 1 +
+             f.decimals;
     case K::kAction:
+    case K::kOpen:
       return static_cast<int>(f.label.size());
+    case K::kColour:
+      return 10;  // "Dunkelgrau"
+    case K::kDate:
+      return g_text_settings.date_width;
+    case K::kBytes:
+      return 40;  // ten bytes of three digits and their commas
   }
   return 1;
 }
@@ -670,8 +1064,13 @@ std::string SettingText(const SettingField& f) {
     case K::kCycle:
     case K::kList: {
       int v = ValueIndex(f);
-      return v < 0 ? std::to_string(static_cast<long>(Number(f)))
-                   : std::string(f.values[static_cast<std::size_t>(v)]);
+      if (v < 0) return std::to_string(static_cast<long>(Number(f)));
+      std::string t(f.values[static_cast<std::size_t>(v)]);
+      if (f.numbered) {
+        t.erase(0, t.find_first_not_of(' '));
+        t = t.substr(0, t.find("  "));
+      }
+      return t.substr(0, static_cast<std::size_t>(SettingWidth(f)));
     }
     case K::kReal: {
       char buf[64];
@@ -681,7 +1080,16 @@ std::string SettingText(const SettingField& f) {
       return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))), ' ') + t;
     }
     case K::kAction:
+    case K::kOpen:
       return std::string(f.label);
+    case K::kColour: {
+      int v = static_cast<int>(Number(f));
+      return v < 16 ? std::string(ColourName(v)) : std::to_string(v);
+    }
+    case K::kDate:
+      return DateOf(f) ? DateText(DateOf(f)) : std::string();
+    case K::kBytes:
+      return BytesText(BytesOf(f));
   }
   return {};
 }
@@ -741,12 +1149,15 @@ bool PriceParameterDialog(Ui& ui, bool for_writing) {
 
 bool MovingAverageDialog(Ui& ui) {
   static const std::vector<SettingField> fields = [] {
-    std::vector<std::string_view> colours;
-    for (int c = 0; c < 16; ++c) colours.push_back(ColourName(c));
+    auto colour = [](int key, int row) {
+      SettingField f = YesNo(key, 11, row, "", 11);
+      f.kind = K::kColour;
+      return f;
+    };
     return std::vector<SettingField>{
-        NumberOf(kGld1, 5, 1, "\xC4\xC4\xC4", 0, 9999), Choice(K::kList, kGldc1, 11, 1, "", 11, colours),
-        NumberOf(kGld2, 5, 2, "---", 0, 9999), Choice(K::kList, kGldc2, 11, 2, "", 11, colours),
-        NumberOf(kGld3, 5, 3, "\xF9\xF9\xF9", 0, 9999), Choice(K::kList, kGldc3, 11, 3, "", 11, colours)};
+        NumberOf(kGld1, 5, 1, "\xC4\xC4\xC4", 0, 9999), colour(kGldc1, 1),
+        NumberOf(kGld2, 5, 2, "---", 0, 9999),             colour(kGldc2, 2),
+        NumberOf(kGld3, 5, 3, "\xF9\xF9\xF9", 0, 9999), colour(kGldc3, 3)};
   }();
   static int current = 1;
   Screen& s = ui.screen;
@@ -768,9 +1179,52 @@ const std::vector<SettingField>& TeletextSettingFields() {
   return fields;
 }
 
+const std::vector<SettingField>& SettingsDialogFields(int entry) {
+  static const std::vector<SettingField> files = MakeFileFields(),
+                                         display = MakeDisplayFields(),
+                                         chart = MakeChartFields(), depot = MakeDepotFields(),
+                                         printer = MakePrinterFields(), none;
+  switch (entry) {
+    case 1:
+      return files;
+    case 2:
+      return display;
+    case 3:
+      return chart;
+    case 4:
+      return PriceParameterFields();
+    case 5:
+      return TeletextSettingFields();
+    case 6:
+      return depot;
+    case 7:
+      return printer;
+    default:
+      return none;
+  }
+}
+
 void RunSettingsEntry(Ui& ui, int entry, const SettingsHooks& hooks) {
   MarkMenuBar(ui, false, 0);
   switch (entry) {
+    case 1:
+      FileDialog(ui, hooks);
+      return;
+    case 2:
+      DisplayDialog(ui);
+      return;
+    case 3:
+      ChartSettingsDialog(ui);
+      return;
+    case 6:
+      DepotSettingsDialog(ui);
+      return;
+    case 7:
+      PrinterDialog(ui);
+      return;
+    case 8:
+      ReloadSettings(ui, hooks);
+      return;
     case 4:
       PriceParameterDialog(ui, false);
       return;

@@ -24,6 +24,10 @@ enum class SettingKind : uint8_t {
   kList,    // Enter opens a list of the values
   kReal,    // maximum with decimals
   kAction,  // the label is the field (OK)
+  kColour,  // a colour by its name, shown in it; Up/PgUp next, Down/PgDn previous
+  kDate,    // a date key, edited as a date
+  kBytes,   // a printer key: bytes in decimal separated by ","
+  kOpen,    // the label is the field; Enter opens another window
 };
 
 struct SettingField {
@@ -40,6 +44,13 @@ struct SettingField {
   bool upper_case = false;      // text: letters become capitals
   bool input_directory = false;  // text: the price-file directory, checked after editing
   bool io_address = false;       // text: VTIO, up to four hexadecimal digits
+  double real_maximum = 0;       // real: the largest value
+  std::string_view suffix;       // shown behind the field (" %")
+  std::string_view list_title;   // list: the title of its menu
+  int width = 0;                 // cells the field covers when not its natural width
+  bool numbered = false;  // list: each value's text begins with the value; shown up to "  "
+  std::string* text_ref = nullptr;  // text: edits this copy instead of the setting
+  bool (*open)(Ui&) = nullptr;   // open: the window Enter opens
 };
 
 // A heading between the fields.
@@ -72,7 +83,15 @@ bool MovingAverageDialog(Ui& ui);
 // What the settings menu needs from the program around it.
 struct SettingsHooks {
   std::function<void()> program_info;  // the "Programm-Info" window
+  // Closes the database and loads the one ConfigSettings names now; false when that failed.
+  std::function<bool()> load_database;
+  // The settings in memory were read again or LOG changed: the reading log and the
+  // database's settings follow them.
+  std::function<void()> settings_changed;
 };
+
+// The fields of the dialogs of the settings pull-down by entry (1-3, 5-7).
+const std::vector<SettingField>& SettingsDialogFields(int entry);
 
 // The fields of "Videotext-Steuerung".
 const std::vector<SettingField>& TeletextSettingFields();

@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
+#include "editor/text_editor.h"
 #include "platform/cp437.h"
 #include "records/adjustments.h"
 #include "records/catalogue_dialogs.h"
@@ -22,7 +23,6 @@ namespace zentar {
 
 namespace {
 
-constexpr int kHelpSetSelection = 166;
 constexpr int kNoteCol = 36;
 constexpr int kNoteWidth = 20;
 constexpr uint8_t kCtrlD = 4;
@@ -449,7 +449,7 @@ KeyPress EditDetailField(Database& db, Ui& ui, int& i, const FieldPlace& p) {
       IdentifierList(db, ui, i);
       break;
     default:  // the information text
-      ShowNotAvailable(ui);
+      EditInfoText(ui, r.name, db.files.read_only);
       break;
   }
   if (changed) db.Record(i).modified = true;
@@ -553,7 +553,7 @@ uint8_t ArchiveMenu(Database& db, Ui& ui) {
       args.position = &position;
       args.keys = BarKeys();
       args.keys.exts += static_cast<char>(key::kF5);
-      args.help_topic = kHelpSetSelection;
+      args.help_topic = kHelpArchiveSelection;
       sel = SetSelection(db, ui, args);
       if (sel.key.ch == key::kEsc) return key::kEsc;
       if (IsBarKey(sel.key)) return sel.key.ext;

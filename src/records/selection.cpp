@@ -4,6 +4,7 @@
 #include <string>
 
 #include "records/catalogue_dialogs.h"
+#include "records/master_data.h"
 #include "calendar/texts.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
@@ -22,6 +23,7 @@ std::vector<KeyLegend> ChooserLegend() {
           {"F5 Chart", {0, key::kF5, false}},
           {std::string("F8 löschen"_cp), {0, key::kF8, false}},
           {"F9 Chart direkt", {0, key::kF9, false}},
+          {"^E Export in Datei", {5, 0, false}},
           {"^A Umw. in Aktie", {1, 0, false}},
           {"^N Umw. in Anleihe", {14, 0, false}},
           {"^O Umw. in Option", {15, 0, false}},
@@ -129,7 +131,7 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
   ExitKeys exits = args.extra;
   exits.exts += std::string{static_cast<char>(key::kF1), static_cast<char>(key::kF2),
                             static_cast<char>(key::kF8)};
-  exits.chars += std::string{1, 14, 15, 23};
+  exits.chars += std::string{1, 5, 14, 15, 23};
   std::vector<bool> flags(all.size(), false);
   if (args.multiple && args.checked)
     for (std::size_t k = 0; k < all.size(); ++k)
@@ -181,6 +183,10 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
         flags.assign(all.size(), false);
         current = all.empty() ? 0 : std::min(current, all.back());
       }
+      continue;
+    }
+    if (k.ch == 5) {  // ^E: the security at the cursor with its master data and prices
+      if (!all.empty()) ExportSecurity(db, ui, current);
       continue;
     }
     if (SecurityType t = TypeOfKey(k.ch); t && !all.empty()) {

@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "records/info_texts.h"
+#include "records/master_data.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
 #include "ui/topics.h"
@@ -251,6 +252,16 @@ int Learn(Database& db, Ui& ui, const std::string& code, bool& stop) {
   return current;
 }
 
+std::vector<uint16_t> SaveRow(const Screen& s, int row) {
+  auto first = s.video.cells.begin() + static_cast<std::ptrdiff_t>((row - 1) * s.Cols());
+  return std::vector<uint16_t>(first, first + s.Cols());
+}
+
+void RestoreRow(Screen& s, int row, const std::vector<uint16_t>& cells) {
+  std::copy(cells.begin(), cells.end(),
+            s.video.cells.begin() + static_cast<std::ptrdiff_t>((row - 1) * s.Cols()));
+}
+
 std::vector<std::string> SplitFields(std::string line) {
   TrimText(line);
   UpperText(line);
@@ -333,18 +344,45 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
   bool group_changed = false;
   int report_unknown = -1;  // not asked yet
   std::string line;
-  while (!msg.abort_requested && ReadTextLine(f, line)) {
+  // ^I: the master data after an identifier line that gave no security are passed over
+  auto skip_block = [&] {
+    std::string rest;
+    while (mode == kCtrlI && ReadTextLine(f, rest, kMaxImportLine)) {
+      TrimText(rest);
+      if (rest.empty()) break;
+    }
+  };
+  std::vector<uint16_t> bottom_row = SaveRow(ui.screen, ui.screen.video.rows);
+  while (!msg.abort_requested && ReadTextLine(f, line, kMaxImportLine)) {
+    if (std::any_of(line.begin(), line.end(),
+                    [](char ch) { return static_cast<uint8_t>(ch) < 32 && ch != '\t'; })) {
+      // no text file: said, and nothing of it taken
+      ErrorBox(ui, "Fehler in Zeile \"" + line.substr(0, 55) + "\"", kHelpGeneral);
+      skip_block();
+      continue;
+    }
     std::vector<std::string> fields = SplitFields(line);
+    // a name that is the WPKN too is written with "#"
+    bool name_is_wpkn = fields[0].size() > 1 && fields[0][0] == '#';
+    if (name_is_wpkn) {
+      fields[0].erase(0, 1);
+      TrimText(fields[0]);
+    }
     if (fields[0].empty()) continue;
     IdentifierLookup l = FindIdentifier(db, fields[0]);
-    if (mode == kCtrlL) {
+    if (mode == kCtrlL || mode == kCtrlI) {
       int i = l.found ? l.owner : 0;
       if (!i) {
         bool stop = false;
         i = Learn(db, ui, fields[0], stop);
         if (stop) break;
-        if (!i) continue;
+        if (!i) {
+          skip_block();
+          continue;
+        }
       }
+      uint16_t number = db.Record(i).number;
+      if (name_is_wpkn) SetWpkn(db, i, fields[0]);
       for (std::size_t n = 1; n < fields.size(); ++n) {
         const std::string& field = fields[n];
         if (field.empty()) continue;
@@ -355,6 +393,22 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
         } else {
           AddFurtherIdentifier(db, i, field);
         }
+      }
+      i = TableIndexOfNumber(db, number);  // taking an identifier may have written others
+      if (mode == kCtrlI) {
+        MasterDataHooks hooks;
+        hooks.report = [&ui](std::string_view text) { ErrorBox(ui, text, kHelpGeneral); };
+        hooks.aborted = [&msg] { return msg.abort_requested; };
+        hooks.show_name = [&ui](std::string_view name) {
+          Screen& s = ui.screen;
+          std::string shown(name);
+          shown.resize(static_cast<std::size_t>(s.Cols()), ' ');
+          WriteTextAttr(s, 1, s.video.rows, shown, s.colours.window);
+          PresentScreen(ui);
+        };
+        ReadMasterData(db, ui, f, i, hooks);
+        changed.push_back(number);
+        continue;
       }
       SecurityRecord& r = db.Record(i);
       if (target.kind == SelectionEntry::kSector && target.number && r.sector != target.number) {
@@ -386,6 +440,7 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
       Rename(db, i, value);
   }
   std::fclose(f);
+  RestoreRow(ui.screen, ui.screen.video.rows, bottom_row);
   msg.long_running = false;
   msg.abort_requested = false;
   std::sort(changed.begin(), changed.end());
@@ -444,7 +499,7 @@ void ChangeEntries(Database& db, Ui& ui, KeyPress k, SelectionEntry at, int& pos
     } else if (DbAsk(db, "Branche wirklich löschen?"_cp, false, kHelpGeneral)) {
       RemoveSector(db, at.number);
     }
-  } else {  // ^K, ^L, ^W
+  } else {  // ^I, ^K, ^L, ^W
     if (k.ch == kCtrlL && !Resolve(db, ui, at)) return;
     std::string name(kDefaultListFile);
     if (!PromptText(ui, "Dateiname:", kMaxListFileName, name) || name.empty()) return;
@@ -466,7 +521,7 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
   m.exit_keys = args.keys;
   for (uint8_t code : {key::kF1, key::kF2, key::kF4, key::kF5, key::kF6, key::kF8, key::kF10})
     m.exit_keys.exts += static_cast<char>(code);
-  m.exit_keys.chars += std::string{kCtrlF, kCtrlK, kCtrlL, kCtrlN, kCtrlS, kCtrlW};
+  m.exit_keys.chars += std::string{kCtrlE, kCtrlF, kCtrlI, kCtrlK, kCtrlL, kCtrlN, kCtrlS, kCtrlW};
 
   SelectionResult result;
   for (;;) {
@@ -518,6 +573,10 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
       done({key::kEnter, 0, false}, at);
       break;
     }
+    if (k.ch == kCtrlE) {
+      if (Resolve(db, ui, at)) ExportList(db, ui, EntryList(db, at));
+      continue;
+    }
     if (k.ch == kCtrlS) {
       std::string text;
       if (!PromptText(ui, "Synonym oder WPKN:", kMaxSearchText, text, true) || text.empty())
@@ -534,7 +593,7 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
     // everything else changes the database
     bool changes = IsExt(k, key::kF2) || IsExt(k, key::kF4) || IsExt(k, key::kF6) ||
                    IsExt(k, key::kF8) || IsExt(k, key::kF10) || k.ch == kCtrlK || k.ch == kCtrlL ||
-                   k.ch == kCtrlW;
+                   k.ch == kCtrlW || k.ch == kCtrlI;
     if (changes && !RefuseReadOnly(db)) ChangeEntries(db, ui, k, at, pos, brgrp);
   }
   if (args.help_topic) PopHelpTopic(ui);

@@ -34,7 +34,8 @@ struct SelectionResult {
 SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args);
 
 // Reads a list file into the database; mode is the key: ^L (12) identifiers and the target
-// entry, ^K (11) new names, ^W (23) WPKNs. False when the file could not be opened.
+// entry, ^I (9) identifiers and the master data that follow each identifier line, ^K (11)
+// new names, ^W (23) WPKNs. False when the file could not be opened.
 bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
                   SelectionEntry target);
 

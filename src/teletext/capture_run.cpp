@@ -22,8 +22,6 @@ namespace zentar {
 
 namespace {
 
-constexpr int kHelpControlFiles = 168;
-constexpr int kHelpCapture = 193;
 constexpr int kSignalTries = 9;
 constexpr int kLoopWaitMs = 40;  // between two acquisition steps the run waits for a key
 

@@ -22,8 +22,6 @@ namespace {
 constexpr const char* kInfoFile = "VTINFO.TXT";
 constexpr const char* kTempFile = "TEMP$$$Y.DA";
 constexpr int kMaxPages = 16370;
-constexpr int kHelpPage = 178;
-constexpr int kHelpList = 209;
 
 struct InfoFile {
   std::vector<std::string> lines;  // each up to 80 characters
@@ -73,7 +71,7 @@ void ShowPage(Ui& ui, const InfoFile& info, int s, int t) {
     std::string text = info.lines[at].substr(0, 41);
     WriteTextAttr(sc, 20, top + 1 + k, text, sc.colours.window);
   }
-  PushHelpTopic(ui, kHelpPage);
+  PushHelpTopic(ui, kHelpVtPage);
   for (KeyPress k;;) {
     k = ReadKeyPress(ui);
     if (k.ch == key::kEnter || k.ch == key::kEsc) break;
@@ -135,7 +133,7 @@ void VtInfoViewer(Database& db, Ui& ui) {
     m.exit_keys = ExitKeys::Exts({key::kF8});
     m.help_base = 0;
     SelectMenu(ui, kMenuVtInfo);
-    PushHelpTopic(ui, kHelpList);
+    PushHelpTopic(ui, kHelpVtList);
     int entry = current;
     KeyPress k = ListMenu(ui, titles, entry, m);
     PopHelpTopic(ui);

@@ -24,6 +24,12 @@ constexpr int kHelpDirectory = 317;       // "Ungültiges Verzeichnis"
 constexpr int kHelpIoAddress = 318;       // "Fehlerhafte IO-Adresse"
 constexpr int kHelpSettingsMenu = 140;    // the "Einstellung" pull-down
 constexpr int kHelpTeletextSettings = 84; // "Videotext-Steuerung": 84 + field - 1
+constexpr int kHelpFileSettings = 46;     // "Verzeichnisse & Dateien": 46 + field - 1
+constexpr int kHelpDisplaySettings = 53;  // "Display-Modi & Farben": 53 + field - 1
+constexpr int kHelpChartSettings = 65;    // "Chart-Darstellung": 65 + field - 1
+constexpr int kHelpDepotSettings = 95;    // "Depotsaldo & Anleihen": 95 + field - 1
+constexpr int kHelpPrinterSettings = 526; // "Drucker-Einstellungen": 526 + field - 1
+constexpr int kHelpPrinterBytes = 539;    // a wrong printer byte sequence
 constexpr int kHelpDepots = 240;          // the "Depot" pull-down with the list of depots
 constexpr int kHelpDepotScreen = 241;     // the depot screen
 constexpr int kHelpPassword = 242;        // "Passwort:" and the new password
@@ -37,6 +43,14 @@ constexpr int kHelpValuation = 249;       // the balance and the switches of the
 constexpr int kHelpPriceWarning = 185;    // the "Warnung" menu of a price reading
 constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal, GRAFTM
 constexpr int kHelpChart = 541;             // the chart pull-down, the chart screen and its keys
+constexpr int kHelpListSelection = 160;     // the set selection before a ranking list
+constexpr int kHelpArchiveSelection = 166;  // the set selection of the archive
+constexpr int kHelpControlFiles = 168;      // the list of teletext control files
+constexpr int kHelpVtPage = 178;            // one page of VTINFO.TXT
+constexpr int kHelpCapture = 193;           // the screen of a teletext capture run
+constexpr int kHelpVtList = 209;            // the pages of VTINFO.TXT
+constexpr int kHelpInfoFileError = 182;     // writing WPINFO.TXT failed
+constexpr int kHelpEditor = 455;            // the text editor's key legend
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuSettings = 19;

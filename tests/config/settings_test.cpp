@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "calendar/texts.h"
 #include "config/config.h"
 #include "platform/cp437.h"
 #include "temp_dir.h"
@@ -233,8 +236,9 @@ class SettingsMenuTest : public testing::InTempDir {
 
 // The pull-down opens the teletext dialog: a wrong I/O address is refused and edited again,
 // "Erster Suchkreis" above "Letzter Suchkreis" comes down to it; nothing is written until
-// "Einstellung speichern"; entries without their dialog yet say so; Left leaves.
+// "Einstellung speichern"; Left leaves.
 TEST_F(SettingsMenuTest, TeletextSettingsAndSaving) {
+  Key(key::kHome);
   for (int e = 1; e < 5; ++e) Key(key::kDown);
   Char(13);  // "Videotext-Steuerung"
   Char(13);  // IO-Adresse
@@ -255,8 +259,6 @@ TEST_F(SettingsMenuTest, TeletextSettingsAndSaving) {
   f.keys.AddText("3");
   Char(13);
   Char(27);  // leave the dialog
-  Key(key::kHome);
-  Char(13);  // "Verzeichnisse & Dateien": not yet
   EXPECT_FALSE(std::filesystem::exists("ZENTAR.CFG"));
   Key(key::kEnd);
   Key(key::kUp);  // "Einstellung speichern"
@@ -264,7 +266,6 @@ TEST_F(SettingsMenuTest, TeletextSettingsAndSaving) {
   Key(key::kLeft);
   EXPECT_EQ(SettingsMenu(f.ui, {}), key::kLeft);
   EXPECT_TRUE(f.WasShown("Fehlerhafte IO-Adresse"));
-  EXPECT_TRUE(f.WasShown(std::string("noch nicht verfügbar"_cp)));
   EXPECT_TRUE(f.WasShown("ZENTAR.CFG geschrieben"));
   EXPECT_EQ(ConfigSettings.text[kVtio], "2F8");
   EXPECT_EQ(ConfigSettings.vtio_port, 0x2F8);
@@ -275,6 +276,203 @@ TEST_F(SettingsMenuTest, TeletextSettingsAndSaving) {
   ReadConfig(read, [](std::string_view) {});
   EXPECT_EQ(read.text[kVtio], "2F8");
   EXPECT_EQ(read.Byte(kVtmin), 1);
+}
+
+}  // namespace
+}  // namespace zentar
+
+namespace zentar {
+namespace {
+
+class SettingsDialogs : public SettingsMenuTest {
+ protected:
+  // Home, then the keys, then Enter on the field reached.
+  void Open(std::initializer_list<uint8_t> moves) {
+    Key(key::kHome);
+    for (uint8_t m : moves) Key(m);
+    Char(13);
+  }
+  void Type(const std::string& text, int clear = 12) {
+    for (int i = 0; i < clear; ++i) Key(key::kDel);
+    f.keys.AddText(text.c_str());
+    Char(13);
+  }
+  double Value(NumberKey k) const { return ConfigSettings.number[k]; }
+};
+
+// "Chart-Darstellung": numbers above their maximum are ignored, yes/no fields toggle, dates
+// become dates, the real keeps its decimal; the moving-average window edits days and colours.
+TEST_F(SettingsDialogs, ChartSettings) {
+  const uint8_t down = key::kDown;
+  double log_chart = Value(kLogcha);
+  Open({down, down, down, down, down, down});  // "Momentum (Tage)"
+  Type("30");
+  Open({down, down, down, down, down, down});
+  Type("10000");
+  Open({key::kRight});  // "bis zum"
+  Type("1.12.99");
+  Open({down, down, key::kRight});  // "logarithmisch"
+  Open({down, down, down, down, down, key::kRight});  // "Min-Zoomfaktor"
+  Type("2,5");
+  Open({down, down, down, down, down, down, key::kRight, down, down});  // "P&F Box-Umkehr"
+  Type("100");
+  Key(key::kEnd);  // "Beschriftung"
+  Key(key::kLeft);  // "Gleit. Durchschnitte"
+  Char(13);
+  Key(key::kHome);
+  Char(13);
+  Type("38", 4);
+  Key(key::kRight);  // its colour: one further with PgUp
+  Key(key::kPgUp);
+  Char(13);
+  Key(key::kHome);  // the window remembers its field: left on the first, as found
+  Char(27);
+  Char(27);
+  RunSettingsEntry(f.ui, 3);
+  EXPECT_EQ(Value(kMoment), 30);
+  EXPECT_EQ(ConfigSettings.date[kMaxdat], PackedDateFromText("1.12.99"));
+  EXPECT_EQ(Value(kLogcha), log_chart != 0 ? 0 : 1);
+  EXPECT_DOUBLE_EQ(Value(kMinfak), 2.5);
+  EXPECT_EQ(Value(kPfbox), 3);  // above 99: kept
+  EXPECT_EQ(Value(kGld1), 38);
+  EXPECT_EQ(Value(kGldc1), 4);  // Cyan (3) and one on
+  EXPECT_TRUE(f.WasShown("Tage  Farbe"));
+  EXPECT_FALSE(std::filesystem::exists("ZENTAR.CFG"));
+}
+
+// Colours wrap around 0..255 both ways; the text mode changes the screen and the bar and the
+// key legend are put back in the new mode.
+TEST_F(SettingsDialogs, ColoursWrapAndTheTextModeChangesTheScreen) {
+  ConfigSettings.number[kForegr] = 255;
+  ConfigSettings.number[kBackgr] = 0;
+  WriteTextAttr(f.ui.screen, 1, 1, "  Kurse     Depot", 0x30);
+  f.ui.screen.rows = f.ui.screen.video.rows - 1;
+  Open({key::kDown});  // "Vordergrund"
+  Key(key::kUp);
+  Char(13);
+  Key(key::kRight);  // "Hintergrund": PgDn opens it and steps at once
+  Key(key::kPgDn);
+  Char(27);
+  Open({key::kRight});  // "Text-Modus"
+  Key(key::kEnd);  // "3 VGA 50x16"
+  Char(13);
+  Char(27);
+  RunSettingsEntry(f.ui, 2);
+  EXPECT_EQ(Value(kForegr), 0);
+  EXPECT_EQ(Value(kBackgr), 255);
+  EXPECT_EQ(Value(kTextMode), 3);
+  EXPECT_EQ(f.ui.screen.video.rows, 50);
+  EXPECT_EQ(f.ui.screen.rows, 49);
+  EXPECT_EQ(f.Row(1, 1, 17), "  Kurse     Depot");
+  EXPECT_NE(f.Row(50).find("= Hotkey"), std::string::npos);
+}
+
+// "Verzeichnisse & Dateien": the database's names change only together, differ and are not
+// empty; a database that does not load brings the old one back.
+TEST_F(SettingsDialogs, DatabaseNamesChangeTogetherOrNotAtAll) {
+  std::vector<std::string> loads;
+  bool load_ok = false;
+  SettingsHooks hooks;
+  hooks.load_database = [&] {
+    loads.push_back(ConfigSettings.text[kDaten] + "/" + ConfigSettings.text[kIndex]);
+    bool ok = load_ok || loads.size() > 1;
+    return ok;
+  };
+  Open({key::kDown});  // "Name der Zentar-Datenbank" only
+  Type("NEU.DAT", 44);
+  Char(27);
+  Char(13);  // "... nur gemeinsam ändern"; the dialog again
+  Open({key::kDown, key::kDown});
+  Type("NEU.DAT", 44);
+  Char(27);
+  Char(13);  // "... unterschiedliche Namen"
+  Open({key::kDown, key::kDown});
+  Type("NEU.IDX", 44);
+  Char(27);
+  Char(13);  // the load fails: "Datenbank konnte nicht geladen werden", then the old one
+  RunSettingsEntry(f.ui, 1, hooks);
+  EXPECT_TRUE(f.WasShown(std::string("Sie können Datenbank und Indexdatei nur gemeinsam ändern"_cp)));
+  EXPECT_TRUE(f.WasShown(std::string("Datenbank und Indexdatei müssen unterschiedliche Namen haben"_cp)));
+  EXPECT_TRUE(f.WasShown("Datenbank konnte nicht geladen werden"));
+  EXPECT_TRUE(f.WasShown("Lade alte Datenbank"));
+  EXPECT_EQ(loads, (std::vector<std::string>{"NEU.DAT/NEU.IDX", "ZENTAR.DAT/ZENTAR.IDX"}));
+  EXPECT_EQ(ConfigSettings.text[kDaten], "ZENTAR.DAT");
+
+  load_ok = true;
+  loads.clear();
+  Open({key::kDown});
+  Type("B.DAT", 44);
+  Open({key::kDown, key::kDown});
+  Type("B.IDX", 44);
+  Open({key::kDown, key::kDown, key::kDown});  // the log
+  Type("LESEN.LOG", 44);
+  Char(27);
+  bool told = false;
+  hooks.settings_changed = [&] { told = true; };
+  RunSettingsEntry(f.ui, 1, hooks);
+  EXPECT_EQ(loads, (std::vector<std::string>{"B.DAT/B.IDX"}));
+  EXPECT_EQ(ConfigSettings.text[kIndex], "B.IDX");
+  EXPECT_EQ(ConfigSettings.text[kLog], "LESEN.LOG");
+  EXPECT_TRUE(told);
+}
+
+// "Depotsaldo & Anleihen" and "Drucker-Einstellungen": lists, reals with " %", dates, cycles
+// and byte sequences (a wrong one is said and the old one stays).
+TEST_F(SettingsDialogs, DepotAndPrinterSettings) {
+  Open({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown});  // "Saldierungsart"
+  Key(key::kDown);
+  Key(key::kDown);  // "Best"
+  Char(13);
+  Open({key::kRight, key::kDown, key::kDown});  // "Anleihengebühr"
+  Type("0,5");
+  Open({key::kRight, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown});  // "Bilanzieren ab"
+  Type("1.7.98");
+  Char(27);
+  RunSettingsEntry(f.ui, 6);
+  EXPECT_EQ(Value(kDepIo), 2);
+  EXPECT_DOUBLE_EQ(Value(kAnlgeb), 0.5);
+  EXPECT_EQ(ConfigSettings.date[kBilanz], PackedDateFromText("1.7.98"));
+  EXPECT_TRUE(f.WasShown("Abrechnen nach"));
+  EXPECT_TRUE(f.WasShown("  0.500 %"));
+
+  Open({});  // "Druckertyp": Epson 9 pin, HP Deskjet
+  Open({key::kDown, key::kDown});  // [640]
+  Type("27,64");
+  Open({key::kDown, key::kDown, key::kDown});  // [720]
+  Type("27,300");
+  Char(13);  // the message
+  Open({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown});  // "in"
+  Type("1,2,3,4,5,6,7,8,9,10,11");
+  Char(13);
+  Char(27);
+  ConfigSettings.printer[kPrn720] = {27, 42};
+  RunSettingsEntry(f.ui, 7);
+  EXPECT_EQ(Value(kPrntyp), 1);
+  EXPECT_EQ(ConfigSettings.printer[kPrn640], (std::vector<uint8_t>{27, 64}));
+  EXPECT_EQ(ConfigSettings.printer[kPrn720], (std::vector<uint8_t>{27, 42}));
+  EXPECT_TRUE(ConfigSettings.printer[kPrnabg].empty());
+  EXPECT_TRUE(f.WasShown(std::string("Ungültiges Byte in Druckersteuerung"_cp)));
+  EXPECT_TRUE(f.WasShown("Drucker-Sequenz zu lang"));
+  EXPECT_TRUE(f.WasShown("HP Deskjet"));
+}
+
+// "Einstellung laden" reads the file again; "Einstellung speichern" writes the values in
+// memory back in place, with the user's comments.
+TEST_F(SettingsDialogs, LoadingAndSavingTheFile) {
+  Write("ZENTAR.CFG", "* meine Einstellungen\r\nMOMENT=20\r\n- Ende\r\nRSI=9\r\n");
+  Key(key::kHome);
+  for (int i = 1; i < 8; ++i) Key(key::kDown);
+  Char(13);  // "Einstellung laden"
+  Char(27);
+  EXPECT_EQ(SettingsMenu(f.ui, {}), key::kEsc);
+  EXPECT_TRUE(f.WasShown("ZENTAR.CFG gelesen"));
+  EXPECT_EQ(Value(kMoment), 20);
+  EXPECT_EQ(Value(kRsi), 9);
+  ConfigSettings.number[kMoment] = 25;
+  RunSettingsEntry(f.ui, 9);
+  std::ifstream in("ZENTAR.CFG", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("* meine Einstellungen\r\nMOMENT=25\r\n- Ende\r\nRSI=9\r\n", 0), 0u) << text;
 }
 
 }  // namespace

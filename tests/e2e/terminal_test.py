@@ -768,6 +768,193 @@ class CaptureTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(t.dir, "245-0.KRS")))  # VTTEMP
 
 
+class SettingsTest(unittest.TestCase):
+    """The "Einstellung" pull-down: a dialog changes a setting, saving writes it in place."""
+
+    def setUp(self):
+        self.t = Terminal()
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_momentum_changed_saved_and_comments_kept(self):
+        t = self.t
+        cfg = os.path.join(t.dir, "ZENTAR.CFG")
+        with open(cfg, "wb") as f:
+            f.write(b"* Meine Einstellungen\r\nMOMENT=12\r\n- Ende der Chartwerte\r\nRSI=9\r\n")
+        t.start()
+        t.keys("M-e")
+        t.wait_for(lambda s: "Chart-Darstellung" in s and "Drucker-Einstellungen" in s)
+        t.keys("Home", "Down", "Down", "Enter")
+        t.wait_for(lambda s: "Momentum (Tage)" in s and "Gleit. Durchschnitte" in s)
+        t.keys("Home")
+        for _ in range(6):  # down the left column to "Momentum (Tage)"
+            t.keys("Down")
+        t.keys("Enter")
+        for _ in range(5):
+            t.keys("Delete")
+        t.keys("45", "Enter")
+        t.wait_for(lambda s: re.search(r"Momentum \(Tage\) +45", s))
+        t.keys("Escape")
+        t.wait_for(lambda s: "Momentum (Tage)" not in s)
+        with open(cfg, "rb") as f:
+            self.assertIn(b"MOMENT=12\r\n", f.read())  # nothing written yet
+        t.keys("End", "Up", "Enter")  # "Einstellung speichern"
+        t.wait_for(lambda s: "ZENTAR.CFG geschrieben" in s)
+        t.wait_for(lambda s: "ZENTAR.CFG geschrieben" not in s)
+        t.keys("Escape")
+        time.sleep(0.3)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        with open(cfg, "rb") as f:
+            text = f.read()
+        self.assertTrue(text.startswith(b"* Meine Einstellungen\r\nMOMENT=45\r\n"
+                                        b"- Ende der Chartwerte\r\nRSI=9\r\n"), text[:200])
+        self.assertIn(b"\r\nDATEN=ZENTAR.DAT\r\n", text)  # the other keys after them
+
+
+def master_data(directory):
+    """The dump without prices and without where the blocks lie: the master data."""
+    out = subprocess.run([DUMP, "--no-prices"], cwd=directory, check=True,
+                         capture_output=True).stdout.decode("cp437").split("\n")
+    kept = []
+    for line in out:
+        line = re.sub(r": position \d+, length \d+", "", line)
+        line = re.sub(r", factor \d+", "", line)
+        line = re.sub(r", \d+ closes, \d+ extended entries from offset \d+", "", line)
+        if re.match(r"(Data file|Index file|  header|  gap|\s+\d+ securities)", line):
+            continue
+        kept.append(line)
+    return kept
+
+
+@unittest.skipUnless(DEMO and DUMP and PRICES, "needs the demo tool, the dump tool and prices")
+class MasterDataTest(unittest.TestCase):
+    """^E of the set selection writes the demo's securities with their master data; ^I reads
+    them into an empty database."""
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_demo_exported_and_imported_into_an_empty_database(self):
+        t = self.t
+        t.start()
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Home", "C-e")  # the shares
+        t.wait_for(lambda s: "Komplettexport" in s)
+        t.keys("End", "Enter")
+        t.wait_for(lambda s: "Dateiname" in s and "AKTIEN.LST" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Dateiname" not in s)
+        t.keys("Down", "Down", "Down", "C-e")  # the currencies, added to the file
+        t.wait_for(lambda s: "Komplettexport" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Dateiname" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "existiert" in s)
+        t.keys("a")
+        t.wait_for(lambda s: "existiert" not in s and "Dateiname" not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Anleihe" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        with open(os.path.join(t.dir, "AKTIEN.LST"), "rb") as f:
+            exported = f.read().decode("cp437")
+        for name in ("DAX", "FTSE 100", "IBM", "MICROSOFT", "SBI", "US-DOLLAR/CHF"):
+            self.assertIn("\r\n" + name + "\r\nTYP: ", "\r\n" + exported)
+        self.assertIn("US-DOLLAR/CHF\r\nTYP: Währung\r\n", exported)
+
+        empty = Terminal()
+        try:
+            shutil.copy(os.path.join(t.dir, "AKTIEN.LST"), empty.dir)
+            with open(os.path.join(empty.dir, "ZENTAR.CFG"), "wb") as f:
+                f.write(b"LERNEN=2\r\n")  # unknown names are taken without questions
+            empty.start()
+            # an empty archive asks for a first security at once: DAX, a share
+            empty.keys("M-a")
+            empty.wait_for(lambda s: "Wertpapierkürzel:" in s)
+            empty.keys("DAX", "Enter")
+            empty.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+            empty.keys("Enter")
+            empty.wait_for(lambda s: " Wertpapier-Daten " in s)
+            empty.keys("Escape")
+            empty.wait_for(lambda s: " Wertpapier-Daten " not in s)
+            empty.keys("Escape")
+            empty.wait_for(lambda s: "DAX" not in s)
+            empty.keys("M-a")
+            empty.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+            empty.keys("C-i")
+            empty.wait_for(lambda s: "Dateiname:" in s and "AKTIEN.LST" in s)
+            empty.keys("Enter")
+            empty.wait_for(lambda s: "Dateiname:" not in s)
+            time.sleep(0.3)
+            empty.keys("Escape")
+            empty.wait_for(lambda s: "Anleihe" not in s)
+            empty.keys("M-q")
+            self.assertEqual(empty.exit_code(), 0)
+            self.assertEqual(master_data(empty.dir), master_data(t.dir))
+        finally:
+            empty.close()
+
+
+@unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
+class InfoTextTest(unittest.TestCase):
+    """The information text of a demo share in the editor: WPINFO.TXT with line ends of CR
+    alone and bytes of every kind keeps all of them but the lines changed."""
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_editing_the_text_of_ibm(self):
+        t = self.t
+        info = os.path.join(t.dir, "WPINFO.TXT")
+        with open(info, "wb") as f:
+            f.write(b"@DAX\rIndex \xff\x00\r@IBM\rbin\x84r \x01\x02\r@SBI\rzuletzt")
+        t.start()
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "MICROSOFT" in s)
+        t.keys("Down", "Down", "Enter")  # IBM
+        t.wait_for(lambda s: re.search(r"Bezeichnung: +IBM", s))
+        t.keys("End", "Up", "Up", "Enter")  # "Information"
+        t.wait_for(lambda s: "Beenden mit F10" in s and "binär" in s)
+        # the line editor takes the keys of one line at a time
+        for keys in (["End"], [" neu"], ["Enter"], ["zweite"], ["Enter"], ["weg"], ["C-y"],
+                     ["C-Home"], ["Home"], ["X"], ["F1"]):
+            t.keys(*keys)
+            time.sleep(0.2)
+        t.wait_for(lambda s: "Hilfe" in s and "Texteditor" in s)  # F1: the editor's help
+        t.keys("F1")  # F1 in the help window: the keys
+        t.wait_for(lambda s: "Zeile löschen" in s and "Textende" in s)
+        t.keys("Escape")
+        time.sleep(0.2)
+        t.keys("F10")
+        t.wait_for(lambda s: "Änderungen speichern?" in s)
+        t.keys("j")
+        t.wait_for(lambda s: "Beenden mit F10" not in s)
+        with open(info, "rb") as f:
+            self.assertEqual(f.read(), b"@DAX\rIndex \xff\x00\r@IBM\rXin\x84r \x01\x02 neu\r"
+                                       b"zweite\r@SBI\rzuletzt")
+        self.assertFalse(os.path.exists(os.path.join(t.dir, "TEMP$$$.DAQ")))
+        for _ in range(3):
+            t.keys("Escape")
+            time.sleep(0.3)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+
 if __name__ == "__main__":
     if not BINARY or not HELP_FILE:
         sys.exit("usage: terminal_test.py PATH-TO-ZENTAR PATH-TO-ZENTAR.HLP"
