@@ -37,7 +37,7 @@ struct PrinterOutput {
     port = n >= 0;
     if (port) {
       std::string device = PrinterPortDevice(n);
-      if (!device.empty()) fd = open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (!device.empty()) fd = open(device.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
       if (fd < 0) status = kPrinterTimeout;  // nothing answers at this port
     } else {
       fd = open(ResolveDosPath(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);

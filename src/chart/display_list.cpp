@@ -273,12 +273,16 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
     exits.exts += static_cast<char>(c);
   int at = 0;
   bool colour_col = false;
-  KeyPress k;
+  KeyPress k, pending;
+  bool has_pending = false;
   for (;;) {
     DisplaySlot& slot = list.slots[static_cast<std::size_t>(at)];
     if (!slot.security) colour_col = false;
     screen.All(db, list, at, colour_col);
-    if (!colour_col) {
+    if (has_pending) {  // a key chosen in the key-legend menu
+      k = pending;
+      has_pending = false;
+    } else if (!colour_col) {
       std::string text = slot.security ? db.Record(slot.security).name : std::string();
       GotoCell(s, screen.window.left + 2, screen.first_row + at);
       ui.edit.start_offset = 0;
@@ -303,12 +307,14 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
       screen.Slot(db, list, at, true, true);
       PresentScreen(ui);
       k = ReadKeyPress(ui);
+    }
+    if (colour_col) {
+      int highest = HighestChartColour();
       if (k.ch == key::kEnter) {
         at = std::min(at + 1, n - 1);
         colour_col = false;
         continue;
       }
-      int highest = HighestChartColour();
       if (IsExtKey(k, key::kPgUp)) {
         slot.colour = static_cast<uint8_t>(slot.colour >= highest ? 0 : slot.colour + 1);
         continue;
@@ -319,11 +325,8 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
       }
     }
     if (IsExtKey(k, key::kF1)) {  // the key legend as a menu; the chosen key comes next
-      KeyPress chosen = KeyLegendMenu(ui, 0, 0, Legend(), 0);
-      if (chosen.ch)
-        PushPendingKeys(ui, {chosen.ch});
-      else if (chosen.ext)
-        PushPendingKeys(ui, {0, chosen.ext});
+      pending = KeyLegendMenu(ui, 0, 0, Legend(), 0);
+      has_pending = pending.ch || pending.ext;
       continue;
     }
     if (k.ch == key::kEsc) break;
