@@ -271,8 +271,8 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
   for (uint8_t c : {key::kLeft, key::kRight, key::kPgUp, key::kPgDn, key::kCtrlPgUp, key::kShiftF3,
                     key::kDel, key::kF1, key::kF8, key::kF10})
     exits.exts += static_cast<char>(c);
-  int at = 0;
-  bool colour_col = false;
+  int at = std::clamp(list.cursor, 0, n - 1);
+  bool colour_col = list.colour_column;
   KeyPress k, pending;
   bool has_pending = false;
   for (;;) {
@@ -386,6 +386,8 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
     if (k.ch == kCtrlL) LoadGroup(db, ui, list);
     if (k.ch == kCtrlS) SaveGroup(db, ui, list);
   }
+  list.cursor = at;
+  list.colour_column = colour_col;
   PopHelpTopic(ui);
   CloseWindow(s, screen.window, save);
   return k;

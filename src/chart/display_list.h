@@ -21,6 +21,8 @@ struct DisplayList {
   std::vector<DisplaySlot> slots;  // text rows - 8 of them
   int fill_position = 0;           // 0-based: where appending goes on
   int colour_counter = 0;          // the next automatic colour
+  int cursor = 0;                  // the editor's slot (0-based) and column, kept between calls
+  bool colour_column = false;
 };
 
 // The program's list: it lives for the whole run and starts empty.
