@@ -179,19 +179,20 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
     KeyPress k = ReadKeyPress(ui);
     if (k.ch == key::kEsc) break;
     int dx = 0, dy = 0;
+    int step = ui.keys.shift_held ? 3 : 1;  // Shift held: 3 pixels
     if (k.ch == 0) {
       switch (k.ext) {
         case key::kLeft:
-          dx = -1;
+          dx = -step;
           break;
         case key::kRight:
-          dx = 1;
+          dx = step;
           break;
         case key::kUp:
-          dy = -1;
+          dy = -step;
           break;
         case key::kDown:
-          dy = 1;
+          dy = step;
           break;
         case key::kCtrlLeft:
           dx = -10;

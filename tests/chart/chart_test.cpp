@@ -216,6 +216,29 @@ TEST_F(Chart, TrendLineDrawsAndErases) {
   for (int x : {cx + 30, cx + 25, cx + 5, cx}) EXPECT_EQ(images.back().At(x, cy + 10), 14) << x;
 }
 
+TEST_F(Chart, TrendLineCrossMovesThreePixelsWithShift) {
+  ConfigSettings.number[kDraw] = 14;
+  ASSERT_TRUE(Draw({3}, PackDate(1, 6, 2000), PackDate(29, 12, 2000)));
+  const ChartFrame& fr = view.frame;
+  int cx = (fr.plot_start + fr.right) / 2, cy = (fr.top + fr.axis_y) / 2;
+  testing::UiFixture f;
+  InputEvent shift_right = InputEvent::Ext(key::kRight), shift_up = InputEvent::Ext(key::kUp);
+  shift_right.shift = shift_up.shift = true;
+  f.keys.Add(InputEvent::Char(12));  // Ctrl-L
+  f.keys.Add(shift_right);
+  f.keys.Add(shift_up);
+  f.keys.Add(InputEvent::Ext(key::kRight));  // and one plain step
+  f.keys.Add(InputEvent::Char(key::kEnter));  // the start point where the cross is
+  f.keys.Add(InputEvent::Char(key::kEsc));
+  f.keys.Add(InputEvent::Char(key::kEsc));
+  ChartKeys(f.ui, view);
+  const GraphicsImage& at = f.display.images[4];  // the cross after the three moves
+  int x = cx + 4, y = cy - 3;
+  EXPECT_EQ(at.At(x, y), 14);          // its centre
+  EXPECT_EQ(at.At(x + 4, y), 14);      // the ends of its arms
+  EXPECT_EQ(at.At(x, y - 4), 14);
+}
+
 TEST_F(Chart, F2SavesThePictureAsPng) {
   ASSERT_TRUE(Draw({3}, PackDate(1, 6, 2000), PackDate(29, 12, 2000)));
   testing::UiFixture f;
