@@ -608,8 +608,10 @@ bool PrintRun(Database& db, Ui& ui, const std::vector<ChartEntry>& entries) {
 
 KeyPress AdvanceDeclineChart(Database& db, Ui& ui, const std::vector<int>& securities) {
   ChartSession& cs = Charts();
-  PackedDate start = ConfigSettings.date[kAdline];
   PackedDate end = cs.ad_end ? cs.ad_end : LastTradingDayPacked;
+  PackedDate start = ConfigSettings.date[kAdline];
+  if (!start && end)  // no start set yet: a year back
+    start = PackedDateFromDayNumber(DayNumberFromPackedDate(end) - 365);
   if (!DateRangeDialog(ui, 0, 0, 0, start, end, "Darstellungszeitraum:"))
     return {key::kEsc, 0, false};
   ConfigSettings.date[kAdline] = start;

@@ -75,6 +75,25 @@ std::vector<KeyLegend> Legend() {
           {"ESC  Ende", Char(key::kEsc)}};
 }
 
+// The pull-down "Funktionen": the key legends as a menu; the chosen entry gives its key.
+KeyPress FunctionMenu(Ui& ui) {
+  static int entry = 1;
+  std::vector<KeyLegend> legends = Legend();
+  std::vector<std::string> texts;
+  for (const KeyLegend& l : legends) texts.push_back(l.text);
+  ListMenuArgs a;
+  a.title = "Funktionen";
+  a.hmargin = 1;
+  a.vmargin = 1;
+  Screen& s = ui.screen;
+  uint8_t saved_frame = s.colours.frame;
+  s.colours.frame = s.colours.help_frame;
+  KeyPress k = ListMenu(ui, texts, entry, a);
+  s.colours.frame = saved_frame;
+  if (k.ch == key::kEnter && entry >= 1) return legends[static_cast<std::size_t>(entry - 1)].key;
+  return {};
+}
+
 struct EditorScreen {
   Ui& ui;
   Rect window;
@@ -325,7 +344,7 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
       }
     }
     if (IsExtKey(k, key::kF1)) {  // the key legend as a menu; the chosen key comes next
-      pending = KeyLegendMenu(ui, 0, 0, Legend(), 0);
+      pending = FunctionMenu(ui);
       has_pending = pending.ch || pending.ext;
       continue;
     }

@@ -118,12 +118,14 @@ TEST_F(ListEditor, FunctionMenuEntryActsLikeItsKey) {
   f.keys.AddText("SBI");
   Ch(f, key::kTab);          // placed; Tab to the colour column
   Ch(f, key::kTab);          // and back
-  Ext(f, key::kF1);          // the key legend as menu
+  Ext(f, key::kF1);          // the pull-down "Funktionen"
   Ext(f, key::kDown, 9);     // "PgUp Aktie/F. zurück"
   Ch(f, key::kEnter);
   Ch(f, key::kEsc);
+  f.display.keep_history = true;
   DisplayListEditor(db, f.ui, Displayed());
   EXPECT_EQ(Displayed().slots[0].security, 4);  // the one before SBI
+  EXPECT_TRUE(f.WasShown("Funktionen"));
 }
 
 TEST_F(ListEditor, SectorFillStopsWhenTheSlotsAreFullAndGroupsKeepColours) {
