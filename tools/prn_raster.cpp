@@ -20,7 +20,9 @@ struct Reader {
     pos += seq.size();
     return true;
   }
-  bool Take(const std::string& text) { return Take(std::vector<uint8_t>(text.begin(), text.end())); }
+  bool Take(const std::string& text) {
+    return Take(std::vector<uint8_t>(text.begin(), text.end()));
+  }
   // A decimal number; false when there is no digit.
   bool Number(int& n) {
     std::size_t start = pos;
@@ -71,8 +73,8 @@ bool DecodeEpson(Reader& r, const RasterSettings& s, std::vector<DotImage>& imag
                  std::string& error) {
   bool pins24 = s.type == 2;
   // the pins of each row in the three bytes of a 24-pin column
-  constexpr uint8_t kPin24[8][3] = {{0xE0, 0, 0}, {0x1C, 0, 0}, {0x03, 0x80, 0}, {0, 0x70, 0},
-                                    {0, 0x0E, 0}, {0, 0x01, 0xC0}, {0, 0, 0x38}, {0, 0, 0x07}};
+  constexpr uint8_t kPin24[8][3] = {{0xE0, 0, 0}, {0x1C, 0, 0},    {0x03, 0x80, 0}, {0, 0x70, 0},
+                                    {0, 0x0E, 0}, {0, 0x01, 0xC0}, {0, 0, 0x38},    {0, 0, 0x07}};
   bool in_image = false;
   DotImage img;
   auto finish = [&] {

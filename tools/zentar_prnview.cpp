@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zentar-prnview: cannot read %s\n", input.c_str());
     return 2;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   RasterSettings settings;
   int config_type = -1;
   if (!config_file.empty()) {
@@ -91,15 +92,16 @@ int main(int argc, char** argv) {
     Config c;
     ResetConfig(c);
     ParseConfig(c, f, [](std::string_view message) {
-      std::fprintf(stderr, "zentar-prnview: %.*s\n", static_cast<int>(message.size()), message.data());
+      std::fprintf(stderr, "zentar-prnview: %.*s\n", static_cast<int>(message.size()),
+                   message.data());
     });
     std::fclose(f);
     config_type = c.Byte(kPrntyp);
     for (int k = 0; k < kPrinterKeyCount; ++k)
       settings.sequences[static_cast<std::size_t>(k)] = c.printer[static_cast<std::size_t>(k)];
   }
-  settings.type = type >= 0                       ? type
-                  : GuessPrinterType(bytes) == 1 ? 1
+  settings.type = type >= 0                              ? type
+                  : GuessPrinterType(bytes) == 1         ? 1
                   : config_type >= 0 && config_type <= 2 ? config_type
                                                          : 0;
   std::vector<DotImage> images;

@@ -150,9 +150,8 @@ bool PrintEpson(Ui& ui, const GraphicsSurface& s, const PrintSettings& p, Printe
                                                     : p.sequences[3];
   int columns = max_x + 1;
   // the three bytes of a 24-pin column: each row on three pins, rows 0..7 from the top
-  constexpr uint8_t kPin24[8][3] = {{0xE0, 0, 0},    {0x1C, 0, 0},    {0x03, 0x80, 0},
-                                    {0, 0x70, 0},    {0, 0x0E, 0},    {0, 0x01, 0xC0},
-                                    {0, 0, 0x38},    {0, 0, 0x07}};
+  constexpr uint8_t kPin24[8][3] = {{0xE0, 0, 0}, {0x1C, 0, 0},    {0x03, 0x80, 0}, {0, 0x70, 0},
+                                    {0, 0x0E, 0}, {0, 0x01, 0xC0}, {0, 0, 0x38},    {0, 0, 0x07}};
   bool stopped = false;
   std::vector<uint8_t> band;
   for (int b = 0; b <= MaxY(s) / 8 && !stopped; ++b) {

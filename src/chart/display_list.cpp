@@ -308,7 +308,8 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
       k = LineEdit(ui, text, kNameWidth, kNameWidth, LineEditOptions{}, exits);
       std::string typed = text;
       TrimText(typed);
-      bool lookup = k.ch == key::kEnter || k.ch == key::kTab || (k.ch == 0 && Has(lookup_exts, k.ext));
+      bool lookup =
+          k.ch == key::kEnter || k.ch == key::kTab || (k.ch == 0 && Has(lookup_exts, k.ext));
       if (lookup && !typed.empty()) {
         if (int i = SecurityForText(db, typed)) {
           Place(slot, i);
@@ -350,8 +351,7 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
     }
     if (k.ch == key::kEsc) break;
     if (k.ch == 0 && Has(bar, k.ext) && k.ext != key::kLeft && k.ext != key::kRight) break;
-    if (IsExtKey(k, key::kF2) || IsExtKey(k, key::kF5) || IsExtKey(k, key::kF9) ||
-        k.ch == kCtrlD) {
+    if (IsExtKey(k, key::kF2) || IsExtKey(k, key::kF5) || IsExtKey(k, key::kF9) || k.ch == kCtrlD) {
       if (AnySecurity(list)) break;
       continue;
     }

@@ -43,9 +43,8 @@ PfChart PointFigureColumns(const std::vector<PfPrice>& values, PfBox box, int re
   return c;
 }
 
-AdLineResult AdvanceDeclineLine(Database& db, const std::vector<int>& securities,
-                                PackedDate start, PackedDate end,
-                                std::vector<PriceEntry>& series) {
+AdLineResult AdvanceDeclineLine(Database& db, const std::vector<int>& securities, PackedDate start,
+                                PackedDate end, std::vector<PriceEntry>& series) {
   series.clear();
   if (!start || !end || start > end) return AdLineResult::kTooShort;
   DayNumber first = DayNumberFromPackedDate(start), last = DayNumberFromPackedDate(end);
@@ -54,8 +53,7 @@ AdLineResult AdvanceDeclineLine(Database& db, const std::vector<int>& securities
   std::vector<DayNumber> days;
   for (DayNumber d = first; d <= last; ++d)
     if (IsTradingDay(d)) {
-      if (days.size() >= static_cast<std::size_t>(kMaxAdLineDays))
-        return AdLineResult::kTooLong;
+      if (days.size() >= static_cast<std::size_t>(kMaxAdLineDays)) return AdLineResult::kTooLong;
       days.push_back(d);
     }
   if (days.size() < 2) return AdLineResult::kTooShort;
@@ -86,7 +84,8 @@ AdLineResult AdvanceDeclineLine(Database& db, const std::vector<int>& securities
   if (greatest - least >= 65001) return AdLineResult::kTooLong;
   series.reserve(days.size());
   for (std::size_t k = 0; k < days.size(); ++k)
-    series.push_back({PackedDateFromDayNumber(days[k]), static_cast<uint16_t>(counter[k] + 10 - least)});
+    series.push_back(
+        {PackedDateFromDayNumber(days[k]), static_cast<uint16_t>(counter[k] + 10 - least)});
   return AdLineResult::kOk;
 }
 

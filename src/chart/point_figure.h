@@ -54,9 +54,8 @@ enum class AdLineResult { kOk, kTooLong, kTooShort };
 constexpr int kMaxAdLineDays = 16000;
 // The securities' close entries are loaded for the count and released again when they were
 // not loaded before.
-AdLineResult AdvanceDeclineLine(Database& db, const std::vector<int>& securities,
-                                PackedDate start, PackedDate end,
-                                std::vector<PriceEntry>& series);
+AdLineResult AdvanceDeclineLine(Database& db, const std::vector<int>& securities, PackedDate start,
+                                PackedDate end, std::vector<PriceEntry>& series);
 
 // A derived series in the place of a security's prices while it is charted: closes, price
 // factor and type replaced, adjustments and extended entries taken away; all put back by

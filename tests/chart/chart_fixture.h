@@ -64,7 +64,7 @@ class Chart : public testing::DbTest {
 
   ChartView view;
   int driver = kAutomaticDriver;  // the graphics mode Draw starts
-  bool point_figure = false;       // Draw draws columns of x and o
+  bool point_figure = false;      // Draw draws columns of x and o
 };
 
 // Compares the surface with a checked-in PNG pixel for pixel; a missing or different image

@@ -1,12 +1,13 @@
 // The display list: the identifier lookup of typed names, appending with automatic colours,
 // the editor's keys, groups and sectors, and the list through the chart pull-down.
+#include "chart/display_list.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "chart/chart_fixture.h"
-#include "chart/display_list.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
 #include "platform/cp437.h"
@@ -26,9 +27,9 @@ TEST_F(Chart, TypedTextsFindNames) {
   ASSERT_NE(pos, 0u);
   db.Record(3).identifiers.push_back(pos);
   const std::pair<const char*, int> cases[] = {
-      {"MICROSOFT", 4}, {"mi", 4}, {" F ", 2}, {"IBM", 3}, {"I", 3},
-      {"INTERNATIONAL", 4},  // a synonym: the first name after it
-      {"ZZZ", 1}};           // after the last: round to the first
+      {"MICROSOFT", 4}, {"mi", 4}, {" F ", 2},
+      {"IBM", 3},       {"I", 3},  {"INTERNATIONAL", 4},  // a synonym: the first name after it
+      {"ZZZ", 1}};                                        // after the last: round to the first
   for (auto [text, want] : cases) EXPECT_EQ(SecurityForText(db, text), want) << text;
 }
 
@@ -116,10 +117,10 @@ TEST_F(ListEditor, ChartKeysNeedASecurityAndEscLeaves) {
 TEST_F(ListEditor, FunctionMenuEntryActsLikeItsKey) {
   testing::UiFixture f;
   f.keys.AddText("SBI");
-  Ch(f, key::kTab);          // placed; Tab to the colour column
-  Ch(f, key::kTab);          // and back
-  Ext(f, key::kF1);          // the pull-down "Funktionen"
-  Ext(f, key::kDown, 9);     // "PgUp Aktie/F. zurück"
+  Ch(f, key::kTab);       // placed; Tab to the colour column
+  Ch(f, key::kTab);       // and back
+  Ext(f, key::kF1);       // the pull-down "Funktionen"
+  Ext(f, key::kDown, 9);  // "PgUp Aktie/F. zurück"
   Ch(f, key::kEnter);
   Ch(f, key::kEsc);
   f.display.keep_history = true;
@@ -134,11 +135,11 @@ TEST_F(ListEditor, SectorFillStopsWhenTheSlotsAreFullAndGroupsKeepColours) {
   for (int i = 1; i <= 6; ++i) ASSERT_TRUE(SetSector(db, i, sector));
   DisplayList& l = Displayed();
   SizeDisplayList(l, 8 + 4);
-  l.slots[1] = {5, 9};  // SBI is there already
+  l.slots[1] = {5, 9};       // SBI is there already
   testing::UiFixture f(12);  // a screen of 12 rows has 4 slots
-  Ch(f, 2);            // Ctrl-B
-  Ch(f, key::kEnter);  // the sector
-  Ch(f, 19);           // Ctrl-S: no group yet, a new one
+  Ch(f, 2);                  // Ctrl-B
+  Ch(f, key::kEnter);        // the sector
+  Ch(f, 19);                 // Ctrl-S: no group yet, a new one
   f.keys.AddText("MEINE");
   Ch(f, key::kEnter);
   Ext(f, key::kF8);    // all away
@@ -163,12 +164,12 @@ TEST_F(ListEditor, TheListStaysBetweenChartsAndAfterTheMenu) {
   testing::UiFixture f;
   Ch(f, key::kEnter);  // "allgemeine Charts"
   f.keys.AddText("IBM");
-  Ext(f, key::kF9);    // the chart at once
-  Ch(f, key::kEsc);    // out of the chart, back in the list
-  Ext(f, key::kF9);    // and again: IBM is still there
+  Ext(f, key::kF9);  // the chart at once
+  Ch(f, key::kEsc);  // out of the chart, back in the list
+  Ext(f, key::kF9);  // and again: IBM is still there
   Ch(f, key::kEsc);
-  Ch(f, key::kEsc);    // out of the list
-  Ch(f, key::kEsc);    // out of the pull-down
+  Ch(f, key::kEsc);  // out of the list
+  Ch(f, key::kEsc);  // out of the pull-down
   EXPECT_EQ(ChartMenu(db, f.ui), key::kEsc);
   ASSERT_EQ(f.display.images.size(), 2u);
   EXPECT_TRUE(HasText(f.display.images[1], "IBM"));

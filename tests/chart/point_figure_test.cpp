@@ -1,6 +1,8 @@
 // Point-and-figure columns (a stretch of the real DAX worked by hand, the edge cases of box
 // and reversal) and the advance-decline line (the demo indexes worked by hand, a rising
 // series, periods too long), and both drawn as charts of the demo data.
+#include "chart/point_figure.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,7 +12,6 @@
 
 #include "calendar/texts.h"
 #include "chart/chart_fixture.h"
-#include "chart/point_figure.h"
 #include "test_paths.h"
 
 namespace zentar {
@@ -71,8 +72,8 @@ TEST(PointFigure, BoxesAndReversals) {
     double average;
     int box, units;
   } boxes[] = {{5, 5, 100},  // a box of 0.05 in hundredths
-               {9.99, 9, 100}, {10, 1, 10}, {99.9, 9, 10}, {100, 1, 1}, {1625, 16, 1},
-               {0.005, 1, 100}};  // below one hundredth: still one unit
+               {9.99, 9, 100}, {10, 1, 10},    {99.9, 9, 10}, {100, 1, 1},
+               {1625, 16, 1},  {0.005, 1, 100}};  // below one hundredth: still one unit
   for (const BoxCase& b : boxes) {
     PfBox got = PointFigureBox(b.average);
     EXPECT_EQ(got.box, b.box) << b.average;
@@ -91,9 +92,7 @@ TEST(PointFigure, BoxesAndReversals) {
       {"up 5 boxes, back by exactly 3: a new column at the old end",
        {100, 150, 120},
        {{day(1), 90, 6}, {day(3), 150, -3}}},
-      {"up 5 boxes, back by 2: nothing changes",
-       {100, 150, 130},
-       {{day(1), 90, 6}}},
+      {"up 5 boxes, back by 2: nothing changes", {100, 150, 130}, {{day(1), 90, 6}}},
   };
   for (const Case& c : cases) {
     std::vector<PfPrice> v;
@@ -121,9 +120,9 @@ TEST_F(Chart, AdvanceDeclineLineOfTheDemoIndexesWorkedByHand) {
   ASSERT_TRUE(LoadPrices(db, 5));
   std::vector<PriceEntry> saved = db.Record(5).closes;
   db.Record(5).closes.clear();
-  ASSERT_EQ(AdvanceDeclineLine(db, {1, 2, 5}, PackDate(1, 7, 1991), PackDate(9, 7, 1991),
-                               with_empty),
-            AdLineResult::kOk);
+  ASSERT_EQ(
+      AdvanceDeclineLine(db, {1, 2, 5}, PackDate(1, 7, 1991), PackDate(9, 7, 1991), with_empty),
+      AdLineResult::kOk);
   ASSERT_EQ(with_empty.size(), line.size());
   for (std::size_t k = 0; k < line.size(); ++k) EXPECT_EQ(with_empty[k].close, line[k].close);
   db.Record(5).closes = saved;
@@ -136,7 +135,8 @@ TEST_F(Chart, AdvanceDeclineLineEdges) {
   r.closes.clear();
   for (DayNumber d = DayNumberFromDate(2, 1, 1995); r.closes.size() < 100; ++d)
     if (IsTradingDay(d))
-      r.closes.push_back({PackedDateFromDayNumber(d), static_cast<uint16_t>(1000 + r.closes.size())});
+      r.closes.push_back(
+          {PackedDateFromDayNumber(d), static_cast<uint16_t>(1000 + r.closes.size())});
   std::vector<PriceEntry> line;
   ASSERT_EQ(AdvanceDeclineLine(db, {5}, r.closes.front().date, r.closes.back().date, line),
             AdLineResult::kOk);
@@ -152,9 +152,9 @@ TEST_F(Chart, AdvanceDeclineLineEdges) {
   EXPECT_EQ(AdvanceDeclineLine(db, {5}, PackedDateFromDayNumber(first), end16000, line),
             AdLineResult::kOk);
   EXPECT_EQ(line.size(), 16000u);
-  EXPECT_EQ(AdvanceDeclineLine(db, {5}, PackedDateFromDayNumber(first), PackedDateFromDayNumber(d),
-                               line),
-            AdLineResult::kTooLong);
+  EXPECT_EQ(
+      AdvanceDeclineLine(db, {5}, PackedDateFromDayNumber(first), PackedDateFromDayNumber(d), line),
+      AdLineResult::kTooLong);
   // one trading day is too few
   EXPECT_EQ(AdvanceDeclineLine(db, {5}, PackDate(2, 1, 1995), PackDate(2, 1, 1995), line),
             AdLineResult::kTooShort);

@@ -2,10 +2,9 @@
 // the rows and bands), a demo chart printed and read back equal to the screen, outputs that
 // fail, Esc, and Ctrl-D on a chart.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
@@ -56,8 +55,8 @@ class Print : public testing::InTempDir {
 
 TEST_F(Print, EpsonWithEmptySequencesSendsCountsImageAndLineEndsOnly) {
   GraphicsSurface s = BlankScreen(kAutomaticDriver);  // 640 x 480
-  PutPixel(s, 0, 0, 15);                          // band 0, column 0, top pin
-  PutPixel(s, 639, 479, 15);                      // band 59, last column, bottom pin
+  PutPixel(s, 0, 0, 15);                              // band 0, column 0, top pin
+  PutPixel(s, 639, 479, 15);                          // band 59, last column, bottom pin
   bool ok = false;
   std::vector<uint8_t> out = PrintToFile(s, PrintSettings{}, &ok);
   EXPECT_TRUE(ok);
@@ -151,8 +150,8 @@ TEST_F(Print, Epson640x350Gives44BandsTheLastHalfBackground) {
 
 TEST_F(Print, Epson24PinRepeatsEveryRowOnThreePins) {
   GraphicsSurface s = BlankScreen(kAutomaticDriver);
-  const uint8_t want[8][3] = {{0xE0, 0, 0}, {0x1C, 0, 0}, {0x03, 0x80, 0}, {0, 0x70, 0},
-                              {0, 0x0E, 0}, {0, 0x01, 0xC0}, {0, 0, 0x38}, {0, 0, 0x07}};
+  const uint8_t want[8][3] = {{0xE0, 0, 0}, {0x1C, 0, 0},    {0x03, 0x80, 0}, {0, 0x70, 0},
+                              {0, 0x0E, 0}, {0, 0x01, 0xC0}, {0, 0, 0x38},    {0, 0, 0x07}};
   for (int row = 0; row < 8; ++row) PutPixel(s, row, row, 15);  // column r: row r only
   PrintSettings p;
   p.type = kEpson24Pin;
@@ -279,7 +278,7 @@ TEST_F(Chart, CtrlDWithoutAPrinterKeepsTheChart) {
   ASSERT_TRUE(Draw({3}, PackDate(1, 6, 2000), PackDate(29, 12, 2000)));
   SetPrinterDevices({"no-such-device"});
   testing::UiFixture f;
-  f.keys.Add(InputEvent::Char(4));  // Ctrl-D
+  f.keys.Add(InputEvent::Char(4));          // Ctrl-D
   f.keys.Add(InputEvent::Ext(key::kLeft));  // the cursor still works
   f.keys.Add(InputEvent::Char(key::kEsc));
   f.keys.Add(InputEvent::Char(key::kEsc));
