@@ -298,3 +298,42 @@ TEST_F(Chart, CtrlDWithoutAPrinterKeepsTheChart) {
 
 }  // namespace
 }  // namespace zentar
+
+namespace zentar {
+namespace {
+
+// The print run of a list: every entry alone, the dialogs for the first one only; a print
+// that fails ends the run.
+TEST_F(Chart, PrintRunPrintsEveryEntryAlone) {
+  const std::size_t one = 60u * (2 + 640 + 2);
+  struct Case {
+    const char* prnnam;
+    std::size_t charts;
+    bool whole;
+  } cases[] = {{"RUN.PRN", 3, true}, {"PRN", 1, false}};
+  SetPrinterDevices({"no-such-device"});
+  for (const Case& c : cases) {
+    ConfigSettings.text[kPrnnam] = c.prnnam;
+    ConfigSettings.number[kStapel] = 1;
+    testing::UiFixture f;
+    f.keys.Add(InputEvent::Char(key::kEnter));  // from
+    f.keys.Add(InputEvent::Char(key::kEnter));  // to
+    f.keys.Add(InputEvent::Char(key::kEnter));  // the options as they are
+    std::vector<ChartEntry> entries = {{3, 1}, {4, 2}, {1, 3}};
+    EXPECT_EQ(PrintRun(db, f.ui, entries), c.whole) << c.prnnam;
+    ASSERT_EQ(f.display.images.size(), c.charts) << c.prnnam;
+    EXPECT_TRUE(HasText(f.display.images[0], "IBM"));
+    if (c.charts == 3) {
+      EXPECT_TRUE(HasText(f.display.images[1], "MICROSOFT"));
+      EXPECT_TRUE(HasText(f.display.images[2], "DAX"));
+      std::ifstream in("RUN.PRN", std::ios::binary | std::ios::ate);
+      EXPECT_EQ(static_cast<std::size_t>(in.tellg()), 3 * one);
+    }
+    EXPECT_EQ(ConfigSettings.Byte(kStapel), 1);  // stacked display back as it was
+    EXPECT_FALSE(f.display.showing_image);
+  }
+  SetPrinterDevices({"/dev/usb/lp0", "/dev/lp0", "/dev/usb/lp1", "/dev/lp1"});
+}
+
+}  // namespace
+}  // namespace zentar
