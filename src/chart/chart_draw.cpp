@@ -7,6 +7,7 @@
 
 #include "calendar/texts.h"
 #include "chart/chart_screen.h"
+#include "chart/point_figure.h"
 #include "config/config.h"
 #include "platform/cp437.h"
 #include "records/adjustments.h"
@@ -133,7 +134,7 @@ struct Painter {
     int y = Y(value);
     if (y > f.axis_y) return;
     int x = f.right + 1;
-    int w = 10 * f.cell_width;
+    int w = (r.point_figure ? 5 : 10) * f.cell_width;
     int top_extra = text.empty() ? 0 : f.cell_height;
     int bottom_extra = below.empty() ? 0 : f.cell_height;
     for (int step = 0; step <= 3 * f.cell_height; step += 2) {
@@ -195,6 +196,7 @@ struct Painter {
     if (f.day_width > 0 && 10 * f.cell_width / f.day_width < every)
       every = static_cast<int>(10 * f.cell_width / f.day_width) + 1;
     int last_year = -1;
+    if (r.point_figure) return;  // its columns carry their own dates
     for (std::size_t count = 0; count < days.size(); count += static_cast<std::size_t>(every)) {
       int x =
           f.plot_start + static_cast<int>(std::lround(static_cast<double>(count) * f.day_width));
@@ -213,11 +215,80 @@ struct Painter {
     }
   }
 
+  // Columns of "x" and "o" in place of the price line.
+  void DrawPointFigure(const SecurityRecord& rec, const Series& ser) {
+    PfChart pf = PointFigureOf(rec, ser);
+    uint8_t colour = ConfigSettings.Byte(kChart);
+    int n = static_cast<int>(pf.columns.size());
+    if (n == 0) return;
+    double step = static_cast<double>(f.right - f.plot_start) / n;
+    long boxes = std::lround(scale.range / pf.box.Size());
+    int size = boxes <= 4 ? 5 : boxes <= 9 ? 4 : boxes <= 19 ? 3 : boxes <= 29 ? 2 : 1;
+    if ((size + 1) * f.cell_width < step) step = (size + 1) * f.cell_width;
+    int last_year = -1;
+    for (int i = 0; i < n; ++i) {
+      const PfColumn& c = pf.columns[static_cast<std::size_t>(i)];
+      int x = static_cast<int>(std::lround(f.plot_start + i * step));
+      SetColour(s, ConfigSettings.Byte(kForegr));
+      CalendarDate d = DateFromDayNumber(DayNumberFromPackedDate(c.date));
+      std::string label = TwoDigits(d.day) + "." + TwoDigits(d.month) + ".";
+      bool with_year = d.year != last_year;
+      if (with_year) label += TwoDigits(d.year);
+      int left = x - static_cast<int>((with_year ? 3.5 : 2.5) * f.cell_width);
+      int top = f.axis_y + 4;
+      if (left >= 0 &&
+          Free(left, top, left + TextWidth(s, label) - 1, top + f.cell_height - 1)) {
+        DrawText(s, left, top, label);
+        last_year = d.year;
+      }
+      Line(s, x, f.axis_y, x, f.axis_y + 3);
+      if (ConfigSettings.Byte(kVert)) {
+        SetLineStyle(s, LineStyle::kDotted);
+        Line(s, x, f.axis_y, x, f.top);
+        SetLineStyle(s, LineStyle::kSolid);
+      }
+      SetColour(s, colour);
+      int sign = c.count > 0 ? 1 : -1;
+      for (int j = 1; j <= std::abs(c.count); ++j) {
+        double level = (c.base + sign * j * static_cast<double>(pf.box.box)) / pf.box.units;
+        DrawSymbol(s, x, Y(level), sign > 0 ? 'x' : 'o', size);
+      }
+    }
+    SetColour(s, ConfigSettings.Byte(kForegr));
+    DrawText(s, MaxX(s), 0, std::to_string(ConfigSettings.Byte(kPfbox)) + "-box-",
+             HorizontalJustify::kRight);
+    DrawText(s, MaxX(s), f.cell_height, "Umkehr", HorizontalJustify::kRight);
+    DrawText(s, MaxX(s), f.top + 3 * f.cell_height / 2, "x=" + NumberText(pf.box.Size(), 2),
+             HorizontalJustify::kRight);
+    RightLabel(pf.last, {});
+  }
+
+  // The point-and-figure columns of the values drawn, with the box of the average stored
+  // price from the first price of the period to the last one there is.
+  PfChart PointFigureOf(const SecurityRecord& rec, const Series& ser) const {
+    double sum = 0;
+    std::size_t n = 0;
+    double factor = rec.price_factor ? rec.price_factor : 1;
+    for (std::size_t i = ser.first; i < rec.closes.size(); ++i, ++n)
+      sum += rec.closes[i].close / factor;
+    std::vector<PfPrice> values;
+    bool adjusted = ExCum() >= 1;
+    for (std::size_t i = ser.first; i < ser.points.size(); ++i)
+      values.push_back({ser.points[i].date,
+                        adjusted ? ser.points[i].adjusted : ser.points[i].plain});
+    return PointFigureColumns(values, PointFigureBox(n ? sum / static_cast<double>(n) : 0),
+                              ConfigSettings.Byte(kPfbox));
+  }
+
   // The curves of one security; first_drawn: the points go to the cursor buffer.
   void DrawSecurity(const ChartEntry& e, bool single, bool stacked) {
     const SecurityRecord& rec = db.Record(e.security);
     Series ser = SeriesOf(rec, r.start, r.end, r.relative);
     if (ser.first >= ser.points.size()) return;
+    if (r.point_figure) {
+      DrawPointFigure(rec, ser);
+      return;
+    }
     int ex_cum = ExCum();
     uint8_t colour = single ? ConfigSettings.Byte(kChart) : e.colour;
     bool averages = r.moving_averages && !r.relative && ex_cum != 2;
@@ -373,7 +444,7 @@ struct Painter {
             RightLabel(a.last, {}, days_text);
         }
       } else {
-        std::string name = rec.name.substr(0, 10);
+        std::string name = r.ad_line ? std::string("AD-Line") : rec.name.substr(0, 10);
         int x = f.right + f.cell_width, y = py;
         int w = TextWidth(s, name);
         if (y <= f.axis_y && Free(x, y - f.cell_height / 2, x + w - 1, y + f.cell_height / 2 - 1)) {
@@ -413,6 +484,7 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
     cs.trading_days = static_cast<int>(days.size());
   }
   if (days.size() < 2 || r.entries.empty()) return false;
+  if (r.point_figure && r.entries.size() != 1) return false;
   bool stacked = ConfigSettings.Byte(kStapel) && r.entries.size() > 1;
   bool single = r.entries.size() == 1;
   // the panels: one for all, or one per security
@@ -443,6 +515,7 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
     }
     Painter p{
         s, db, r, days, PanelFrame(s, top, bottom), ComputeChartScale(lower, upper, settings)};
+    if (r.point_figure) p.f.right = MaxX(s) - 6 * p.f.cell_width;
     p.hoch = upper;
     p.tief = lower;
     std::string title;

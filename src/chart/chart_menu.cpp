@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chart/chart_screen.h"
+#include "chart/display_list.h"
 #include "config/settings_menu.h"
 #include "platform/cp437.h"
 #include "records/selection.h"
@@ -17,6 +18,8 @@ namespace zentar {
 
 namespace {
 
+constexpr uint8_t kCtrlD = 4;
+
 ExitKeys BarKeys() {
   ExitKeys keys = ExitKeys::Exts({key::kLeft, key::kRight});
   keys.exts += std::string(MenuBarHotkeys());
@@ -27,51 +30,44 @@ bool IsBarKey(KeyPress k) {
   return k.ch == 0 && k.ext && BarKeys().Has(k);
 }
 
-void NotYet(Ui& ui) {
-  Screen& s = ui.screen;
-  std::string note("noch nicht verfügbar"_cp);
-  note.resize(20, ' ');
-  WriteTextAttr(s, 36, s.video.rows, note, s.colours.window);
-}
-
-// "allgemeine Charts": a set of securities, then F9 (at once) or F5 (through the dialogs)
-// charts the whole set, or one security of it chosen in the chooser. Returns 0 to go back
-// to the pull-down, or the bar key that leaves the chart menu.
+// "allgemeine Charts": the display-list editor, and the chart its closing key asks for, until
+// Esc. Returns 0 to go back to the pull-down, or the bar key that leaves the chart menu.
 uint8_t GeneralCharts(Database& db, Ui& ui) {
-  static int position = 1;
   if (db.Count() == 0) {
     ErrorBox(ui, "Keine Kurse vorhanden", kHelpChart);
     return 0;
   }
+  bool first = true;
   for (;;) {
-    SetSelectionArgs args;
-    args.position = &position;
-    args.keys = BarKeys();
-    args.keys.exts += std::string{static_cast<char>(key::kF5), static_cast<char>(key::kF9)};
-    args.help_topic = kHelpChart;
-    SelectionResult sel = SetSelection(db, ui, args);
-    if (sel.key.ch == key::kEsc) return 0;
-    if (IsBarKey(sel.key)) return sel.key.ext;
-    if (IsExtKey(sel.key, key::kF5) || IsExtKey(sel.key, key::kF9)) {  // the whole set
-      if (!sel.list.empty()) GeneralChart(db, ui, sel.list, sel.key);
-      continue;
+    KeyPress k = DisplayListEditor(db, ui, Displayed());
+    if (k.ch == key::kEsc) return 0;
+    if (IsBarKey(k)) return k.ext;
+    std::vector<ChartEntry> entries;
+    for (const DisplaySlot& slot : Displayed().slots)
+      if (slot.security >= 1 && slot.security <= db.Count())
+        entries.push_back({slot.security, slot.colour});
+    if (entries.empty()) continue;
+    if (k.ch == kCtrlD) {
+      PrintRun(db, ui, entries);
+    } else {
+      ListChart(db, ui, entries, k, first);
     }
-    int current = sel.list.empty() ? 1 : sel.list.front();
-    for (;;) {
-      ChooserArgs c;
-      c.list = &sel.list;
-      if (sel.kind == SelectionEntry::kType) c.only_type = sel.entry;
-      c.extra = BarKeys();
-      c.extra.exts += std::string{static_cast<char>(key::kF5), static_cast<char>(key::kF9)};
-      KeyPress k = ChooseSecurity(db, ui, current, c);
-      if (IsBarKey(k)) return k.ext;
-      if (k.ch == key::kEsc) break;
-      if (current < 1 || current > db.Count()) continue;
-      if (k.ch == key::kEnter) k = {0, key::kF5, false};  // Enter: with the dialogs
-      if (!IsExtKey(k, key::kF5) && !IsExtKey(k, key::kF9)) continue;
-      GeneralChart(db, ui, {current}, k);
-    }
+    first = false;
   }
+}
+
+// "Advance-Decline-Line": the securities to count from the security selection, then the line.
+uint8_t AdvanceDeclineEntry(Database& db, Ui& ui) {
+  static int position = 1;
+  SetSelectionArgs args;
+  args.position = &position;
+  args.keys = BarKeys();
+  args.help_topic = kHelpChart;
+  SelectionResult sel = SetSelection(db, ui, args);
+  if (IsBarKey(sel.key)) return sel.key.ext;
+  if (sel.key.ch != key::kEnter || sel.list.empty()) return 0;
+  AdvanceDeclineChart(db, ui, sel.list);
+  return 0;
 }
 
 }  // namespace
@@ -99,7 +95,7 @@ uint8_t ChartMenu(Database& db, Ui& ui) {
     if (chosen == 1) {
       if (uint8_t bar = GeneralCharts(db, ui)) return bar;
     } else if (chosen == 2) {
-      NotYet(ui);  // the advance-decline line comes with the point-and-figure charts
+      if (uint8_t bar = AdvanceDeclineEntry(db, ui)) return bar;
     } else if (chosen == 3) {
       MovingAverageDialog(ui);
     }

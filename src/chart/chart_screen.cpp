@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "calendar/calendar.h"
 #include "calendar/fields.h"
 #include "calendar/texts.h"
+#include "chart/chart_print.h"
+#include "chart/point_figure.h"
 #include "config/config.h"
 #include "platform/cp437.h"
 #include "records/selection.h"
@@ -176,19 +179,20 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
     KeyPress k = ReadKeyPress(ui);
     if (k.ch == key::kEsc) break;
     int dx = 0, dy = 0;
+    int step = ui.keys.shift_held ? 3 : 1;  // Shift held: 3 pixels
     if (k.ch == 0) {
       switch (k.ext) {
         case key::kLeft:
-          dx = -1;
+          dx = -step;
           break;
         case key::kRight:
-          dx = 1;
+          dx = step;
           break;
         case key::kUp:
-          dy = -1;
+          dy = -step;
           break;
         case key::kDown:
-          dy = 1;
+          dy = step;
           break;
         case key::kCtrlLeft:
           dx = -10;
@@ -295,10 +299,9 @@ KeyPress ChartKeys(Ui& ui, ChartView& view) {
       TrendLineTool(ui, view);
     else if (IsExtKey(k, key::kF2))
       SavePng(ui);
-    else if (k.ch == kCtrlD) {  // printing comes with the printer drivers
-      NotYet(ui);
-      Beep(ui, 440, 100);
-    } else if (k.ch == 255) {  // a scripted run ran dry
+    else if (k.ch == kCtrlD)  // the chart stays, printed or not; the tones told how it went
+      PrintChart(ui, Charts().surface);
+    else if (k.ch == 255) {  // a scripted run ran dry
       k = {key::kEsc, 0, false};
       break;
     }
@@ -335,6 +338,7 @@ enum OptionRow {
 struct ChartChoice {
   bool relative = false;
   bool moving_averages = true;
+  bool point_figure = false;
 };
 
 // The option dialog; false after Esc or when nothing is to be drawn.
@@ -352,6 +356,7 @@ bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference) {
   flags[kOptAdjusted] = ex >= 1;
   flags[kOptPlain] = ex != 1;
   flags[kOptRelative] = c.relative;
+  flags[kOptPointFigure] = c.point_figure && !c.relative;
   flags[kOptLog] = cfg.Byte(kLogcha);
   flags[kOptAverages] = c.moving_averages && !c.relative;
   flags[kOptStacked] = cfg.Byte(kStapel);
@@ -385,12 +390,9 @@ bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference) {
     else
       NotYet(ui);  // the indicator panels come later; the chart is drawn without them
   }
-  if (flags[kOptPointFigure]) {
-    if (!single) {
-      ErrorBox(ui, "P&F-Charts nur in Einzeldarstellung möglich"_cp, kHelpChart);
-    } else {
-      NotYet(ui);
-    }
+  c.point_figure = flags[kOptPointFigure];
+  if (c.point_figure && !single) {
+    ErrorBox(ui, "P&F-Charts nur in Einzeldarstellung möglich"_cp, kHelpChart);
     return false;
   }
   return true;
@@ -451,7 +453,7 @@ enum class ChartKind { kDirect, kList };
 // without dialogs (Tab). Returns the key that ended it; Esc also when nothing was drawn.
 KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, ChartKind kind,
                   KeyPress asked, bool stepping, bool first_of_list, ChartChoice& choice,
-                  bool* nothing = nullptr) {
+                  bool* nothing = nullptr, bool print = false) {
   ChartSession& cs = Charts();
   Loaded loaded{db, {}};
   std::vector<ChartEntry> entries;
@@ -491,15 +493,13 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
     ChartChoice c = choice;
     bool with_reference = direct && wanted.size() > 1;
     if (!OptionDialog(ui, c, entries.size() == 1, with_reference)) return {key::kEsc, 0, false};
-    if (!direct)
-      choice = c;
-    else
-      choice.relative = c.relative, choice.moving_averages = c.moving_averages;
+    choice = c;
   }
   ChartRequest r;
   r.entries = entries;
   r.relative = choice.relative;
   r.moving_averages = choice.moving_averages;
+  r.point_figure = choice.point_figure && entries.size() == 1;
   if (r.relative && entries.size() > 1) start = CommonStart(db, entries, start);
   r.start = start;
   r.end = end;
@@ -515,6 +515,7 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
     return {key::kEsc, 0, false};
   }
   Show(ui);
+  if (print) return PrintChart(ui, cs.surface) ? KeyPress{key::kEnter, 0, false} : KeyPress{key::kEsc, 0, false};
   if (ui.display) ui.display->ReportModifiedKeys(true);
   KeyPress k = ChartKeys(ui, view);
   if (ui.display) ui.display->ReportModifiedKeys(false);
@@ -531,24 +532,30 @@ KeyPress DirectChart(Database& db, Ui& ui, int security, int reference, bool rel
     entries[0].colour = SetEntryColour(1);
     relative = true;
   }
-  ChartChoice choice{relative, Charts().moving_averages};
+  ChartChoice choice{relative, Charts().moving_averages, Charts().point_figure};
   KeyPress k = OneChart(db, ui, entries, ChartKind::kDirect, key, false, false, choice);
   TextAgain(ui);
   return k;
 }
 
 KeyPress GeneralChart(Database& db, Ui& ui, std::vector<int> list, KeyPress key) {
-  ChartSession& cs = Charts();
-  ChartChoice choice{cs.relative, cs.moving_averages};
   std::vector<ChartEntry> entries;
   for (std::size_t k = 0; k < list.size(); ++k)
     entries.push_back({list[k], SetEntryColour(static_cast<int>(k) + 1)});
+  return ListChart(db, ui, entries, key);
+}
+
+KeyPress ListChart(Database& db, Ui& ui, std::vector<ChartEntry> entries, KeyPress key,
+                   bool propose) {
+  ChartSession& cs = Charts();
+  ChartChoice choice{cs.relative, cs.moving_averages, cs.point_figure};
   bool stepping = false;
   int step = 0, misses = 0;
   KeyPress k;
   for (;;) {
     bool nothing = false;
-    k = OneChart(db, ui, entries, ChartKind::kList, key, stepping, !stepping, choice, &nothing);
+    k = OneChart(db, ui, entries, ChartKind::kList, key, stepping, propose && !stepping, choice,
+                 &nothing);
     if (stepping && nothing) {
       if (++misses >= db.Count()) break;  // no security of the table has prices
     } else {
@@ -564,6 +571,79 @@ KeyPress GeneralChart(Database& db, Ui& ui, std::vector<int> list, KeyPress key)
   }
   cs.relative = choice.relative;
   cs.moving_averages = choice.moving_averages;
+  cs.point_figure = choice.point_figure;
+  TextAgain(ui);
+  return k;
+}
+
+bool PrintRun(Database& db, Ui& ui, const std::vector<ChartEntry>& entries) {
+  ChartSession& cs = Charts();
+  ChartChoice choice{cs.relative, cs.moving_averages, cs.point_figure};
+  uint8_t stacked = ConfigSettings.Byte(kStapel);
+  ConfigSettings.number[kStapel] = 0;
+  bool whole = true, first = true;
+  for (const ChartEntry& e : entries) {
+    bool nothing = false;
+    KeyPress k = OneChart(db, ui, {e}, ChartKind::kList, {0, key::kF5, false}, !first, first,
+                          choice, &nothing, true);
+    if (first && nothing && k.ch == key::kEsc) continue;  // no prices: the next one asks
+    if (first && k.ch == key::kEsc) {  // the dialogs were left with Esc
+      whole = false;
+      break;
+    }
+    first = false;
+    if (nothing) continue;
+    if (k.ch == key::kEsc || EscapeTyped(ui)) {
+      whole = false;
+      break;
+    }
+  }
+  ConfigSettings.number[kStapel] = stacked;
+  cs.relative = choice.relative;
+  cs.moving_averages = choice.moving_averages;
+  cs.point_figure = choice.point_figure;
+  TextAgain(ui);
+  return whole;
+}
+
+KeyPress AdvanceDeclineChart(Database& db, Ui& ui, const std::vector<int>& securities) {
+  ChartSession& cs = Charts();
+  PackedDate end = cs.ad_end ? cs.ad_end : LastTradingDayPacked;
+  PackedDate start = ConfigSettings.date[kAdline];
+  if (!start && end)  // no start set yet: a year back
+    start = PackedDateFromDayNumber(DayNumberFromPackedDate(end) - 365);
+  if (!DateRangeDialog(ui, 0, 0, 0, start, end, "Darstellungszeitraum:"))
+    return {key::kEsc, 0, false};
+  ConfigSettings.date[kAdline] = start;
+  ConfigSettings.text[kAdline] = start ? DateText(start) : std::string();
+  cs.ad_end = end;
+  if (db.Count() == 0) return {key::kEsc, 0, false};
+  MessageBox(ui, "Bitte warten", false);
+  PresentScreen(ui);
+  std::vector<PriceEntry> series;
+  AdLineResult result = AdvanceDeclineLine(db, securities, start, end, series);
+  CloseMessageBox(ui);
+  if (result == AdLineResult::kTooLong) ErrorBox(ui, "Zu großer Zeitraum"_cp, kHelpChart);
+  if (result != AdLineResult::kOk) return {key::kEsc, 0, false};
+  SwappedSeries saved = SwapInSeries(db, 1, std::move(series), 1);
+  ChartRequest r;
+  r.entries = {{1, ConfigSettings.Byte(kChart)}};
+  r.start = db.Record(1).closes.front().date;
+  r.end = db.Record(1).closes.back().date;
+  r.moving_averages = cs.moving_averages;
+  r.title_word = "der Advance-Decline-Line";
+  r.ad_line = true;
+  KeyPress k{key::kEsc, 0, false};
+  if (GraphicsForChart(ui)) {
+    ChartView view;
+    if (DrawChart(cs.surface, db, r, view)) {
+      Show(ui);
+      if (ui.display) ui.display->ReportModifiedKeys(true);
+      k = ChartKeys(ui, view);
+      if (ui.display) ui.display->ReportModifiedKeys(false);
+    }
+  }
+  RestoreSeries(db, saved);
   TextAgain(ui);
   return k;
 }

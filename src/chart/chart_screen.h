@@ -38,6 +38,8 @@ struct ChartRequest {
   bool moving_averages = true;  // the switch "Gleit. Durchschnitte"
   bool name_title = false;      // the title is the security's name alone
   std::string title_word;       // the name, or "der Kurse"
+  bool point_figure = false;    // columns of "x" and "o" instead of the line (one security)
+  bool ad_line = false;         // the advance-decline line swapped into the security's record
 };
 
 // The chart as drawn, for the key wait.
@@ -60,6 +62,8 @@ struct ChartSession {
   PackedDate last_start = 0, last_end = 65535;
   bool relative = false;
   bool moving_averages = true;
+  bool point_figure = false;
+  PackedDate ad_end = 0;  // the end of the last advance-decline line; 0: the last trading day
   PackedDate drawn_start = 0, drawn_end = 0;  // the period of the chart drawn last
   int cursor = -1;  // point index; -1: at the last point
   int pull_down = 1;
@@ -86,6 +90,21 @@ KeyPress DirectChart(Database& db, Ui& ui, int security, int reference, bool rel
 // F2 and F5 through the period and option dialogs. Tab steps every entry to the next security
 // of the table and draws again. Returns the key that ended the chart.
 KeyPress GeneralChart(Database& db, Ui& ui, std::vector<int> list, KeyPress key);
+
+// The same for securities with their colours (a display list).
+// propose: the period is proposed afresh (the first chart after the list was opened).
+KeyPress ListChart(Database& db, Ui& ui, std::vector<ChartEntry> entries, KeyPress key,
+                   bool propose = true);
+
+// The print run of a list: the chart of every entry alone, each printed; the period and the
+// options are asked for the first one only, stacked display is off for the run. It stops at
+// a print that failed or was stopped, and at Esc. True when every chart was printed.
+bool PrintRun(Database& db, Ui& ui, const std::vector<ChartEntry>& entries);
+
+// The advance-decline line of the securities: the period dialog (from ADLINE to the end of
+// the line before), the line computed, swapped into the first security's record and charted.
+// Returns the key that ended the chart; Esc when nothing was drawn.
+KeyPress AdvanceDeclineChart(Database& db, Ui& ui, const std::vector<int>& securities);
 
 // The "Chart" entry of the menu bar: the chart pull-down until Esc, Left, Right or a hotkey of
 // the bar, which is returned.

@@ -371,6 +371,18 @@ void DrawText(GraphicsSurface& s, int x, int y, std::string_view text, Horizonta
   texts.push_back(std::move(t));
 }
 
+void DrawSymbol(GraphicsSurface& s, int x, int y, uint8_t ch, int size) {
+  size = std::max(size, 1);
+  const int w = 8 * size, h = s.font_height * size;
+  int left = s.viewport.left + x - w / 2, top = s.viewport.top + y - h / 2;
+  Rect clip = ClipRect(s);
+  const uint8_t* glyph = Glyph(s, ch);
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col)
+      if (glyph[row / size] & (0x80 >> (col / size)))
+        Plot(s, clip, left + col, top + row, s.colour);
+}
+
 int GetPixel(const GraphicsSurface& s, int x, int y) {
   x += s.viewport.left;
   y += s.viewport.top;

@@ -127,6 +127,10 @@ void DrawText(GraphicsSurface& s, int x, int y, std::string_view text,
 int TextWidth(const GraphicsSurface& s, std::string_view text);
 int TextHeight(const GraphicsSurface& s, std::string_view text);
 
+// A character of the font enlarged size times, centred at (x, y), in the colour and write
+// mode; a drawing like a line's, not remembered among the texts.
+void DrawSymbol(GraphicsSurface& s, int x, int y, uint8_t ch, int size);
+
 // The colour number of a pixel; 0 outside the screen.
 int GetPixel(const GraphicsSurface& s, int x, int y);
 void PutPixel(GraphicsSurface& s, int x, int y, int colour);

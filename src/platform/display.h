@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics_image.h"
@@ -62,6 +63,7 @@ class HeadlessDisplay : public Display {
     ++bells;
     last_bell_frequency = frequency;
     last_bell_ms = ms;
+    tones.push_back({frequency, ms});
   }
 
   bool EnableMouse(bool) override { return mouse_available; }
@@ -81,6 +83,7 @@ class HeadlessDisplay : public Display {
   int bells = 0;
   int last_bell_frequency = 0;
   int last_bell_ms = 0;
+  std::vector<std::pair<int, int>> tones;  // frequency and length of every bell, in order
   VideoMemory last;
   bool keep_history = false;  // tests that look at screens shown earlier
   std::vector<VideoMemory> history;

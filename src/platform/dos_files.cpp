@@ -136,10 +136,12 @@ bool FileExists(const std::string& path) {
 }
 
 namespace {
-std::vector<std::string>& PrinterDevices() {
-  static std::vector<std::string> devices = {"/dev/usb/lp0", "/dev/lp0", "/dev/usb/lp1",
-                                             "/dev/lp1"};
-  return devices;
+std::vector<std::string>& PrinterDevices(int port = 0) {
+  static std::vector<std::string> devices[3] = {
+      {"/dev/usb/lp0", "/dev/lp0", "/dev/usb/lp1", "/dev/lp1"},
+      {"/dev/usb/lp1", "/dev/lp1"},
+      {"/dev/usb/lp2", "/dev/lp2"}};
+  return devices[port >= 1 && port <= 2 ? port : 0];
 }
 }  // namespace
 
@@ -157,8 +159,14 @@ std::FILE* OpenPrinter() {
   return nullptr;
 }
 
-void SetPrinterDevices(std::vector<std::string> devices) {
-  PrinterDevices() = std::move(devices);
+void SetPrinterDevices(std::vector<std::string> devices, int port) {
+  PrinterDevices(port) = std::move(devices);
+}
+
+std::string PrinterPortDevice(int port) {
+  for (const std::string& dev : PrinterDevices(port))
+    if (FileExists(dev)) return dev;
+  return {};
 }
 
 bool CommitToDisk(std::FILE* file) {

@@ -28,8 +28,12 @@ bool IsPrinterName(std::string_view dos_name);
 // Opens the machine's printer device for writing (the first of the known devices that
 // exists); null when there is none.
 std::FILE* OpenPrinter();
-// The printer devices tried, in order (tests point them elsewhere).
-void SetPrinterDevices(std::vector<std::string> devices);
+// The printer devices tried for printer port 0..2 (PRN and LPT1, LPT2, LPT3), in order (tests
+// point them elsewhere). Port 0 tries /dev/usb/lp0, /dev/lp0, /dev/usb/lp1, /dev/lp1; port n
+// /dev/usb/lpn and /dev/lpn.
+void SetPrinterDevices(std::vector<std::string> devices, int port = 0);
+// The first device of the port that exists; empty when there is none.
+std::string PrinterPortDevice(int port);
 
 // Reads one line of a text file without its line end (LF or CR LF); characters beyond max are
 // dropped. False at the end of the file.

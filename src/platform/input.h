@@ -74,6 +74,9 @@ struct InputEvent {
   uint8_t ch = 0;
   uint8_t ext = 0;
   uint8_t scan = 0;
+  // Shift was held with a cursor key, which gives the plain key's code (as the PC's shift
+  // state beside the key).
+  bool shift = false;
   // Mouse: buttons held after the event, and the pointer in pixels (8 x 8 per cell).
   uint8_t buttons = 0;
   bool press = false;  // a button went down with this event

@@ -1,5 +1,6 @@
 #include "platform/key_parser.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -44,6 +45,14 @@ constexpr std::array<std::array<uint8_t, kCursorCount>, 3> kCursorCodes = {{
 
 InputEvent ExtKey(uint8_t code) {
   return InputEvent::Ext(code);
+}
+
+// A key of the cursor block keeps its plain code with Shift, which the event carries beside it.
+InputEvent ShiftedExtKey(uint8_t code, bool shift) {
+  InputEvent e = InputEvent::Ext(code);
+  const auto& plain = kCursorCodes[0];
+  e.shift = shift && std::find(plain.begin(), plain.end(), code) != plain.end();
+  return e;
 }
 
 uint8_t FunctionCode(int index, int mods) {
@@ -234,12 +243,14 @@ ParseResult TerminalInputParser::ParseCsi(std::string_view bytes, bool more_may_
   // modified keys: xterm's "CSI 27 ; m ; key ~" and the kitty form "CSI key ; m u"
   if (final == '~' && count == 3 && p[0] == 27) return ModifiedKey(consumed, p[2], mods);
   if (final == 'u') return ModifiedKey(consumed, p[0], mods);
+  bool shift_only = (mods & kShift) && !(mods & (kCtrl | kAlt));
   if (final == '~') {
-    if (TildeKey(p[0], mods, code)) return Event(consumed, ExtKey(code));
+    if (TildeKey(p[0], mods, code)) return Event(consumed, ShiftedExtKey(code, shift_only));
     return Swallow(consumed);
   }
   if (final == 'Z') return Event(consumed, ExtKey(key::kShiftTab));
-  if (LetterKey(static_cast<char>(final), mods, code)) return Event(consumed, ExtKey(code));
+  if (LetterKey(static_cast<char>(final), mods, code))
+    return Event(consumed, ShiftedExtKey(code, shift_only));
   return Swallow(consumed);
 }
 

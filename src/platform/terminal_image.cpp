@@ -213,15 +213,35 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
       if (best_count == 0) cell.ch = U' ';
     }
 
-  // The texts, as characters in the cells nearest to them.
+  // The texts, as characters in the cells nearest to them. Texts closer together than a
+  // cell (a label one font height above its value, on a screen of more than 16 pixels a
+  // row) would land in one row: a text whose row is taken by an earlier one goes to the
+  // neighbouring row on its side when that is free.
+  std::vector<bool> taken(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), false);
+  auto free_at = [&](int row, int col, int n) {
+    if (row < 0 || row >= rows) return false;
+    for (int i = std::max(col, 0); i < col + n && i < cols; ++i)
+      if (taken[static_cast<std::size_t>(row * cols + i)]) return false;
+    return true;
+  };
   for (const ImageText& t : image.texts) {
     if (t.text.empty()) continue;
     const int n = static_cast<int>(t.text.size());
     const int char_width = std::max(1, t.width / n);
-    int row = static_cast<int>((t.y + t.height / 2.0) * rows / image.height);
+    const double exact = (t.y + t.height / 2.0) * rows / image.height;
+    int row = static_cast<int>(exact);
     int col = static_cast<int>((t.x + char_width / 2.0) * cols / image.width);
     if (row < 0 || row >= rows) continue;
     col = std::clamp(col, 0, std::max(0, cols - n));
+    if (!free_at(row, col, n)) {
+      int nearer = exact - row < 0.5 ? row - 1 : row + 1, farther = 2 * row - nearer;
+      if (free_at(nearer, col, n))
+        row = nearer;
+      else if (free_at(farther, col, n))
+        row = farther;
+    }
+    for (int i = std::max(col, 0); i < col + n && i < cols; ++i)
+      taken[static_cast<std::size_t>(row * cols + i)] = true;
     const int fg = NearestTerminalColour(image.ColourOf(t.colour), std::max(colours, 2));
     for (int i = 0; i < n && col + i < cols; ++i) {
       if (col + i < 0) continue;

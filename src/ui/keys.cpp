@@ -179,6 +179,7 @@ uint8_t ReadKey(Ui& ui, uint8_t* mouse_ext_out, uint8_t* key_ext_out) {
       case InputKind::kKey: {
         if (ui.display && !ui.display->Usable()) continue;  // nothing to see: keys are lost
         k.last_scan = ev.scan;
+        k.shift_held = ev.shift;
         ch = ev.ch;
         key_ext = ch == 0 ? ev.ext : 0;
         LogKey(k, ch, key_ext);

@@ -74,6 +74,7 @@ struct KeyReader {
   std::FILE* protocol = nullptr;  // ZENTAR.KEY while the keystroke protocol is on
   bool hidden_input = false;      // a password is typed: the protocol gets placeholders
   uint8_t last_scan = 0;          // keyboard scan code of the last key
+  bool shift_held = false;        // Shift was held with the last (cursor) key
   HotkeyBar hotkey_bar;
   std::function<void()> idle;             // called between polls while waiting
   std::function<uint8_t(Ui&)> show_help;  // the help viewer; returns F1 to pass it on

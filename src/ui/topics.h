@@ -51,6 +51,7 @@ constexpr int kHelpCapture = 193;           // the screen of a teletext capture 
 constexpr int kHelpVtList = 209;            // the pages of VTINFO.TXT
 constexpr int kHelpInfoFileError = 182;     // writing WPINFO.TXT failed
 constexpr int kHelpEditor = 455;            // the text editor's key legend
+constexpr int kHelpDisplayList = 556;       // the display-list editor "Aktien-Anzeigeliste"
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuSettings = 19;

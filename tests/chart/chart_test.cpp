@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calendar/texts.h"
+#include "chart/chart_fixture.h"
 #include "chart/chart_scale.h"
 #include "chart/chart_screen.h"
 #include "config/config.h"
@@ -116,85 +117,6 @@ TEST(ChartScale, ValueToYLinearAndLogarithmic) {
   EXPECT_EQ(ValueToY(f, log, 0), 400);  // no logarithm of 0: on the axis
 }
 
-// The demo database, charts drawn on the session's surface.
-class Chart : public testing::DbTest {
- protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    InitTradingCalendar();
-    ResetConfig(ConfigSettings);
-    ResetCharts();
-    std::string command = std::string(ZENTAR_DEMO_TOOL) + " . " + ZENTAR_DEMO_PRICES + "/*.csv";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    answer = false;
-    ASSERT_TRUE(LoadDatabase(db, false));
-    ASSERT_EQ(db.Count(), 6);  // DAX, FTSE 100, IBM, MICROSOFT, SBI, US-DOLLAR/CHF
-  }
-  void TearDown() override {
-    ResetConfig(ConfigSettings);
-    ResetCharts();
-    DbTest::TearDown();
-  }
-
-  // Draws the securities (table indexes) from start to end on the session's surface.
-  bool Draw(std::vector<int> list, PackedDate start, PackedDate end, bool relative = false) {
-    ChartRequest r;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      EXPECT_TRUE(LoadPrices(db, list[k]));
-      r.entries.push_back({list[k], SetEntryColour(static_cast<int>(k) + 1)});
-    }
-    r.start = start;
-    r.end = end;
-    r.relative = relative;
-    r.name_title = list.size() == 1;
-    r.title_word = r.name_title ? db.Record(list[0]).name : std::string("der Kurse");
-    GraphicsSurface& s = Charts().surface;
-    EXPECT_EQ(StartGraphics(s, kAutomaticDriver), kGraphicsOk);
-    return DrawChart(s, db, r, view);
-  }
-
-  bool HasText(const GraphicsImage& image, std::string_view text) const {
-    for (const ImageText& t : image.texts)
-      if (t.text == text) return true;
-    return false;
-  }
-
-  ChartView view;
-};
-
-// Compares the surface with a checked-in PNG pixel for pixel; a missing or different image
-// is written next to it as NAME.new.png.
-void ExpectGolden(const GraphicsSurface& s, const std::string& name) {
-  std::string path = std::string(ZENTAR_GOLDEN_DIR) + "/" + name + ".png";
-  std::string fresh = std::string(ZENTAR_GOLDEN_DIR) + "/" + name + ".new.png";
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  std::vector<uint8_t> rgb;
-  bool same = false;
-  if (png_image_begin_read_from_file(&image, path.c_str())) {
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) &&
-        static_cast<int>(image.width) == s.image.width &&
-        static_cast<int>(image.height) == s.image.height) {
-      same = true;
-      for (int y = 0; same && y < s.image.height; ++y)
-        for (int x = 0; same && x < s.image.width; ++x) {
-          Rgb c = s.image.ColourOf(s.image.At(x, y));
-          const uint8_t* p = &rgb[3 * (static_cast<std::size_t>(y) * image.width + x)];
-          same = p[0] == c.r && p[1] == c.g && p[2] == c.b;
-        }
-    }
-  }
-  png_image_free(&image);
-  if (same) {
-    std::filesystem::remove(fresh);
-    return;
-  }
-  ASSERT_TRUE(WriteSurfacePng(s, fresh));
-  ADD_FAILURE() << name << " differs from " << path << "; the new chart is " << fresh;
-}
-
 TEST_F(Chart, DaxWithItsThreeMovingAverages) {
   ConfigSettings.number[kGldc3] = 14;  // the third average is off in black on black
   ASSERT_TRUE(Draw({1}, PackDate(1, 7, 1991), PackDate(30, 12, 1998)));
@@ -292,6 +214,29 @@ TEST_F(Chart, TrendLineDrawsAndErases) {
   EXPECT_EQ(images[6].At(cx + 10, cy + 5), back);
   // the final line from (cx + 20, cy + 10) to (cx + 10, cy + 10), reaching 10 further both ways
   for (int x : {cx + 30, cx + 25, cx + 5, cx}) EXPECT_EQ(images.back().At(x, cy + 10), 14) << x;
+}
+
+TEST_F(Chart, TrendLineCrossMovesThreePixelsWithShift) {
+  ConfigSettings.number[kDraw] = 14;
+  ASSERT_TRUE(Draw({3}, PackDate(1, 6, 2000), PackDate(29, 12, 2000)));
+  const ChartFrame& fr = view.frame;
+  int cx = (fr.plot_start + fr.right) / 2, cy = (fr.top + fr.axis_y) / 2;
+  testing::UiFixture f;
+  InputEvent shift_right = InputEvent::Ext(key::kRight), shift_up = InputEvent::Ext(key::kUp);
+  shift_right.shift = shift_up.shift = true;
+  f.keys.Add(InputEvent::Char(12));  // Ctrl-L
+  f.keys.Add(shift_right);
+  f.keys.Add(shift_up);
+  f.keys.Add(InputEvent::Ext(key::kRight));  // and one plain step
+  f.keys.Add(InputEvent::Char(key::kEnter));  // the start point where the cross is
+  f.keys.Add(InputEvent::Char(key::kEsc));
+  f.keys.Add(InputEvent::Char(key::kEsc));
+  ChartKeys(f.ui, view);
+  const GraphicsImage& at = f.display.images[4];  // the cross after the three moves
+  int x = cx + 4, y = cy - 3;
+  EXPECT_EQ(at.At(x, y), 14);          // its centre
+  EXPECT_EQ(at.At(x + 4, y), 14);      // the ends of its arms
+  EXPECT_EQ(at.At(x, y - 4), 14);
 }
 
 TEST_F(Chart, F2SavesThePictureAsPng) {
@@ -444,7 +389,8 @@ TEST_F(Chart, PullDownEntriesThatAreNotCharts) {
   testing::UiFixture f;
   f.display.keep_history = true;
   f.keys.Add(InputEvent::Ext(key::kDown));
-  f.keys.Add(InputEvent::Char(key::kEnter));  // "Advance-Decline-Line"
+  f.keys.Add(InputEvent::Char(key::kEnter));  // "Advance-Decline-Line": the set selection
+  f.keys.Add(InputEvent::Char(key::kEsc));    // left without a set: back in the pull-down
   f.keys.Add(InputEvent::Ext(key::kDown));
   f.keys.Add(InputEvent::Char(key::kEnter));  // "gleitende Durchschnitte"
   f.keys.Add(InputEvent::Char(key::kEnter));  // the first days, 200 ...
@@ -454,7 +400,7 @@ TEST_F(Chart, PullDownEntriesThatAreNotCharts) {
   f.keys.Add(InputEvent::Ext(key::kF10));
   f.keys.Add(InputEvent::Ext(key::kRight));  // on to the next entry of the bar
   EXPECT_EQ(ChartMenu(db, f.ui), key::kRight);
-  EXPECT_TRUE(f.WasShown("noch nicht verf\x81gbar"));
+  EXPECT_FALSE(f.WasShown("noch nicht verf\x81gbar"));
   EXPECT_TRUE(f.WasShown("Tage  Farbe"));
   EXPECT_EQ(ConfigSettings.Word(kGld1), 50);
   EXPECT_EQ(Charts().pull_down, 3);  // the pull-down opens there again

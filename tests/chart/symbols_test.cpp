@@ -83,5 +83,25 @@ TEST(ChartSymbols, OnePixelLinesSurviveAndTheRestIsBackground) {
   EXPECT_TRUE(ShowsBackground(p.At(75, 20)));
 }
 
+TEST(Symbols, ALabelAboveItsValueKeepsARowOfItsOwn) {
+  // a right-edge label: "Hoch" one font height (16 pixels) above its value; on 25 rows of
+  // 19.2 pixels both would fall in one row
+  GraphicsSurface s;
+  StartGraphics(s, kAutomaticDriver);
+  for (int y : {40, 47, 52}) {
+    s.image.texts.clear();
+    DrawText(s, 560, y, "137,04", HorizontalJustify::kLeft, VerticalJustify::kCenter);
+    DrawText(s, 560, y - 16, "Hoch", HorizontalJustify::kLeft, VerticalJustify::kCenter);
+    SymbolPicture p = SymbolsOf(s.image, 80, 25, 16);
+    int value_row = -1, label_row = -1;
+    for (int row = 0; row < 25; ++row) {
+      if (CellsText(p, row, 70, 6) == "137,04") value_row = row;
+      if (CellsText(p, row, 70, 4) == "Hoch") label_row = row;
+    }
+    EXPECT_NE(value_row, -1) << y;
+    EXPECT_EQ(label_row, value_row - 1) << y;
+  }
+}
+
 }  // namespace
 }  // namespace zentar

@@ -515,7 +515,9 @@ def visible_cells(capture):
 
 @unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
 class ChartTest(unittest.TestCase):
-    """Chart, "allgemeine Charts", a demo share, F9: the chart in symbols, Esc back."""
+    """Chart: "allgemeine Charts" with a share typed into the display list, F9: the chart in
+    symbols, Esc back; "Advance-Decline-Line" over the demo shares, printed to a file that
+    zentar-prnview turns into a picture."""
 
     def setUp(self):
         self.t = Terminal()
@@ -540,17 +542,16 @@ class ChartTest(unittest.TestCase):
         t.keys("M-c")
         t.wait_for(lambda s: "allgemeine Charts" in s and "gleitende Durchschnitte" in s)
         t.keys("Enter")
-        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
-        t.keys("Enter")
-        self.settled(lambda s: "MICROSOFT" in s and "FTSE 100" in s)
-        t.keys("Down", "Down")  # DAX, FTSE 100, IBM
-        text = self.settled(lambda s: "IBM" in s)
+        t.wait_for(lambda s: "Aktien-Anzeigeliste" in s and "Farbe" in s)
+        t.keys("ib", "Enter")  # the first name from "IB" on: IBM, the cursor stays
+        t.keys("Enter")  # the whole name now: on to its colour
+        text = self.settled(lambda s: "IBM" in s and "Weiß" in s)
         colours = tmux("capture-pane", "-p", "-e", "-t", t.name)
         t.keys("F9")
         chart = self.settled(lambda s: "Hoch" in s and "Tief" in s)
         rows = chart.split("\n")
         self.assertEqual(rows[0].strip(), "IBM")  # the title alone: one security's name
-        self.assertNotIn("MICROSOFT", chart)
+        self.assertNotIn("Anzeigeliste", chart)
         # the price axis: IBM's grid of 20 at the left; dates with their year below the axis
         self.assertTrue(any(re.match(r"^ *1[02468]0[^\d,]", r) for r in rows[1:20]), chart)
         self.assertIn("02.01.91", rows[24])  # IBM's first trading day, with the year
@@ -558,18 +559,61 @@ class ChartTest(unittest.TestCase):
         tmux("resize-window", "-t", t.name, "-x", "60", "-y", "20")
         time.sleep(0.5)
         tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
-        self.assertEqual(self.settled(lambda s: "Hoch" in s and "Tief" in s), chart)
+        wide = lambda s: "Hoch" in s and "Tief" in s and max(map(len, s.split("\n"))) > 62
+        self.assertEqual(self.settled(wide), chart)
         t.keys("Escape")
-        back = self.settled(lambda s: "MICROSOFT" in s)
+        back = self.settled(lambda s: "Aktien-Anzeigeliste" in s)
         self.assertEqual(back, text)
         after = visible_cells(tmux("capture-pane", "-p", "-e", "-t", t.name))
         before = visible_cells(colours)
-        # the chooser draws its bottom row again when the chart returns to it (the texts are
-        # compared above); every cell above it is as it was, with its colours
-        self.assertEqual(after[:24], before[:24])
-        for k in ("Escape", "Escape", "Escape"):
+        self.assertEqual(after[:24], before[:24])  # the list as it was, with its colours
+        for k in ("Escape", "Escape"):
             t.keys(k)
             time.sleep(0.2)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+    def test_advance_decline_line_of_the_demo_shares_printed(self):
+        t = self.t
+        path = os.path.join(t.dir, "ZENTAR.CFG")
+        with open(path, "rb") as cfg:
+            lines = [l for l in cfg.read().split(b"\r\n")
+                     if not l.startswith((b"PRNTYP=", b"PRNNAM="))]
+        with open(path, "wb") as cfg:
+            cfg.write(b"\r\n".join([b"PRNTYP=1", b"PRNNAM=AD.PRN"] + lines))
+        t.start()
+        t.keys("M-c")
+        t.wait_for(lambda s: "Advance-Decline-Line" in s)
+        t.keys("Down", "Enter")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Enter")  # the shares
+        t.wait_for(lambda s: "Darstellungszeitraum:" in s)
+        for field in ("01.01.96", "30.12.98"):  # a full field is left at once; each field
+            t.keys(field)                    # drops keys typed ahead of it
+            time.sleep(0.4)
+        chart = self.settled(lambda s: "Advance-Decline-Line" in s and "AD-Line" in s)
+        self.assertIn("Darstellung der Advance-Decline-Line vom 02.01.96 bis 30.12.98",
+                      chart.split("\n")[0])
+        t.keys("C-d")  # printed to AD.PRN; the chart stays
+        printed = os.path.join(t.dir, "AD.PRN")
+        deadline, size = time.time() + 10, -1
+        while time.time() < deadline:  # written when its size stops growing
+            time.sleep(0.3)
+            now = os.path.getsize(printed) if os.path.exists(printed) else 0
+            if now and now == size:
+                break
+            size = now
+        self.assertEqual(size, 12 + 480 * (6 + 80) + 4)  # HP: 480 rows of 80 bytes
+        self.assertEqual(self.settled(lambda s: "AD-Line" in s), chart)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Advance-Decline-Line" in s and "AD-Line" not in s)
+        view = os.path.join(os.path.dirname(DEMO), "zentar-prnview")
+        png = os.path.join(t.dir, "ad.png")
+        out = subprocess.run([view, printed, png], check=True, capture_output=True, text=True)
+        self.assertIn("640 x 480", out.stdout)
+        self.assertTrue(os.path.getsize(png) > 1000)
+        t.keys("Escape")
+        time.sleep(0.2)
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
 

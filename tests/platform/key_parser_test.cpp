@@ -51,6 +51,24 @@ TEST(KeyParser, SequencesGiveTheirPcKeys) {
   }
 }
 
+TEST(KeyParser, ShiftWithCursorKeysGivesThePlainCodeAndTheShiftState) {
+  const struct {
+    const char* bytes;
+    uint8_t ext;
+    bool shift;
+  } cases[] = {{"\x1b[1;2D", 75, true},   {"\x1b[1;2C", 77, true}, {"\x1b[1;2A", 72, true},
+               {"\x1b[1;2B", 80, true},   {"\x1b[5;2~", 73, true}, {"\x1b[D", 75, false},
+               {"\x1b[1;6D", 115, false},  // Ctrl+Shift: the Ctrl key's code alone
+               {"\x1b[1;2R", 86, false}};  // Shift+F3 has a code of its own
+  for (const auto& c : cases) {
+    TerminalInputParser p;
+    ParseResult r = p.Parse(c.bytes, false);
+    ASSERT_TRUE(r.has_event) << c.bytes + 1;
+    EXPECT_EQ(r.event.ext, c.ext) << c.bytes + 1;
+    EXPECT_EQ(r.event.shift, c.shift) << c.bytes + 1;
+  }
+}
+
 TEST(KeyParser, ModifiedKeysWhileTheirReportingIsOn) {
   const KeyCase cases[] = {
       {"\x1b[27;5;13~", 10, 0, 0x1C},  // Ctrl-Enter (xterm modifyOtherKeys)
