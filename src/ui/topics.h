@@ -32,6 +32,8 @@ constexpr int kHelpDepotFile = 244;       // saving and loading depot files
 constexpr int kHelpPriceWarning = 185;    // the "Warnung" menu of a price reading
 constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal, GRAFTM
 constexpr int kHelpChart = 541;             // the chart pull-down, the chart screen and its keys
+constexpr int kHelpWarrantAnalysis = 400;   // "OS-Analyse": 400 + field
+constexpr int kHelpBondYield = 424;         // "Renditeberechnung": 424 + field
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuSettings = 19;
