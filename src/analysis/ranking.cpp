@@ -12,6 +12,56 @@ void InsertRanked(RankingList& list, float value, int security) {
   list.insert(at, RankingEntry{static_cast<uint16_t>(security), value});
 }
 
+namespace {
+
+// The latest trading day on or before day d.
+DayNumber TradingDayOnOrBefore(DayNumber d) {
+  while (!IsTradingDay(d)) --d;
+  return d;
+}
+
+// The index of the last close dated on or before d, or -1.
+long LastOnOrBefore(const std::vector<PriceEntry>& c, std::size_t end, PackedDate d) {
+  auto it = std::upper_bound(c.begin(), c.begin() + static_cast<long>(end), d,
+                             [](PackedDate x, const PriceEntry& e) { return x < e.date; });
+  return static_cast<long>(it - c.begin()) - 1;
+}
+
+float Change(uint16_t now, uint16_t before) {
+  int32_t diff = static_cast<int32_t>(now) - static_cast<int32_t>(before);
+  return static_cast<float>(static_cast<double>(diff) / before * 100);
+}
+
+}  // namespace
+
+bool DayChange(const Database& db, int i, PackedDate d, float& value) {
+  const auto& c = db.catalogue.Record(i).closes;
+  if (c.size() < 2) return false;
+  PackedDate p = PackedDateFromDayNumber(TradingDayOnOrBefore(DayNumberFromPackedDate(d) - 1));
+  long k = LastOnOrBefore(c, c.size(), d);
+  if (k < 1 || c[static_cast<std::size_t>(k)].date != d) return false;
+  const PriceEntry& before = c[static_cast<std::size_t>(k - 1)];
+  if (before.date != p || before.close == 0) return false;  // no base to compare with
+  value = Change(c[static_cast<std::size_t>(k)].close, before.close);
+  return true;
+}
+
+bool WeekChange(const Database& db, int i, PackedDate d, float& value) {
+  const auto& c = db.catalogue.Record(i).closes;
+  if (c.size() < 2) return false;
+  DayNumber day = DayNumberFromPackedDate(d);
+  PackedDate q = PackedDateFromDayNumber(day - WeekdayOf(day) + 4);  // the Friday of that week
+  PackedDate e = PackedDateFromDayNumber(TradingDayOnOrBefore(day - WeekdayOf(day) + 4 - 7));
+  long k = LastOnOrBefore(c, c.size(), q);
+  if (k < 1 || c[static_cast<std::size_t>(k)].date <= e) return false;
+  long j = LastOnOrBefore(c, static_cast<std::size_t>(k), e);
+  if (j < 0 || c[static_cast<std::size_t>(j)].date != e ||
+      c[static_cast<std::size_t>(j)].close == 0)
+    return false;
+  value = Change(c[static_cast<std::size_t>(k)].close, c[static_cast<std::size_t>(j)].close);
+  return true;
+}
+
 MomentumResult Momentum(const Database& db, int i, PackedDate start, PackedDate end) {
   MomentumResult out;
   const SecurityRecord& r = db.catalogue.Record(i);

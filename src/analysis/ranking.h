@@ -32,4 +32,12 @@ struct MomentumResult {
 // loaded.
 MomentumResult Momentum(const Database& db, int i, PackedDate start, PackedDate end);
 
+// The day's change in percent of security i on date d against the close of the trading day
+// before; false when either close is missing. The series must be loaded.
+bool DayChange(const Database& db, int i, PackedDate d, float& value);
+
+// The week's change in percent: the last close of the week of d (up to its Friday) against the
+// close of the last trading day of the week before; false when either is missing.
+bool WeekChange(const Database& db, int i, PackedDate d, float& value);
+
 }  // namespace zentar

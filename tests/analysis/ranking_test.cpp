@@ -84,5 +84,55 @@ TEST_F(MomentumTest, DividendsAfterTheStartLowerIt) {
   EXPECT_EQ(Momentum(db, i, PackDate(6, 6, 1997), PackDate(10, 6, 1997)).start_price, 0);
 }
 
+class ChangeTest : public testing::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    InitTradingCalendar();
+    ASSERT_TRUE(LoadDatabase(db, false));
+  }
+  // Securities are kept in the order of their names: add them in that order.
+  int Add(const char* name, std::vector<std::pair<PackedDate, double>> closes) {
+    int i = InsertSecurity(db, name, kTypeShare);
+    for (auto [date, price] : closes) EXPECT_TRUE(StoreClose(db, i, date, price).Stored());
+    return i;
+  }
+};
+
+TEST_F(ChangeTest, DaysWinners) {
+  // Friday 1.5.1998 is a holiday: Monday 4.5. compares with Thursday 30.4.
+  int a = Add("A", {{PackDate(30, 4, 1998), 100}, {PackDate(4, 5, 1998), 103}});
+  int b = Add("B", {{PackDate(29, 4, 1998), 100}, {PackDate(4, 5, 1998), 103}});  // no Thursday
+  int c = Add("C", {{PackDate(30, 4, 1998), 100},
+                    {PackDate(1, 5, 1998), 101},
+                    {PackDate(4, 5, 1998), 103}});   // a close on the holiday comes between
+  int d = Add("D", {{PackDate(30, 4, 1998), 100}});  // one close only
+  float v = 0;
+  EXPECT_TRUE(DayChange(db, a, PackDate(4, 5, 1998), v));
+  EXPECT_NEAR(v, 3.0, 1e-5);
+  EXPECT_FALSE(DayChange(db, a, PackDate(5, 5, 1998), v));  // no close on the date
+  EXPECT_FALSE(DayChange(db, b, PackDate(4, 5, 1998), v));
+  EXPECT_FALSE(DayChange(db, c, PackDate(4, 5, 1998), v));
+  EXPECT_FALSE(DayChange(db, d, PackDate(30, 4, 1998), v));
+  EXPECT_FALSE(DayChange(db, a, PackDate(30, 4, 1998), v));  // the first close has none before
+}
+
+TEST_F(ChangeTest, WeeksWinners) {
+  // Wednesday 10.6.1998 chosen: the week ends on Friday 12.6., the week before on 5.6.
+  int a = Add("A", {{PackDate(5, 6, 1998), 50}, {PackDate(11, 6, 1998), 55}});
+  int b = Add("B", {{PackDate(4, 6, 1998), 50}, {PackDate(5, 6, 1998), 60}});   // none this week
+  int c = Add("C", {{PackDate(4, 6, 1998), 50}, {PackDate(12, 6, 1998), 40}});  // none on 5.6.
+  int d = Add("D", {{PackDate(5, 6, 1998), 50},
+                    {PackDate(12, 6, 1998), 45},
+                    {PackDate(15, 6, 1998), 70}});  // a later close does not count
+  float v = 0;
+  EXPECT_TRUE(WeekChange(db, a, PackDate(10, 6, 1998), v));
+  EXPECT_NEAR(v, 10.0, 1e-5);
+  EXPECT_FALSE(WeekChange(db, b, PackDate(10, 6, 1998), v));
+  EXPECT_FALSE(WeekChange(db, c, PackDate(10, 6, 1998), v));
+  EXPECT_TRUE(WeekChange(db, d, PackDate(10, 6, 1998), v));
+  EXPECT_NEAR(v, -10.0, 1e-5);
+}
+
 }  // namespace
 }  // namespace zentar

@@ -118,7 +118,7 @@ TEST_F(Archive, CurrencyShowsUnitAndCtrlDSetsDm) {
 TEST_F(Archive, CurrencyChosenAndClearedAndRenamingKeepsTheScreen) {
   const InputEvent down = InputEvent::Ext(key::kDown);
   for (InputEvent e : {down, down, down}) f.keys.Add(e);  // the currency field
-  f.keys.Add(InputEvent::Char(13));  // the chooser shows DOLLAR alone
+  f.keys.Add(InputEvent::Char(13));                       // the chooser shows DOLLAR alone
   f.keys.Add(InputEvent::Char(13));
   f.keys.Add(InputEvent::Ext(key::kHome));  // the name
   f.keys.Add(InputEvent::Char(13));
@@ -170,10 +170,14 @@ TEST_F(Archive, EachTypeShowsItsFields) {
     SCOPED_TRACE(c.name);
     testing::UiFixture g;
     g.display.keep_history = true;
+    bool warrant = std::string(c.name) == "CALL";
+    if (warrant) g.keys.Add(InputEvent::Char(13));  // the analysis misses base and strike
     g.keys.Add(InputEvent::Char(27));
     int i = 1;
     while (db.Record(i).name != c.name) ++i;
     DetailScreen(db, g.ui, i);
+    EXPECT_EQ(g.WasShown(std::string("Sie müssen zuerst Basiswert und Basispreis angeben"_cp)),
+              warrant);
     for (const std::string& text : c.shown) EXPECT_TRUE(g.WasShown(text)) << text;
     for (const std::string& text : c.absent) EXPECT_FALSE(g.WasShown(text)) << text;
     EXPECT_TRUE(g.WasShown(std::string("Währung: "_cp)));
@@ -183,9 +187,13 @@ TEST_F(Archive, EachTypeShowsItsFields) {
 
 TEST_F(Archive, OptionAndBondFieldsAreEditedAndWritten) {
   int option = InsertSecurity(db, "CALL", kTypeOption);
+  // the analysis below the fields says what it misses when the screen opens and after changes
+  f.keys.Add(InputEvent::Char(13));
   f.keys.Add(InputEvent::Char(13));  // Art: CALL -> PUT
+  f.keys.Add(InputEvent::Char(13));
   for (int n = 0; n < 8; ++n) f.keys.Add(InputEvent::Ext(key::kDown));
-  f.keys.AddText("\r125\r");  // Basispreis
+  f.keys.AddText("\r125\r");         // Basispreis
+  f.keys.Add(InputEvent::Char(13));  // the base is still missing
   f.keys.Add(InputEvent::Char(27));
   DetailScreen(db, f.ui, option);
   EXPECT_EQ(f.keys.Remaining(), 0u);
