@@ -54,13 +54,16 @@ constexpr int kMenuAccounts = 111;
 constexpr int kMenuDepotSave = 112;
 constexpr int kMenuChart = 120;
 constexpr int kMenuChartOptions = 121;
+constexpr int kMenuLists = 31;        // the "Listen" pull-down
+constexpr int kMenuRankingList = 32;  // the list box of a ranking list
 
 namespace topics_detail {
 constexpr std::array kMenuRecords = {kMenuSettings, kMenuVtInfo, kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
                                      kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
                                      kMenuFileList,     kMenuPrices,         kMenuThinOutMode, kMenuManualEntry,
                                      kMenuDepots,       kMenuAccounts,       kMenuDepotSave,
-                                     kMenuChart,        kMenuChartOptions};
+                                     kMenuChart,        kMenuChartOptions, kMenuLists,
+                                     kMenuRankingList};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
     for (std::size_t b = a + 1; b < kMenuRecords.size(); ++b)
