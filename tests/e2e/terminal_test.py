@@ -632,6 +632,50 @@ class WarrantTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
 
 
+@unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
+class ListsTest(unittest.TestCase):
+    """Listen, "Tagessieger" over the demo shares: the list, its file, a detail screen."""
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_days_winners_to_a_file_and_a_detail_screen(self):
+        t = self.t
+        t.start()
+        t.keys("M-l")
+        t.wait_for(lambda s: "Tagessieger" in s and "Anleiherenditen" in s)
+        t.keys("Enter")  # Tagessieger: the set selection
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s and "Tagessieger" not in s)
+        t.keys("Enter")  # the shares
+        t.wait_for(lambda s: "Tagessieger vom" in s)
+        t.keys("14.12.98")  # the field ends when it is full
+        # IBM 80.95 on Monday 14.12.1998 after 83.49 on Friday 11.12.
+        s = t.wait_for(lambda s: re.search(r"IBM {20}-3\.04 %", s))
+        self.assertNotIn("MICROSOFT", s)  # no close in 1998
+        t.keys("C-d")
+        t.wait_for(lambda s: "Dateiname (PRN -> Drucker):" in s)
+        t.keys("TAGE.LST", "Enter")
+        t.wait_for(lambda s: "Dateiname" not in s and re.search(r"IBM {20}-3\.04 %", s))
+        with open(os.path.join(t.dir, "TAGE.LST"), "rb") as f:
+            self.assertEqual(f.read(), b"Tagessieger vom 14.12.98\r\n\r\n"
+                             b"IBM                    -3.04 %\r\n\r\n\r\n")
+        t.keys("Enter")  # the detail screen of IBM
+        t.wait_for(lambda s: " Wertpapier-Daten " in s and re.search(r"Bezeichnung: +IBM", s))
+        t.keys("Escape")
+        t.wait_for(lambda s: " Wertpapier-Daten " not in s and re.search(r"IBM {20}-3\.04 %", s))
+        for k in ("Escape", "Escape"):
+            t.keys(k)
+            time.sleep(0.3)
+        t.wait_for(lambda s: "Tagessieger" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+
 class DepotTest(unittest.TestCase):
     def setUp(self):
         self.t = Terminal()
