@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/bonds.h"
+#include "analysis/key_figures.h"
 #include "analysis/warrants.h"
 #include "calendar/fields.h"
 #include "chart/chart_screen.h"
@@ -154,7 +155,7 @@ std::vector<FieldPlace> FieldsOf(SecurityType type) {
               currency,
               {kFieldEps, kValueCol, 8, 12},
               adjustments,
-              {kFieldInformation, 3, 10, 11},
+              {kFieldInformation, kRightLabel, 7, 11},  // the key figures below
               synonyms,
               prices};
   }
@@ -241,7 +242,7 @@ void DrawScreen(const Database& db, Ui& ui, const SecurityRecord& r) {
     default:
       label(3, 8, r.type == kTypeCurrency ? "Einh.: " : "GpA  : ");
       value(kValueCol, 8, Fixed(r.eps, 2), 12);
-      label(3, 10, "Information");
+      label(kRightLabel, 7, "Information");
       break;
   }
 }
@@ -465,6 +466,8 @@ void DrawSummary(Database& db, Ui& ui, int i) {
     WarrantAnalysis(db, &ui, i, TableIndexOfNumber(db, r.option.base), kAnalysisDisplay);
   else if (r.type == kTypeBond)
     BondYieldWindow(db, ui, i, true);
+  else
+    KeyFigures(db, ui, i, true);
 }
 
 // F4 and F5 of a warrant: the premiums or the leverage over the whole history, swapped into
@@ -581,6 +584,11 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
       steps = a.ch == key::kTab || IsExtKey(a, key::kShiftTab);
       if (steps) k = a;
       summary = true;  // the rates may have changed
+    } else if (IsExtKey(k, key::kF10)) {  // shares and currencies
+      KeyPress a = KeyFigures(db, ui, i, false);
+      steps = a.ch == key::kTab || IsExtKey(a, key::kShiftTab);
+      if (steps) k = a;
+      summary = true;  // the windows may have changed
     } else if (IsExtKey(k, key::kF3) && r.type == kTypeOption) {
       int base = TableIndexOfNumber(db, r.option.base);
       if (base == 0 || base == i) {
@@ -603,7 +611,7 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
         break;
       }
     } else if (k.ch || k.ext) {
-      ShowNotAvailable(ui);  // the key figures
+      ShowNotAvailable(ui);
     }
     if (steps) break;
   }

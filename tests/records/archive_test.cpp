@@ -2,6 +2,7 @@
 // price editor's page, refusals and changes.
 #include <gtest/gtest.h>
 
+#include "calendar/texts.h"
 #include "db/db_test_support.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
@@ -57,7 +58,8 @@ TEST_F(Archive, ChooserOpensDetailScreenAndTabStepsThroughTheList) {
   f.keys.Add(InputEvent::Char(9));              // BETA
   f.keys.Add(InputEvent::Char(9));              // past the last: ALPHA
   f.keys.Add(InputEvent::Ext(key::kShiftTab));  // before the first: BETA
-  f.keys.Add(InputEvent::Ext(key::kF10));       // key figures: not in this version
+  f.keys.Add(InputEvent::Ext(key::kF10));       // key figures: BETA has no prices
+  f.keys.Add(InputEvent::Char(27));             // "Keine Kurse"
   f.keys.Add(InputEvent::Char(27));             // back to the chooser
   f.keys.Add(InputEvent::Char(27));             // back to the set selection
   f.keys.Add(InputEvent::Ext(key::kRight));     // to the bar's next entry
@@ -65,7 +67,8 @@ TEST_F(Archive, ChooserOpensDetailScreenAndTabStepsThroughTheList) {
   EXPECT_EQ(DetailNames(), (std::vector<std::string>{"ALPHA", "BETA", "ALPHA", "BETA"}));
   EXPECT_TRUE(f.WasShown("Wertpapierkennummer: "));
   EXPECT_TRUE(f.WasShown("GpA  : "));
-  EXPECT_TRUE(f.WasShown(std::string("noch nicht verfügbar"_cp)));
+  EXPECT_TRUE(f.WasShown("Kennzahlen am " + DateText(PackedDateFromDayNumber(Today))));  // ALPHA
+  EXPECT_TRUE(f.WasShown("Keine Kurse"));
   EXPECT_EQ(f.keys.Remaining(), 0u);
   for (int i = 1; i <= db.Count(); ++i) EXPECT_FALSE(db.Record(i).series_loaded) << i;
 }
