@@ -217,7 +217,7 @@ std::string RankingLine(const Database& db, int kind, const RankingEntry& e) {
   std::string value;
   if (kind == kListMeetings) {
     int v = static_cast<int>(std::lround(e.value));
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "  %02d.%02d.", v % 32, v / 32);
     value = buf;
   } else {
