@@ -144,9 +144,12 @@ class DesktopTest(unittest.TestCase):
         t.wait_for(lambda s: "Depotnummer:" in s and "Depotverwaltung" in s.split("\n")[24])
         t.keys("Escape")  # no depot: back on the bar
         t.wait_for(lambda s: "Depotnummer:" not in s)
-        t.keys("M-l")
-        t.wait_for(lambda s: "verschiedene Listenfunktionen" in s.split("\n")[24])
-        t.keys("Escape")  # waiting: Esc asks
+        t.keys("M-l")  # the lists' pull-down
+        t.wait_for(lambda s: "Tagessieger" in s and
+                   "verschiedene Listenfunktionen" in s.split("\n")[24])
+        t.keys("Escape")  # back on the bar
+        t.wait_for(lambda s: "Tagessieger" not in s)
+        t.keys("Escape")  # on the bar: Esc asks
         t.wait_for(lambda s: "Programm beenden?" in s)
         t.keys("Right", "Enter")  # Nein
         t.wait_for(lambda s: "Programm beenden?" not in s)
