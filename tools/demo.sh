@@ -7,9 +7,10 @@ cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTAR_TES
 cmake --build build-demo -j "$(nproc)"
 mkdir -p demo
 cp build-demo/data/ZENTAR.HLP demo/ZENTAR.HLP  # the program's own file: always the newest
-# On first use: a configuration and a database with the real series of data/prices.
+# On first use: a configuration and a database with the real series of data/prices, and a
+# warrant on one of them whose prices are computed.
 if [ ! -e demo/ZENTAR.DAT ]; then
-  build-demo/tools/zentar-demo demo data/prices/*.csv
+  build-demo/tools/zentar-demo demo --optionsschein data/prices/*.csv
 fi
 cd demo
 exec ../build-demo/src/app/zentar "$@"

@@ -1,10 +1,14 @@
 // Builds the demo directory: a configuration with every setting and a database holding the
 // daily series of CSV files (date,open,high,low,close,volume), through the program's own
 // writers.
-// Usage: zentar-demo DIR FILE.csv...
+// With --optionsschein it adds a call warrant on MICROSOFT whose prices are computed (the
+// Black-Scholes value at a fixed volatility), so that the warrant analysis has something to
+// show; they are no market prices.
+// Usage: zentar-demo DIR [--optionsschein] FILE.csv...
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/warrants.h"
 #include "config/config.h"
 #include "db/database.h"
 #include "db/updates.h"
@@ -89,16 +94,60 @@ bool Import(Database& db, const std::string& path) {
   return true;
 }
 
+// The demo warrant: a CALL on MICROSOFT, strike 60, ratio 1 : 1, expiring 21.12.2001, priced
+// every day of the share's series at 45 % volatility and 5 % interest.
+bool AddDemoWarrant(Database& db) {
+  int share = 0;
+  for (int i = 1; i <= db.Count(); ++i)
+    if (db.Record(i).name == "MICROSOFT") share = i;
+  if (!share) {
+    std::cerr << "zentar-demo: the warrant needs the MICROSOFT series\n";
+    return false;
+  }
+  const double kStrike = 60, kVolatility = 0.45, kInterest = 5;
+  const PackedDate expiry = PackDate(21, 12, 2001);
+  uint16_t base_number = db.Record(share).number;
+  int w = InsertSecurity(db, "MICROSOFT CALL 60", kTypeOption);
+  if (!w) return false;
+  share = TableIndexOfNumber(db, base_number);
+  LoadPrices(db, share);
+  std::vector<PriceEntry> closes = db.Record(share).closes;
+  double factor = db.Record(share).price_factor;
+  SecurityRecord& r = db.Record(w);
+  r.option.base = base_number;
+  r.option.strike = kStrike;
+  r.option.put = false;
+  r.option.ratio_numerator = r.option.ratio_denominator = 1;
+  r.option.expiry = expiry;
+  r.modified = r.head_changed = true;
+  for (const PriceEntry& e : closes) {
+    double years = YearsToExpiry(expiry, e.date);
+    double value =
+        BlackScholesUnit(false, e.close / factor, kStrike, years, kVolatility, kInterest);
+    value = std::max(std::round(value * 100) / 100, 0.01);
+    StoreClose(db, w, e.date, value);
+  }
+  WriteBackPrices(db, w);
+  UnloadPrices(db, share);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: zentar-demo DIR [--wertpapier NAME]... [FILE.csv]...\n"
-                 "  --wertpapier NAME  a share of that name (UTF-8) without prices\n";
+    std::cerr << "usage: zentar-demo DIR [--wertpapier NAME]... [--optionsschein] [FILE.csv]...\n"
+                 "  --wertpapier NAME  a share of that name (UTF-8) without prices\n"
+                 "  --optionsschein    a call warrant on MICROSOFT with computed prices\n";
     return 2;
   }
   std::vector<std::string> files, names;
+  bool warrant = false;
   for (int k = 2; k < argc; ++k) {
+    if (std::string(argv[k]) == "--optionsschein") {
+      warrant = true;
+      continue;
+    }
     if (std::string(argv[k]) == "--wertpapier" && k + 1 < argc) {
       names.push_back(argv[++k]);
       continue;
@@ -127,6 +176,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const std::string& f : files) ok &= Import(db, f);
   for (const std::string& n : names) ok &= InsertSecurity(db, Utf8ToCp437(n), kTypeShare) > 0;
+  if (warrant) ok &= AddDemoWarrant(db);
   CloseDatabase(db);
   return ok ? 0 : 1;
 }

@@ -2,10 +2,12 @@
 // entry of the menu bar opens, and the batch jobs that run without a menu. An entry without a
 // handler waits on the bar for the next key (and a batch run that needs it and has no job of
 // its own ends with "not available").
+#include "analysis/ranking_lists.h"
 #include "app/app.h"
 #include "config/settings_menu.h"
 #include "db/updates.h"
 #include "chart/chart_screen.h"
+#include "config/settings_menu.h"
 #include "portfolio/depots.h"
 #include "prices/prices_menu.h"
 #include "config/config.h"
@@ -55,6 +57,10 @@ uint8_t Archive(App& app) {
   return ArchiveMenu(app.db, app.ui);
 }
 
+uint8_t Lists(App& app) {
+  return ListsPullDown(app.db, app.ui, [&app](int& i) { return DetailScreen(app.db, app.ui, i); });
+}
+
 }  // namespace
 
 void RegisterMenuHandlers(App& app) {
@@ -70,7 +76,7 @@ void RegisterMenuHandlers(App& app) {
   app.handlers[kDepotEntry] = Depots;        // depots and accounts; trades not yet
   app.handlers[kChartEntry] = Chart;         // general charts; indicator panels not yet
   app.handlers[kArchiveEntry] = Archive;     // the securities and their records
-  app.handlers[kListsEntry] = nullptr;       // ranking lists, key figures, warrants, bonds
+  app.handlers[kListsEntry] = Lists;         // ranking lists
   app.handlers[kSettingsEntry] = Settings;   // the configuration (some dialogs not yet)
   // batch runs that do their job without the entry's menu
   app.batch_jobs = {{kBatchWriteSecurity, WritePriceFileJob},

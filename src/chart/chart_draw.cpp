@@ -37,7 +37,8 @@ int ExCum() {
   return std::min<int>(ConfigSettings.Byte(kExCum), 2);
 }
 
-Series SeriesOf(const SecurityRecord& r, PackedDate start, PackedDate end, bool relative) {
+Series SeriesOf(const SecurityRecord& r, PackedDate start, PackedDate end, bool relative,
+                bool signed_series = false) {
   Series s;
   s.scale = r.price_factor ? 1.0 / r.price_factor : 1.0;
   if (r.type == kTypeBond) s.scale *= 100;  // percent of par
@@ -46,7 +47,7 @@ Series SeriesOf(const SecurityRecord& r, PackedDate start, PackedDate end, bool 
   for (const PriceEntry& e : r.closes) {
     if (e.date > end) break;
     if (ExCum() >= 1) offset = SubtractAdjustments(offset, cursor, e.date, r);
-    double value = e.close * s.scale;
+    double value = (signed_series ? static_cast<int16_t>(e.close) : e.close) * s.scale;
     s.points.push_back({e.date, DayNumberFromPackedDate(e.date), value - offset, value, offset});
   }
   while (s.first < s.points.size() && s.points[s.first].date < start) ++s.first;
@@ -164,6 +165,7 @@ struct Painter {
     SetLineStyle(s, LineStyle::kSolid);
     DrawText(s, MaxX(s) / 2, f.top - f.cell_height - 3, title, HorizontalJustify::kCenter);
     std::string widest = stacked ? "000.000" : NumberText(scale.upper, scale.decimals);
+    if (r.signed_series) widest += "-";  // room for a minus sign
     f.axis_x = TextWidth(s, widest) + 8;
     Line(s, 0, f.axis_y, f.right, f.axis_y);
     Line(s, f.axis_x, f.top, f.axis_x, f.bottom);
@@ -283,7 +285,7 @@ struct Painter {
   // The curves of one security; first_drawn: the points go to the cursor buffer.
   void DrawSecurity(const ChartEntry& e, bool single, bool stacked) {
     const SecurityRecord& rec = db.Record(e.security);
-    Series ser = SeriesOf(rec, r.start, r.end, r.relative);
+    Series ser = SeriesOf(rec, r.start, r.end, r.relative, r.signed_series);
     if (ser.first >= ser.points.size()) return;
     if (r.point_figure) {
       DrawPointFigure(rec, ser);
@@ -396,7 +398,7 @@ struct Painter {
           Line(s, px, py, x, y);
           SetLineStyle(s, LineStyle::kSolid);
         }
-        if (first_curve && ConfigSettings.Byte(kDaycha) && !r.relative &&
+        if (first_curve && ConfigSettings.Byte(kDaycha) && !r.relative && !r.signed_series &&
             FindExtendedEntry(rec, p.date, ext_pos)) {
           const ExtendedPriceEntry& x_e = rec.extended[ext_pos];
           if (x_e.high && x_e.low) {
@@ -508,8 +510,9 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
     if (bottom - top < 40 || (i > 0 && bottom > MaxY(s))) break;  // no room for this panel
     double lower = 1e10, upper = 0;
     for (const ChartEntry& e : panels[i])
-      Bounds(SeriesOf(db.Record(e.security), r.start, r.end, r.relative), lower, upper);
-    if (upper == 0) {
+      Bounds(SeriesOf(db.Record(e.security), r.start, r.end, r.relative, r.signed_series), lower,
+             upper);
+    if (upper == 0 && !(r.signed_series && lower < 0)) {  // a signed series may lie below 0
       if (i == 0) return false;
       continue;
     }

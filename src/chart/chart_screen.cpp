@@ -339,6 +339,8 @@ struct ChartChoice {
   bool relative = false;
   bool moving_averages = true;
   bool point_figure = false;
+  const std::string* derived_title = nullptr;  // a derived series: its title word
+  bool signed_series = false;
 };
 
 // The option dialog; false after Esc or when nothing is to be drawn.
@@ -503,8 +505,11 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
   if (r.relative && entries.size() > 1) start = CommonStart(db, entries, start);
   r.start = start;
   r.end = end;
-  r.name_title = entries.size() == 1;
-  r.title_word = r.name_title ? db.Record(entries[0].security).name : std::string("der Kurse");
+  r.name_title = entries.size() == 1 && !choice.derived_title;
+  r.title_word = choice.derived_title ? *choice.derived_title
+                 : r.name_title       ? db.Record(entries[0].security).name
+                                      : std::string("der Kurse");
+  r.signed_series = choice.signed_series;
   if (!GraphicsForChart(ui)) return {key::kEsc, 0, false};
   cs.drawn_start = start;
   cs.drawn_end = end;
@@ -534,6 +539,16 @@ KeyPress DirectChart(Database& db, Ui& ui, int security, int reference, bool rel
   }
   ChartChoice choice{relative, Charts().moving_averages, Charts().point_figure};
   KeyPress k = OneChart(db, ui, entries, ChartKind::kDirect, key, false, false, choice);
+  TextAgain(ui);
+  return k;
+}
+
+KeyPress DerivedSeriesChart(Database& db, Ui& ui, int security, const std::string& title_word,
+                            bool signed_series) {
+  std::vector<ChartEntry> entries{{security, ConfigSettings.Byte(kChart)}};
+  ChartChoice choice{false, Charts().moving_averages, &title_word, signed_series};
+  KeyPress k =
+      OneChart(db, ui, entries, ChartKind::kDirect, {0, key::kF9, false}, false, false, choice);
   TextAgain(ui);
   return k;
 }

@@ -40,6 +40,7 @@ struct ChartRequest {
   std::string title_word;       // the name, or "der Kurse"
   bool point_figure = false;    // columns of "x" and "o" instead of the line (one security)
   bool ad_line = false;         // the advance-decline line swapped into the security's record
+  bool signed_series = false;   // the stored integers are signed (a derived series)
 };
 
 // The chart as drawn, for the key wait.
@@ -85,6 +86,12 @@ KeyPress ChartKeys(Ui& ui, ChartView& view);
 // key that ended the chart (Enter, Esc, Tab, Shift-Tab); the caller steps on Tab.
 KeyPress DirectChart(Database& db, Ui& ui, int security, int reference, bool relative,
                      KeyPress key);
+
+// The chart of a derived series swapped into the record of `security` (closes, price factor;
+// no adjustments): the direct chart at once, titled "Darstellung " + title_word + " vom ...".
+// signed_series: the stored integers are 16-bit signed values. Returns the key that ended it.
+KeyPress DerivedSeriesChart(Database& db, Ui& ui, int security, const std::string& title_word,
+                            bool signed_series);
 
 // The general chart of securities (table indexes) after the key that asked for it: F9 at once,
 // F2 and F5 through the period and option dialogs. Tab steps every entry to the next security

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/bonds.h"
+#include "analysis/key_figures.h"
+#include "analysis/warrants.h"
 #include "calendar/fields.h"
 #include "chart/chart_screen.h"
 #include "config/config.h"
@@ -121,18 +124,18 @@ std::vector<FieldPlace> FieldsOf(SecurityType type) {
       synonyms{kFieldSynonyms, kRightValue, 5, 6};
   switch (type) {
     case kTypeOption:
-      return {{kFieldPutCall, kValueCol, 8, 4},
+      return {{kFieldPutCall, kValueCol, 7, 4},
               name,
               wpkn,
               sector,
-              {kFieldBase, kValueCol, 9, 20},
+              {kFieldBase, kValueCol, 8, 20},
               adjustments,
               synonyms,
               prices,
-              {kFieldStrike, kValueCol, 10, 12},
-              {kFieldRatioNumerator, kValueCol, 11, 12},
-              {kFieldRatioDenominator, kValueCol + 15, 11, 12},
-              {kFieldExpiry, kValueCol, 12, 10},
+              {kFieldStrike, kValueCol, 9, 12},
+              {kFieldRatioNumerator, kValueCol, 10, 12},
+              {kFieldRatioDenominator, kValueCol + 15, 10, 12},
+              {kFieldExpiry, kValueCol, 11, 10},
               currency};
     case kTypeBond:
       return {name,
@@ -152,7 +155,7 @@ std::vector<FieldPlace> FieldsOf(SecurityType type) {
               currency,
               {kFieldEps, kValueCol, 8, 12},
               adjustments,
-              {kFieldInformation, 3, 10, 11},
+              {kFieldInformation, kRightLabel, 7, 11},  // the key figures below
               synonyms,
               prices};
   }
@@ -213,17 +216,17 @@ void DrawScreen(const Database& db, Ui& ui, const SecurityRecord& r) {
   }
   switch (r.type) {
     case kTypeOption:
-      label(3, 8, "Art: ");
-      value(kValueCol, 8, r.option.put ? "PUT " : "CALL", 4);
-      label(3, 9, "Basiswert: ");
-      value(kValueCol, 9, NameOfNumber(db, r.option.base, 20), 20);
-      label(3, 10, "Basispreis: ");
-      value(kValueCol, 10, Fixed(r.option.strike, 2), 12);
-      label(3, 11, "Bezugsverh.: ");
-      value(kValueCol, 11, Fixed(r.option.ratio_numerator, 4), 12);
-      value(kValueCol + 15, 11, Fixed(r.option.ratio_denominator, 4), 12);
-      label(3, 12, "Laufzeitende: ");
-      value(kValueCol, 12, DateOrBlank(r.option.expiry), 10);
+      label(3, 7, "Art: ");
+      value(kValueCol, 7, r.option.put ? "PUT " : "CALL", 4);
+      label(3, 8, "Basiswert: ");
+      value(kValueCol, 8, NameOfNumber(db, r.option.base, 20), 20);
+      label(3, 9, "Basispreis: ");
+      value(kValueCol, 9, Fixed(r.option.strike, 2), 12);
+      label(3, 10, "Bezugsverh.: ");
+      value(kValueCol, 10, Fixed(r.option.ratio_numerator, 4), 12);
+      value(kValueCol + 15, 10, Fixed(r.option.ratio_denominator, 4), 12);
+      label(3, 11, "Laufzeitende: ");
+      value(kValueCol, 11, DateOrBlank(r.option.expiry), 10);
       break;
     case kTypeBond:
       label(3, 8, "Zinssatz: ");
@@ -239,7 +242,7 @@ void DrawScreen(const Database& db, Ui& ui, const SecurityRecord& r) {
     default:
       label(3, 8, r.type == kTypeCurrency ? "Einh.: " : "GpA  : ");
       value(kValueCol, 8, Fixed(r.eps, 2), 12);
-      label(3, 10, "Information");
+      label(kRightLabel, 7, "Information");
       break;
   }
 }
@@ -456,6 +459,50 @@ KeyPress EditDetailField(Database& db, Ui& ui, int& i, const FieldPlace& p) {
   return {};
 }
 
+// The analysis summary in the lower part of a warrant's or bond's screen.
+void DrawSummary(Database& db, Ui& ui, int i) {
+  const SecurityRecord& r = db.Record(i);
+  if (r.type == kTypeOption)
+    WarrantAnalysis(db, &ui, i, TableIndexOfNumber(db, r.option.base), kAnalysisDisplay);
+  else if (r.type == kTypeBond)
+    BondYieldWindow(db, ui, i, true);
+  else
+    KeyFigures(db, ui, i, true);
+}
+
+// F4 and F5 of a warrant: the premiums or the leverage over the whole history, swapped into
+// the warrant's record for the chart and put back afterwards.
+KeyPress WarrantChart(Database& db, Ui& ui, int warrant, bool premium) {
+  SecurityRecord& r = db.Record(warrant);
+  int base = TableIndexOfNumber(db, r.option.base);
+  if (base == 0 || base == warrant) {
+    ErrorBox(ui, "Sie müssen zuerst den Basiswert angeben"_cp, kHelpGeneral);
+    return {};
+  }
+  LoadAnalysisSeries(db, warrant, base);
+  if (r.option.ratio_numerator == 0 || r.option.ratio_denominator == 0) {
+    ErrorBox(ui, "Bezugsverhältnis muß angegeben werden"_cp, kHelpGeneral);
+    return {};
+  }
+  DerivedSeries series = WarrantChartSeries(db, warrant, base, premium);
+  std::vector<PriceEntry> closes = std::move(series.entries);
+  std::vector<ExtendedPriceEntry> extended;  // no daily ranges for a derived series
+  std::vector<AdjustmentEntry> adjustments;
+  uint16_t factor = series.divisor;
+  std::swap(r.closes, closes);
+  std::swap(r.extended, extended);
+  std::swap(r.adjustments, adjustments);
+  std::swap(r.price_factor, factor);
+  KeyPress k =
+      DerivedSeriesChart(db, ui, warrant, premium ? "der Aufgelder" : "der Hebel", premium);
+  SecurityRecord& back = db.Record(warrant);
+  std::swap(back.closes, closes);
+  std::swap(back.extended, extended);
+  std::swap(back.adjustments, adjustments);
+  std::swap(back.price_factor, factor);
+  return k;
+}
+
 }  // namespace
 
 void ShowNotAvailable(Ui& ui) {
@@ -499,29 +546,64 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
                             static_cast<char>(kCtrlZ)};
   int current = 1;
   KeyPress k;
+  bool summary = true;  // the analysis summary is drawn when the screen opens and after changes
   for (;;) {
     SecurityRecord& r = db.Record(i);
     DrawScreen(db, ui, r);
+    if (summary) DrawSummary(db, ui, i);
+    summary = false;
     std::vector<FieldPlace> places = FieldsOf(r.type);
     k = SelectField(ui, ItemsOf(places), current, nullptr, exits, "", 0);
     ClearNote(ui);
     if (IsExtKey(k, key::kF1)) k = KeyLegendMenu(ui, 0, 0, LegendOf(r.type), 0);
     if (k.ch == key::kEsc || k.ch == key::kTab || IsExtKey(k, key::kShiftTab)) break;
+    bool steps = false;  // an analysis window ended with Tab or Shift-Tab
     if (k.ch == key::kEnter) {
       KeyPress left = EditDetailField(db, ui, i, places[static_cast<std::size_t>(current - 1)]);
       if (left.ch == key::kTab || IsExtKey(left, key::kShiftTab)) {
         k = left;
         break;
       }
+      summary = true;
     } else if (k.ch == kCtrlD) {
       if (!RefuseReadOnly(db) && CurrencyField(r) != 0) {
         CurrencyField(r) = 0;
         r.modified = true;
+        summary = true;
       }
-    } else if (k.ch == kCtrlZ && r.type != kTypeBond) {
-      // the accrued interest belongs to bonds
+    } else if (k.ch == kCtrlZ) {
+      if (r.type == kTypeBond) AccruedInterestDialog(db, ui, i);
+    } else if (IsExtKey(k, key::kF10) && r.type == kTypeOption) {
+      KeyPress a =
+          WarrantAnalysis(db, &ui, i, TableIndexOfNumber(db, r.option.base), kAnalysisInteractive)
+              .key;
+      steps = a.ch == key::kTab || IsExtKey(a, key::kShiftTab);
+      if (steps) k = a;
+    } else if (IsExtKey(k, key::kF10) && r.type == kTypeBond) {
+      KeyPress a = BondYieldWindow(db, ui, i, false);
+      steps = a.ch == key::kTab || IsExtKey(a, key::kShiftTab);
+      if (steps) k = a;
+      summary = true;  // the rates may have changed
+    } else if (IsExtKey(k, key::kF10)) {  // shares and currencies
+      KeyPress a = KeyFigures(db, ui, i, false);
+      steps = a.ch == key::kTab || IsExtKey(a, key::kShiftTab);
+      if (steps) k = a;
+      summary = true;  // the windows may have changed
+    } else if (IsExtKey(k, key::kF3) && r.type == kTypeOption) {
+      int base = TableIndexOfNumber(db, r.option.base);
+      if (base == 0 || base == i) {
+        ErrorBox(ui, "Sie müssen zuerst den Basiswert angeben"_cp, kHelpGeneral);
+      } else {
+        KeyPress c = DirectChart(db, ui, i, base, true, k);
+        steps = c.ch == key::kTab || IsExtKey(c, key::kShiftTab);
+        if (steps) k = c;
+      }
+    } else if ((IsExtKey(k, key::kF4) || IsExtKey(k, key::kF5)) && r.type == kTypeOption) {
+      KeyPress c = WarrantChart(db, ui, i, IsExtKey(k, key::kF4));
+      steps = c.ch == key::kTab || IsExtKey(c, key::kShiftTab);
+      if (steps) k = c;
     } else if (IsExtKey(k, key::kF3) || IsExtKey(k, key::kF4) || IsExtKey(k, key::kF5)) {
-      if (r.type == kTypeOption) ShowNotAvailable(ui);
+      // keys of the other kinds of security
     } else if (IsExtKey(k, key::kF2) || IsExtKey(k, key::kF9)) {
       KeyPress c = DirectChart(db, ui, i, 0, false, k);
       if (c.ch == key::kTab || IsExtKey(c, key::kShiftTab)) {  // on to the next security
@@ -529,8 +611,9 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
         break;
       }
     } else if (k.ch || k.ext) {
-      ShowNotAvailable(ui);  // key figures and analyses
+      ShowNotAvailable(ui);
     }
+    if (steps) break;
   }
   PopHelpTopic(ui);
   CloseWindow(s, window, save);

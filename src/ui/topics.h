@@ -52,6 +52,8 @@ constexpr int kHelpVtList = 209;            // the pages of VTINFO.TXT
 constexpr int kHelpInfoFileError = 182;     // writing WPINFO.TXT failed
 constexpr int kHelpEditor = 455;            // the text editor's key legend
 constexpr int kHelpDisplayList = 556;       // the display-list editor "Aktien-Anzeigeliste"
+constexpr int kHelpWarrantAnalysis = 400;   // "OS-Analyse": 400 + field
+constexpr int kHelpBondYield = 424;         // "Renditeberechnung": 424 + field
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuSettings = 19;
@@ -76,6 +78,8 @@ constexpr int kMenuTradeKind = 115;
 constexpr int kMenuRealisation = 116;
 constexpr int kMenuChart = 120;
 constexpr int kMenuChartOptions = 121;
+constexpr int kMenuLists = 31;        // the "Listen" pull-down
+constexpr int kMenuRankingList = 32;  // the list box of a ranking list
 
 namespace topics_detail {
 constexpr std::array kMenuRecords = {kMenuSettings, kMenuVtInfo, kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
@@ -83,7 +87,8 @@ constexpr std::array kMenuRecords = {kMenuSettings, kMenuVtInfo, kMenuLayouts,  
                                      kMenuFileList,     kMenuPrices,         kMenuThinOutMode, kMenuManualEntry,
                                      kMenuDepots,       kMenuAccounts,       kMenuDepotSave,
                                      kMenuHoldings,     kMenuTrades,         kMenuTradeKind, kMenuRealisation,
-                                     kMenuChart,        kMenuChartOptions};
+                                     kMenuChart,        kMenuChartOptions, kMenuLists,
+                                     kMenuRankingList};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
     for (std::size_t b = a + 1; b < kMenuRecords.size(); ++b)

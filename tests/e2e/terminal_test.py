@@ -144,9 +144,12 @@ class DesktopTest(unittest.TestCase):
         t.wait_for(lambda s: "Depotnummer:" in s and "Depotverwaltung" in s.split("\n")[24])
         t.keys("Escape")  # no depot: back on the bar
         t.wait_for(lambda s: "Depotnummer:" not in s)
-        t.keys("M-l")
-        t.wait_for(lambda s: "verschiedene Listenfunktionen" in s.split("\n")[24])
-        t.keys("Escape")  # waiting: Esc asks
+        t.keys("M-l")  # the lists' pull-down
+        t.wait_for(lambda s: "Tagessieger" in s and
+                   "verschiedene Listenfunktionen" in s.split("\n")[24])
+        t.keys("Escape")  # back on the bar
+        t.wait_for(lambda s: "Tagessieger" not in s)
+        t.keys("Escape")  # on the bar: Esc asks
         t.wait_for(lambda s: "Programm beenden?" in s)
         t.keys("Right", "Enter")  # Nein
         t.wait_for(lambda s: "Programm beenden?" not in s)
@@ -614,6 +617,108 @@ class ChartTest(unittest.TestCase):
         self.assertTrue(os.path.getsize(png) > 1000)
         t.keys("Escape")
         time.sleep(0.2)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+
+@unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
+class WarrantTest(unittest.TestCase):
+    """Archiv, "Option", the demo warrant on MICROSOFT: its analysis, the what-if window, the
+    premium chart."""
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, "--optionsschein", *csvs], check=True,
+                       capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_analysis_of_the_demo_warrant_and_its_premium_chart(self):
+        t = self.t
+        t.start()
+        t.keys("M-a")
+        t.wait_for(lambda s: "Option" in s and "Anleihe" in s)
+        t.keys("Down", "Enter")  # the option warrants
+        t.wait_for(lambda s: "MICROSOFT CALL 60" in s)
+        t.keys("Enter")
+        # the summary below the master data: at the last close of warrant and share
+        s = t.wait_for(lambda s: "OS-Analyse vom 27.09.01" in s and "Aufgeld:" in s)
+        self.assertRegex(s, r"Kurs der Option: +1\.44 +Kurs des Basiswerts: +49\.96")
+        # premium (1.44 + 60 - 49.96) / 49.96 = 22.98 %; leverage 49.96 / 1.44 = 34.69;
+        # intrinsic value 49.96 - 60
+        self.assertRegex(s, r"Aufgeld: +22\.98 %  \(\d+\.\d\d % p\.a\.\)")
+        self.assertRegex(s, r"Innerer Wert der Option: +-10\.04 +Hebel: +34\.69")
+        self.assertRegex(s, r"Wert nach B&S  : +(\d+\.\d\d +Abstand: -?\d+\.\d\d %|nicht bestimmbar)")
+        self.assertNotIn("nan", s)
+        # F10: the warrant's price typed; the premium stays, the share's price follows
+        t.keys("F10")
+        t.wait_for(lambda s: re.search(r"\[■\]═+ OS-Analyse vom", s))  # with its close box
+        time.sleep(0.3)
+        t.keys("M-o")
+        time.sleep(0.3)
+        t.keys("2.00", "Enter")
+        s = t.wait_for(lambda s: re.search(r"Kurs der Option: +2\.00 +Kurs des Basiswerts: +50\.42", s))
+        self.assertRegex(s, r"Aufgeld: +22\.98 %")
+        t.keys("Escape")
+        time.sleep(0.3)
+        # F4: the premiums over the whole history as a chart
+        t.keys("F4")
+        chart = t.wait_for(lambda s: "Darstellung der Aufgelder vom 27.09.00 bis 27.09.01" in s)
+        self.assertIn("27.09.00", chart.split("\n")[24])
+        t.keys("Escape")
+        # back on the detail screen, the record as it was (its own 249 closes)
+        s = t.wait_for(lambda s: " Wertpapier-Daten " in s and "Aufgeld:" in s)
+        self.assertRegex(s, r"Kurse: +249")
+        self.assertRegex(s, r"Kurs der Option: +1\.44")
+        for k in ("Escape", "Escape", "Escape"):
+            t.keys(k)
+            time.sleep(0.3)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+
+@unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
+class ListsTest(unittest.TestCase):
+    """Listen, "Tagessieger" over the demo shares: the list, its file, a detail screen."""
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+    def test_days_winners_to_a_file_and_a_detail_screen(self):
+        t = self.t
+        t.start()
+        t.keys("M-l")
+        t.wait_for(lambda s: "Tagessieger" in s and "Anleiherenditen" in s)
+        t.keys("Enter")  # Tagessieger: the set selection
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s and "Tagessieger" not in s)
+        t.keys("Enter")  # the shares
+        t.wait_for(lambda s: "Tagessieger vom" in s)
+        t.keys("14.12.98")  # the field ends when it is full
+        # IBM 80.95 on Monday 14.12.1998 after 83.49 on Friday 11.12.
+        s = t.wait_for(lambda s: re.search(r"IBM {20}-3\.04 %", s))
+        self.assertNotIn("MICROSOFT", s)  # no close in 1998
+        t.keys("C-d")
+        t.wait_for(lambda s: "Dateiname (PRN -> Drucker):" in s)
+        t.keys("TAGE.LST", "Enter")
+        t.wait_for(lambda s: "Dateiname" not in s and re.search(r"IBM {20}-3\.04 %", s))
+        with open(os.path.join(t.dir, "TAGE.LST"), "rb") as f:
+            self.assertEqual(f.read(), b"Tagessieger vom 14.12.98\r\n\r\n"
+                             b"IBM                    -3.04 %\r\n\r\n\r\n")
+        t.keys("Enter")  # the detail screen of IBM
+        t.wait_for(lambda s: " Wertpapier-Daten " in s and re.search(r"Bezeichnung: +IBM", s))
+        t.keys("Escape")
+        t.wait_for(lambda s: " Wertpapier-Daten " not in s and re.search(r"IBM {20}-3\.04 %", s))
+        for k in ("Escape", "Escape"):
+            t.keys(k)
+            time.sleep(0.3)
+        t.wait_for(lambda s: "Tagessieger" not in s)
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
 

@@ -2,6 +2,7 @@
 // price editor's page, refusals and changes.
 #include <gtest/gtest.h>
 
+#include "calendar/texts.h"
 #include "db/db_test_support.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
@@ -57,7 +58,8 @@ TEST_F(Archive, ChooserOpensDetailScreenAndTabStepsThroughTheList) {
   f.keys.Add(InputEvent::Char(9));              // BETA
   f.keys.Add(InputEvent::Char(9));              // past the last: ALPHA
   f.keys.Add(InputEvent::Ext(key::kShiftTab));  // before the first: BETA
-  f.keys.Add(InputEvent::Ext(key::kF10));       // key figures: not in this version
+  f.keys.Add(InputEvent::Ext(key::kF10));       // key figures: BETA has no prices
+  f.keys.Add(InputEvent::Char(27));             // "Keine Kurse"
   f.keys.Add(InputEvent::Char(27));             // back to the chooser
   f.keys.Add(InputEvent::Char(27));             // back to the set selection
   f.keys.Add(InputEvent::Ext(key::kRight));     // to the bar's next entry
@@ -65,7 +67,8 @@ TEST_F(Archive, ChooserOpensDetailScreenAndTabStepsThroughTheList) {
   EXPECT_EQ(DetailNames(), (std::vector<std::string>{"ALPHA", "BETA", "ALPHA", "BETA"}));
   EXPECT_TRUE(f.WasShown("Wertpapierkennummer: "));
   EXPECT_TRUE(f.WasShown("GpA  : "));
-  EXPECT_TRUE(f.WasShown(std::string("noch nicht verfügbar"_cp)));
+  EXPECT_TRUE(f.WasShown("Kennzahlen am " + DateText(PackedDateFromDayNumber(Today))));  // ALPHA
+  EXPECT_TRUE(f.WasShown("Keine Kurse"));
   EXPECT_EQ(f.keys.Remaining(), 0u);
   for (int i = 1; i <= db.Count(); ++i) EXPECT_FALSE(db.Record(i).series_loaded) << i;
 }
@@ -118,7 +121,7 @@ TEST_F(Archive, CurrencyShowsUnitAndCtrlDSetsDm) {
 TEST_F(Archive, CurrencyChosenAndClearedAndRenamingKeepsTheScreen) {
   const InputEvent down = InputEvent::Ext(key::kDown);
   for (InputEvent e : {down, down, down}) f.keys.Add(e);  // the currency field
-  f.keys.Add(InputEvent::Char(13));  // the chooser shows DOLLAR alone
+  f.keys.Add(InputEvent::Char(13));                       // the chooser shows DOLLAR alone
   f.keys.Add(InputEvent::Char(13));
   f.keys.Add(InputEvent::Ext(key::kHome));  // the name
   f.keys.Add(InputEvent::Char(13));
@@ -170,10 +173,14 @@ TEST_F(Archive, EachTypeShowsItsFields) {
     SCOPED_TRACE(c.name);
     testing::UiFixture g;
     g.display.keep_history = true;
+    bool warrant = std::string(c.name) == "CALL";
+    if (warrant) g.keys.Add(InputEvent::Char(13));  // the analysis misses base and strike
     g.keys.Add(InputEvent::Char(27));
     int i = 1;
     while (db.Record(i).name != c.name) ++i;
     DetailScreen(db, g.ui, i);
+    EXPECT_EQ(g.WasShown(std::string("Sie müssen zuerst Basiswert und Basispreis angeben"_cp)),
+              warrant);
     for (const std::string& text : c.shown) EXPECT_TRUE(g.WasShown(text)) << text;
     for (const std::string& text : c.absent) EXPECT_FALSE(g.WasShown(text)) << text;
     EXPECT_TRUE(g.WasShown(std::string("Währung: "_cp)));
@@ -183,9 +190,13 @@ TEST_F(Archive, EachTypeShowsItsFields) {
 
 TEST_F(Archive, OptionAndBondFieldsAreEditedAndWritten) {
   int option = InsertSecurity(db, "CALL", kTypeOption);
+  // the analysis below the fields says what it misses when the screen opens and after changes
+  f.keys.Add(InputEvent::Char(13));
   f.keys.Add(InputEvent::Char(13));  // Art: CALL -> PUT
+  f.keys.Add(InputEvent::Char(13));
   for (int n = 0; n < 8; ++n) f.keys.Add(InputEvent::Ext(key::kDown));
-  f.keys.AddText("\r125\r");  // Basispreis
+  f.keys.AddText("\r125\r");         // Basispreis
+  f.keys.Add(InputEvent::Char(13));  // the base is still missing
   f.keys.Add(InputEvent::Char(27));
   DetailScreen(db, f.ui, option);
   EXPECT_EQ(f.keys.Remaining(), 0u);

@@ -1,0 +1,504 @@
+#include "analysis/ranking_lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/bonds.h"
+#include "analysis/indicators.h"
+#include "analysis/warrants.h"
+#include "calendar/fields.h"
+#include "calendar/texts.h"
+#include "config/config.h"
+#include "platform/cp437.h"
+#include "records/adjustments.h"
+#include "records/set_selection.h"
+#include "ui/dialogs.h"
+#include "ui/menus.h"
+#include "ui/topics.h"
+#include "ui/ui.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr uint8_t kCtrlD = 4;
+constexpr int kHelpLists = 140;          // + kind
+constexpr int kHelpListSelection = 160;  // the set selection of a list
+constexpr int kHelpRankingList = 164;    // the list box
+
+const char* const kListNames[kRankingKinds] = {
+    "Tagessieger",   "Wochensieger",         "Momentum",   "Relative Stärke",
+    "Volatilität",   "Korrelation",          "Stochastik", "Abstand zum GD",
+    "TBI",           "Dividendenrendite",    "HV-Termine", "KGV",
+    "OS: Aufgelder", "OS: jährl. Aufgelder", "OS: Hebel",  "Anleiherenditen"};
+
+// What the lists remember until the program ends.
+struct ListMemory {
+  int pull_down = 1;
+  int general_position = 1, warrant_position = 2, bond_position = 3;
+  PackedDate reference_date = 0;
+  int long_window = 0, short_window = 0;
+  int correlation_reference = 1;
+  std::string output_stem, output_ext;
+};
+ListMemory& Memory() {
+  static ListMemory m;
+  return m;
+}
+
+bool Negated(int kind) {
+  return kind >= kListMeetings && kind <= kListYearlyPremiums;
+}
+
+bool ShowsPercent(int kind) {
+  return kind != kListCorrelation && kind != kListMeetings && kind != kListPriceEarnings &&
+         kind != kListLeverage;
+}
+
+double Price(const SecurityRecord& r, uint16_t close) {
+  return static_cast<double>(close) / r.price_factor;
+}
+
+// The last dividend entry ("exD") of a security, or null.
+const AdjustmentEntry* LastDividend(const SecurityRecord& r) {
+  for (auto a = r.adjustments.rbegin(); a != r.adjustments.rend(); ++a)
+    if ((a->flags & 7) == kAdjustDividend) return &*a;
+  return nullptr;
+}
+
+// The latest trading day before the date.
+PackedDate TradingDayBefore(PackedDate d) {
+  DayNumber day = DayNumberFromPackedDate(d) - 1;
+  while (!IsTradingDay(day)) --day;
+  return PackedDateFromDayNumber(day);
+}
+
+// The date n trading days before d (n = 0: d), stepping back one day at a time.
+PackedDate TradingDaysBack(PackedDate d, int n) {
+  DayNumber day = DayNumberFromPackedDate(d);
+  for (int counted = 0; counted < n;)
+    if (IsTradingDay(--day)) ++counted;
+  return PackedDateFromDayNumber(day);
+}
+
+bool NeedsPrices(int kind, const SecurityRecord& r) {
+  if (kind == kListPriceEarnings) return r.type == kTypeShare && std::fabs(r.eps) > 0.01f;
+  return kind < kListPremiums || kind > kListLeverage;  // the analysis loads its own
+}
+
+}  // namespace
+
+void ResetRankingLists() {
+  Memory() = ListMemory{};
+}
+
+bool RankingValue(Database& db, int kind, int i, const RankingParams& p, float& value) {
+  SecurityRecord& r = db.Record(i);
+  bool has_closes = !r.closes.empty() && r.price_factor != 0;
+  switch (kind) {
+    case kListDayWinners:
+      return DayChange(db, i, p.date, value);
+    case kListWeekWinners:
+      return WeekChange(db, i, p.date, value);
+    case kListMomentum: {
+      MomentumResult m = Momentum(db, i, TradingDaysBack(p.date, p.days), p.date);
+      value = m.momentum;
+      return m.start_price != 0;
+    }
+    case kListRelativeStrength:
+    case kListVolatility:
+    case kListCorrelation:
+    case kListStochastic: {
+      if (!has_closes) return false;
+      const IndicatorKind kinds[] = {kIndicatorRelativeStrength, kIndicatorVolatility,
+                                     kIndicatorCorrelation, kIndicatorStochastic};
+      uint16_t saved = r.share.correlation;
+      bool own = kind == kListCorrelation && p.reference &&
+                 (r.type == kTypeShare || r.type == kTypeCurrency);
+      if (own) r.share.correlation = db.Record(p.reference).number;
+      float v = 0;
+      bool ok = ComputeIndicator(db, i, p.date, static_cast<uint16_t>(p.days),
+                                 kinds[kind - kListRelativeStrength], v);
+      db.Record(i).share.correlation = saved;
+      if (ok) value = v;
+      return ok;
+    }
+    case kListAverageDistance: {
+      if (!has_closes) return false;
+      AverageWindows = {static_cast<uint16_t>(p.days), 0, 0};
+      float unused = 0;
+      if (!ComputeIndicator(db, i, p.date, 0, kIndicatorAverages, unused)) return false;
+      float a = AverageResults[0];
+      if (!(a > 0)) return false;
+      double latest = Price(r, r.closes.back().close) * (r.type == kTypeBond ? 100 : 1);
+      value = static_cast<float>((latest - a) / a * 100);
+      return true;
+    }
+    case kListTbi: {
+      if (!has_closes) return false;
+      AverageWindows = {static_cast<uint16_t>(p.days), static_cast<uint16_t>(p.short_days), 0};
+      float v = 0;
+      if (!ComputeIndicator(db, i, p.date, 0, kIndicatorDistance, v)) return false;
+      value = v;
+      return true;
+    }
+    case kListDividendYield: {
+      const AdjustmentEntry* a = LastDividend(r);
+      if (!a || !has_closes || r.closes.back().close == 0) return false;
+      double steuer = ConfigSettings.Real(kSteuer);
+      value = static_cast<float>((1 + steuer / 100) * AdjustmentAmount(*a, r) /
+                                 Price(r, r.closes.back().close) * 100);
+      return true;
+    }
+    case kListMeetings: {
+      const AdjustmentEntry* a = LastDividend(r);
+      if (!a || !has_closes) return false;
+      CalendarDate d = UnpackDate(a->date);
+      if (d.day == 1 && d.month == 1) return false;  // the placeholder date
+      CalendarDate m = UnpackDate(TradingDayBefore(a->date));
+      value = -static_cast<float>(m.month * 32 + m.day);
+      return true;
+    }
+    case kListPriceEarnings:
+      if (r.type != kTypeShare || !(std::fabs(r.eps) > 0.01f) || !has_closes) return false;
+      value = -static_cast<float>(Price(r, r.closes.back().close) / r.eps);  // ascending
+      return true;
+    case kListPremiums:
+    case kListYearlyPremiums:
+    case kListLeverage: {
+      if (r.type != kTypeOption || r.option.expiry <= TodayPacked) return false;
+      WarrantFigures f =
+          WarrantAnalysis(db, nullptr, i, TableIndexOfNumber(db, r.option.base), kAnalysisQuiet);
+      if (f.leverage == 0) return false;
+      value = kind == kListPremiums         ? -f.premium
+              : kind == kListYearlyPremiums ? -f.premium_per_year
+                                            : f.leverage;
+      return true;
+    }
+    case kListBondYields: {
+      if (r.type != kTypeBond || !has_closes || r.bond.maturity == 0) return false;
+      float price = static_cast<float>(Price(r, r.closes.back().close) * 100), yield = 0;
+      if (!BondYield(db, i, yield, price, r.closes.back().date, kYieldFromPrice)) return false;
+      value = yield;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+RankingList ComputeRankingList(Database& db, int kind, const std::vector<int>& securities,
+                               const RankingParams& p, const std::function<bool()>& keep_going) {
+  RankingList list;
+  for (int i : securities) {
+    if (keep_going && !keep_going()) break;
+    if (i < 1 || i > db.Count()) continue;
+    bool load = NeedsPrices(kind, db.Record(i)) && !db.Record(i).series_loaded;
+    if (load) {
+      db.working_security = i;
+      LoadPrices(db, i);
+    }
+    float value = 0;
+    if (RankingValue(db, kind, i, p, value)) InsertRanked(list, value, i);
+    if (load) {
+      db.working_security = 0;
+      if (!db.Record(i).modified) UnloadPrices(db, i);
+    }
+  }
+  if (Negated(kind))
+    for (RankingEntry& e : list) e.value = -e.value;
+  return list;
+}
+
+std::string RankingLine(const Database& db, int kind, const RankingEntry& e) {
+  std::string name = db.catalogue.Record(e.security).name;
+  name.resize(20, ' ');
+  std::string value;
+  if (kind == kListMeetings) {
+    int v = static_cast<int>(std::lround(e.value));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "  %02d.%02d.", v % 32, v / 32);
+    value = buf;
+  } else {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%8.2f", static_cast<double>(e.value));
+    value = std::string(buf).substr(0, 8);
+  }
+  value.resize(8, ' ');
+  std::string line = name + value;
+  if (ShowsPercent(kind)) line += " %";
+  return line;
+}
+
+namespace {
+
+ExitKeys BarKeys() {
+  ExitKeys keys = ExitKeys::Exts({key::kLeft, key::kRight});
+  keys.exts += std::string(MenuBarHotkeys());
+  return keys;
+}
+
+bool IsBarKey(KeyPress k) {
+  return k.ch == 0 && k.ext && BarKeys().Has(k);
+}
+
+int ListsColumn() {
+  const std::vector<FieldItem>& bar = MenuBarItems();
+  return bar.size() >= 5 ? bar[4].col : 44;
+}
+
+// A date asked in a message box that stays open; false after Esc.
+bool AskDate(Ui& ui, const std::string& question, PackedDate& date) {
+  MessageBox(ui, question + " ", false, g_text_settings.date_width);
+  Screen& s = ui.screen;
+  KeyPress k{};
+  bool ok = DateField(ui, date, 0, 0, s.video.cursor_col, s.video.cursor_row, k);
+  CloseMessageBox(ui);
+  return ok && k.ch != key::kEsc;
+}
+
+// A number of days asked likewise; false after Esc.
+bool AskDays(Ui& ui, const std::string& question, int& days) {
+  MessageBox(ui, question + " ", false, 4);
+  double v = days;
+  KeyPress k = NumberField(ui, v, 4, 9999, 0, ExitKeys{"\r\x1b", ""});
+  CloseMessageBox(ui);
+  if (k.ch != key::kEnter) return false;
+  days = static_cast<int>(std::lround(v));
+  return true;
+}
+
+// Asks the questions of the list; false when one was left with Esc. title is extended.
+bool AskQuestions(Database& db, Ui& ui, int kind, RankingParams& p, std::string& title) {
+  ListMemory& mem = Memory();
+  Config& cfg = ConfigSettings;
+  switch (kind) {
+    case kListDayWinners:
+      p.date = LastTradingDayPacked;
+      if (!AskDate(ui, "Tagessieger vom", p.date)) return false;
+      title = "Tagessieger vom " + DateText(p.date);
+      return true;
+    case kListWeekWinners: {
+      DayNumber d = LastTradingDay - WeekdayOf(LastTradingDay) + 4;
+      while (!IsTradingDay(d)) --d;
+      p.date = PackedDateFromDayNumber(d);
+      if (!AskDate(ui, "Sieger der Woche bis zum", p.date)) return false;
+      title = "Sieger der Woche bis zum " + DateText(p.date);
+      return true;
+    }
+    case kListMomentum: {
+      p.date = LastTradingDayPacked;
+      if (!AskDate(ui, "Momentum bis zum", p.date)) return false;
+      p.days = cfg.Word(kMoment);
+      if (!AskDays(ui, std::string("Tage für Momentum:"_cp), p.days)) return false;
+      cfg.number[kMoment] = p.days;
+      title = "Momentum bis zum " + DateText(p.date) + " (" + std::to_string(p.days) + " Tage)";
+      return true;
+    }
+    default:
+      break;
+  }
+  if (kind >= kListRelativeStrength && kind <= kListTbi) {
+    if (kind <= kListStochastic) {
+      const NumberKey keys[] = {kRsi, kVolat, kKorrel, kStocha};
+      NumberKey key = keys[kind - kListRelativeStrength];
+      p.days = cfg.Word(key);
+      std::string name = Utf8ToCp437(kListNames[kind - 1]);
+      if (!AskDays(ui, std::string("Tage für "_cp) + name, p.days) || p.days <= 0) return false;
+      cfg.number[key] = p.days;
+      title = name + " (" + std::to_string(p.days) + " Tage)";
+    } else {
+      if (mem.long_window == 0) mem.long_window = cfg.Word(kGld1);
+      if (mem.short_window == 0) mem.short_window = cfg.Word(kGld2);
+      if (kind == kListAverageDistance) {
+        int days = mem.long_window;
+        if (!AskDays(ui, std::string("Tage für "_cp) + "gleitenden Durchschnitt", days) ||
+            days <= 0)
+          return false;
+        mem.long_window = p.days = days;
+        title = "Abstand zur " + std::to_string(days) + "-Tage-Linie";
+      } else {
+        int days = mem.long_window;
+        if (!AskDays(ui, std::string("Tage für "_cp) + "langen " + "gleitenden Durchschnitt",
+                     days) ||
+            days <= 0)
+          return false;
+        mem.long_window = p.days = days;
+        days = mem.short_window;
+        if (!AskDays(ui, std::string("Tage für "_cp) + "kurzen " + "gleitenden Durchschnitt",
+                     days) ||
+            days <= 0)
+          return false;
+        mem.short_window = p.short_days = days;
+        title = "TEI (" + std::to_string(p.days) + "/" + std::to_string(p.short_days) + ")";
+      }
+    }
+    if (mem.reference_date == 0) mem.reference_date = LastTradingDayPacked;
+    p.date = mem.reference_date;
+    if (!AskDate(ui, "Stichtag", p.date)) return false;
+    mem.reference_date = p.date;
+    title += " am " + DateText(p.date);
+    if (kind == kListCorrelation &&
+        AskYesNo(ui, "Wert für Korrelation angeben?"_cp, kHelpConfirm, false)) {
+      int chosen = std::clamp(mem.correlation_reference, 1, std::max(db.Count(), 1));
+      ChooserArgs c;
+      KeyPress k = ChooseSecurity(db, ui, chosen, c);
+      if (k.ch != key::kEnter || chosen < 1 || chosen > db.Count()) return false;
+      mem.correlation_reference = p.reference = chosen;
+      title += " zu " + db.Record(chosen).name;
+    }
+    return true;
+  }
+  if (kind == kListBondYields) {
+    MessageBox(ui, "Weiterverzinsung in %: ", false, 7);
+    double rate = cfg.Real(kZins);
+    KeyPress k = NumberField(ui, rate, 7, 999.94, 2, ExitKeys{"\r\x1b", ""});
+    CloseMessageBox(ui);
+    if (k.ch != key::kEnter) return false;
+    cfg.number[kZins] = rate;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", rate);
+    title = std::string("Renditen (Zins ") + buf + " %)";
+    return true;
+  }
+  title = kind == kListYearlyPremiums ? "Jährliche Aufgelder"
+          : kind == kListPremiums     ? "Aufgelder"
+          : kind == kListLeverage     ? "Hebel"
+                                      : Utf8ToCp437(kListNames[kind - 1]);
+  return true;
+}
+
+// Writes the list to a file or the printer; false after an output error.
+bool WriteRankingList(Database& db, Ui& ui, int kind, const RankingList& list,
+                      const std::string& title) {
+  ListMemory& mem = Memory();
+  OutputFile out;
+  std::string name, ext = mem.output_ext;
+  if (!OutputFilePrompt(ui, out, mem.output_stem, name, ext, true, true)) return true;
+  std::size_t dot = name.rfind('.');
+  mem.output_stem = dot == std::string::npos ? name : name.substr(0, dot);
+  mem.output_ext = ext;
+  std::string text = title + "\r\n\r\n";
+  for (const RankingEntry& e : list) text += RankingLine(db, kind, e) + "\r\n";
+  text += "\r\n\r\n";
+  bool ok = std::fwrite(text.data(), 1, text.size(), out.file) == text.size();
+  ok = std::fflush(out.file) == 0 && ok;
+  ok = std::fclose(out.file) == 0 && ok;
+  out.file = nullptr;
+  if (!ok) ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
+  return ok;
+}
+
+void ShowRankingList(Database& db, Ui& ui, int kind, const RankingList& list,
+                     const std::string& title, const DetailScreenFn& detail) {
+  std::vector<std::string> lines;
+  for (const RankingEntry& e : list) lines.push_back(RankingLine(db, kind, e));
+  int current = 1;
+  for (;;) {
+    ListMenuArgs m;
+    m.left = 46;
+    m.top = kind >= kListDividendYield && ui.screen.Rows() < 40 ? 3 : kind + 3;
+    m.exit_keys.chars = std::string{static_cast<char>(kCtrlD)};
+    SelectMenu(ui, kMenuRankingList);
+    PushHelpTopic(ui, kHelpRankingList);
+    KeyPress k = ListMenu(ui, lines, current, m);
+    PopHelpTopic(ui);
+    FreeMenu(ui, -kMenuRankingList);
+    if (k.ch == key::kEsc || current < 1) return;
+    if (k.ch == kCtrlD) {
+      WriteRankingList(db, ui, kind, list, title);
+      continue;
+    }
+    if (k.ch != key::kEnter || !detail) continue;
+    // the detail screens, Tab and Shift-Tab through the list
+    int at = current - 1;
+    int n = static_cast<int>(list.size());
+    for (;;) {
+      int i = list[static_cast<std::size_t>(at)].security;
+      KeyPress d = detail(i);
+      int step = d.ch == key::kTab ? 1 : IsExtKey(d, key::kShiftTab) ? -1 : 0;
+      if (!step) break;
+      at = (at + step + n) % n;
+    }
+    current = at + 1;
+  }
+}
+
+void RunRankingList(Database& db, Ui& ui, int kind, const DetailScreenFn& detail) {
+  ListMemory& mem = Memory();
+  int& own = kind == kListBondYields                          ? mem.bond_position
+             : kind >= kListPremiums && kind <= kListLeverage ? mem.warrant_position
+                                                              : mem.general_position;
+  int position = own;
+  SetSelectionArgs args;
+  args.position = &position;
+  args.left = ListsColumn() + 1;
+  args.top = kind + 3;
+  args.help_topic = kHelpListSelection;
+  SelectionResult sel = SetSelection(db, ui, args);
+  mem.general_position = position;
+  if (kind >= kListPremiums) own = position;
+  if (sel.key.ch != key::kEnter) return;
+  if (sel.list.empty()) {
+    ErrorBox(ui, "Keine Werte gefunden", kHelpGeneral);
+    return;
+  }
+  PushHelpTopic(ui, kHelpLists + kind);
+  RankingParams p;
+  std::string title;
+  if (!AskQuestions(db, ui, kind, p, title)) {
+    PopHelpTopic(ui);
+    return;
+  }
+  Screen& s = ui.screen;
+  uint8_t window = s.colours.window;
+  s.colours.window ^= 0x80;  // the message blinks
+  MessageBox(ui, "Rechnung läuft - bitte warten"_cp, false);
+  s.colours.window = window;
+  ui.message.long_running = true;
+  ui.message.abort_requested = false;
+  auto keep_going = [&ui]() {
+    if (EscapeTyped(ui))
+      ui.message.abort_requested =
+          AskYesNo(ui, "Aktuelle Funktion beenden?"_cp, kHelpConfirm, true);
+    return !ui.message.abort_requested;
+  };
+  RankingList list = ComputeRankingList(db, kind, sel.list, p, keep_going);
+  bool aborted = ui.message.abort_requested;
+  ui.message.long_running = false;
+  ui.message.abort_requested = false;
+  CloseMessageBox(ui);
+  if (!aborted) {
+    if (list.empty())
+      ErrorBox(ui, "Keine Daten gefunden", kHelpGeneral);
+    else
+      ShowRankingList(db, ui, kind, list, title, detail);
+  }
+  PopHelpTopic(ui);
+}
+
+}  // namespace
+
+uint8_t ListsPullDown(Database& db, Ui& ui, const DetailScreenFn& detail) {
+  std::vector<std::string> entries;
+  for (const char* n : kListNames) entries.push_back(Utf8ToCp437(n));
+  for (;;) {
+    ListMenuArgs m;
+    m.left = ListsColumn();
+    m.top = 2;
+    m.exit_keys = BarKeys();
+    m.help_base = kHelpLists + 1;
+    SelectMenu(ui, kMenuLists);
+    int chosen = Memory().pull_down;
+    KeyPress k = ListMenu(ui, entries, chosen, m);
+    FreeMenu(ui, -kMenuLists);
+    if (chosen >= 1) Memory().pull_down = chosen;
+    if (k.ch == key::kEsc) return key::kEsc;
+    if (IsBarKey(k)) return k.ext;
+    if (k.ch != key::kEnter || chosen < 1) continue;
+    RunRankingList(db, ui, chosen, detail);
+  }
+}
+
+}  // namespace zentar
