@@ -189,10 +189,12 @@ bool RankingValue(Database& db, int kind, int i, const RankingParams& p, float& 
 }
 
 RankingList ComputeRankingList(Database& db, int kind, const std::vector<int>& securities,
-                               const RankingParams& p, const std::function<bool()>& keep_going) {
+                               const RankingParams& p,
+                               const std::function<bool(std::size_t, std::size_t)>& keep_going) {
   RankingList list;
+  std::size_t done = 0;
   for (int i : securities) {
-    if (keep_going && !keep_going()) break;
+    if (keep_going && !keep_going(done++, securities.size())) break;
     if (i < 1 || i > db.Count()) continue;
     bool load = NeedsPrices(kind, db.Record(i)) && !db.Record(i).series_loaded;
     if (load) {
@@ -458,13 +460,29 @@ void RunRankingList(Database& db, Ui& ui, int kind, const DetailScreenFn& detail
   s.colours.window = window;
   ui.message.long_running = true;
   ui.message.abort_requested = false;
-  auto keep_going = [&ui]() {
+  int shown = -1;
+  // the bottom row as it was, for after the computation
+  const std::size_t bottom = static_cast<std::size_t>(s.video.rows - 1) * static_cast<std::size_t>(s.video.cols);
+  std::vector<uint16_t> bottom_row(s.video.cells.begin() + static_cast<std::ptrdiff_t>(bottom),
+                                   s.video.cells.begin() + static_cast<std::ptrdiff_t>(bottom) + s.video.cols);
+  auto keep_going = [&ui, &shown](std::size_t done, std::size_t total) {
+    // how far the computation is, in the bottom row beside the message
+    int percent = static_cast<int>(done * 100 / std::max<std::size_t>(total, 1));
+    if (percent != shown) {
+      shown = percent;
+      char text[40];
+      std::snprintf(text, sizeof text, " %zu von %zu (%d %%) ", done, total, percent);
+      Screen& sc = ui.screen;
+      WriteTextAttr(sc, 2, sc.video.rows, text, sc.colours.window);
+      PresentScreen(ui);
+    }
     if (EscapeTyped(ui))
       ui.message.abort_requested =
           AskYesNo(ui, "Aktuelle Funktion beenden?"_cp, kHelpConfirm, true);
     return !ui.message.abort_requested;
   };
   RankingList list = ComputeRankingList(db, kind, sel.list, p, keep_going);
+  PutCells(s, bottom_row.data(), s.video.rows, 1, s.video.cols);
   bool aborted = ui.message.abort_requested;
   ui.message.long_running = false;
   ui.message.abort_requested = false;

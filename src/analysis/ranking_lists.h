@@ -48,10 +48,11 @@ bool RankingValue(Database& db, int kind, int i, const RankingParams& p, float& 
 
 // The list over the securities (table indexes, in table order), built with InsertRanked;
 // lists 11-14 negated back. Loads each security's series while it is computed and releases
-// those it loaded. keep_going is asked between securities (false ends the computation).
-RankingList ComputeRankingList(Database& db, int kind, const std::vector<int>& securities,
-                               const RankingParams& p,
-                               const std::function<bool()>& keep_going = {});
+// those it loaded. keep_going is asked before each security with how many are done and their
+// total (false ends the computation).
+RankingList ComputeRankingList(
+    Database& db, int kind, const std::vector<int>& securities, const RankingParams& p,
+    const std::function<bool(std::size_t done, std::size_t total)>& keep_going = {});
 
 // The line of an entry as the list box and the output file show it.
 std::string RankingLine(const Database& db, int kind, const RankingEntry& e);

@@ -546,7 +546,7 @@ KeyPress DirectChart(Database& db, Ui& ui, int security, int reference, bool rel
 KeyPress DerivedSeriesChart(Database& db, Ui& ui, int security, const std::string& title_word,
                             bool signed_series) {
   std::vector<ChartEntry> entries{{security, ConfigSettings.Byte(kChart)}};
-  ChartChoice choice{false, Charts().moving_averages, &title_word, signed_series};
+  ChartChoice choice{false, Charts().moving_averages, false, &title_word, signed_series};
   KeyPress k =
       OneChart(db, ui, entries, ChartKind::kDirect, {0, key::kF9, false}, false, false, choice);
   TextAgain(ui);
