@@ -343,6 +343,18 @@ struct ChartChoice {
   bool signed_series = false;
 };
 
+// The choices of the last chart, kept for the next one in this run.
+ChartChoice RememberedChoice() {
+  const ChartSession& cs = Charts();
+  return ChartChoice{cs.relative, cs.moving_averages, cs.point_figure};
+}
+void Remember(const ChartChoice& choice) {
+  ChartSession& cs = Charts();
+  cs.relative = choice.relative;
+  cs.moving_averages = choice.moving_averages;
+  cs.point_figure = choice.point_figure;
+}
+
 // The option dialog; false after Esc or when nothing is to be drawn.
 bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference) {
   const Config& cfg = ConfigSettings;
@@ -562,8 +574,7 @@ KeyPress GeneralChart(Database& db, Ui& ui, std::vector<int> list, KeyPress key)
 
 KeyPress ListChart(Database& db, Ui& ui, std::vector<ChartEntry> entries, KeyPress key,
                    bool propose) {
-  ChartSession& cs = Charts();
-  ChartChoice choice{cs.relative, cs.moving_averages, cs.point_figure};
+  ChartChoice choice = RememberedChoice();
   bool stepping = false;
   int step = 0, misses = 0;
   KeyPress k;
@@ -584,16 +595,13 @@ KeyPress ListChart(Database& db, Ui& ui, std::vector<ChartEntry> entries, KeyPre
     stepping = true;
     key = {0, key::kF9, false};
   }
-  cs.relative = choice.relative;
-  cs.moving_averages = choice.moving_averages;
-  cs.point_figure = choice.point_figure;
+  Remember(choice);
   TextAgain(ui);
   return k;
 }
 
 bool PrintRun(Database& db, Ui& ui, const std::vector<ChartEntry>& entries) {
-  ChartSession& cs = Charts();
-  ChartChoice choice{cs.relative, cs.moving_averages, cs.point_figure};
+  ChartChoice choice = RememberedChoice();
   uint8_t stacked = ConfigSettings.Byte(kStapel);
   ConfigSettings.number[kStapel] = 0;
   bool whole = true, first = true;
@@ -614,9 +622,7 @@ bool PrintRun(Database& db, Ui& ui, const std::vector<ChartEntry>& entries) {
     }
   }
   ConfigSettings.number[kStapel] = stacked;
-  cs.relative = choice.relative;
-  cs.moving_averages = choice.moving_averages;
-  cs.point_figure = choice.point_figure;
+  Remember(choice);
   TextAgain(ui);
   return whole;
 }

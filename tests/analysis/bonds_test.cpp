@@ -14,6 +14,7 @@
 #include "db/db_test_support.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
+#include "oracle_support.h"
 #include "test_paths.h"
 #include "test_support.h"
 
@@ -155,17 +156,13 @@ TEST_F(BondOracle, YieldAgreesWithQuantLib) {
           l << ' ' << 100 << '@' << days;
           lines.push_back(l.str());
         }
-  {
-    std::ofstream out("requests.txt");
-    for (const std::string& r : lines) out << r << "\n";
-  }
-  std::string command = std::string("/usr/bin/python3 '") + ZENTAR_INDICATOR_ORACLE +
-                        "/quantlib_oracle.py' requests.txt values.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in("values.txt");
-  for (const Case& c : cases) {
-    double expected = 0;
-    ASSERT_TRUE(in >> expected);
+  std::vector<std::vector<double>> values = testing::RunOracle(
+      std::string("/usr/bin/python3 '") + ZENTAR_INDICATOR_ORACLE + "/quantlib_oracle.py'", lines);
+  ASSERT_EQ(values.size(), std::size(cases));
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const Case& c = cases[k];
+    ASSERT_EQ(values[k].size(), 1u);
+    double expected = values[k][0];
     // reinvested at the yield itself, the value at maturity discounted is the money paid
     BondRates rates{expected, 0, 0};
     float yield = 0, price = c.price;

@@ -13,6 +13,7 @@
 
 #include "analysis/indicators.h"
 #include "db/db_test_support.h"
+#include "oracle_support.h"
 #include "test_paths.h"
 
 namespace zentar {
@@ -72,23 +73,8 @@ class IndicatorOracle : public testing::DbTest {
   }
   // Runs the requests through TA-Lib; one vector per output line.
   std::vector<std::vector<double>> TaLib(const std::vector<std::string>& requests) {
-    {
-      std::ofstream out("requests.txt");
-      for (const std::string& r : requests) out << r << "\n";
-    }
-    std::string command = std::string("node '") + ZENTAR_INDICATOR_ORACLE +
-                          "/talib_oracle.cjs' requests.txt values.txt";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    std::vector<std::vector<double>> lines;
-    std::ifstream in("values.txt");
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream words(line);
-      std::vector<double> v;
-      for (std::string w; words >> w;)
-        v.push_back(w == "nan" ? NAN : std::strtod(w.c_str(), nullptr));
-      lines.push_back(std::move(v));
-    }
-    return lines;
+    return testing::RunOracle(std::string("node '") + ZENTAR_INDICATOR_ORACLE + "/talib_oracle.cjs'",
+                              requests);
   }
   // Compares ours (by date) with TA-Lib's (by index) where `where` holds; counts comparisons.
   template <class Where>

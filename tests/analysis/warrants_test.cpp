@@ -16,6 +16,7 @@
 #include "db/db_test_support.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
+#include "oracle_support.h"
 #include "test_paths.h"
 #include "test_support.h"
 
@@ -104,22 +105,8 @@ TEST(NormalCdf, AgreesWithTheErrorFunction) {
 
 // Runs the QuantLib oracle script over the request lines; one line of numbers per request.
 std::vector<std::vector<double>> QuantLib(const std::vector<std::string>& requests) {
-  {
-    std::ofstream out("requests.txt");
-    for (const std::string& r : requests) out << r << "\n";
-  }
-  std::string command = std::string("/usr/bin/python3 '") + ZENTAR_INDICATOR_ORACLE +
-                        "/quantlib_oracle.py' requests.txt values.txt";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  std::vector<std::vector<double>> lines;
-  std::ifstream in("values.txt");
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::vector<double> v;
-    for (double x; words >> x;) v.push_back(x);
-    lines.push_back(v);
-  }
-  return lines;
+  return testing::RunOracle(
+      std::string("/usr/bin/python3 '") + ZENTAR_INDICATOR_ORACLE + "/quantlib_oracle.py'", requests);
 }
 
 bool HaveQuantLib() {
