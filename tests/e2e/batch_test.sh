@@ -90,6 +90,34 @@ if [ -d "$pages" ] && command -v faketime >/dev/null; then
     fail "VT-LESEN stored:$(cat "$d/diff")"
   [ "$(echo "$stored" | wc -l)" -eq "$(echo "$wanted" | wc -l)" ] || fail "VT-LESEN: $stored"
   grep -aq "Einlesen beendet" "$d/mail/ZENTAR.PKT" || fail "VT-LESEN: no log in the packet"
+  # ... and a FidoNet tosser takes the packet into its netmail area
+  if command -v crashmail >/dev/null; then
+    t=$d/toss
+    mkdir -p "$t"/{inbound,outbound,temp,create,packets,netmail,bad}
+    cat >"$t/prefs" <<EOF
+SYSOP "Sysop"
+LOGFILE "$t/crashmail.log"
+LOGLEVEL 6
+DUPEFILE "$t/dupes" 200
+STATSFILE "$t/stats"
+INBOUND "$t/inbound"
+OUTBOUND "$t/outbound"
+TEMPDIR "$t/temp"
+CREATEPKTDIR "$t/create"
+PACKETDIR "$t/packets"
+AKA 2:2476/10
+NETMAIL "NETMAIL" 2:2476/10 MSG "$t/netmail"
+AREA "BAD" 2:2476/10 MSG "$t/bad"
+EOF
+    cp "$d/mail/ZENTAR.PKT" "$t/inbound/0000abcd.pkt"
+    crashmail SETTINGS "$t/prefs" TOSS NOSECURITY >"$t/out" 2>&1 || fail "crashmail: $(cat "$t/out")"
+    msg=$(ls "$t"/netmail/*.msg 2>/dev/null | head -1)
+    [ -n "$msg" ] && ! ls "$t"/bad/*.msg >/dev/null 2>&1 ||
+      fail "crashmail did not toss the packet into netmail: $(cat "$t/crashmail.log")"
+    grep -aq "Einlesen beendet" "$msg" || fail "tossed message lacks the log's end line"
+  else
+    echo "SKIP: tossing the packet needs crashmail (tools/install-deps.sh)"
+  fi
   ls "$d"/*-*.KRS >/dev/null 2>&1 && fail "VT-LESEN left page files: $(ls "$d")"
 else
   echo "SKIP: VT-LESEN over real pages needs ../shared/testdata/teletext and faketime"
