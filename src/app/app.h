@@ -100,10 +100,16 @@ struct App {
 
 constexpr int kGoOn = 256;
 
-// The help file must be in the current directory; without it the program tells so, waits for
-// Enter and ends with exit code 1. Returns true when it is there.
-bool CheckHelpFile();
+// The help file is looked for in the current directory, then in the data directory of the
+// installation (share/zentar beside the program's bin/, then the one it was built for). Without
+// it the program says where it looked, waits for Enter and ends with exit code 1.
+std::vector<std::string> HelpFilePlaces();
+std::string FindHelpFile();  // the absolute path of the first place that has it; "" when none
 void ReportMissingHelpFile();
+
+// "zentar --help" and "zentar --version": the usual answers of a Linux program on stdout.
+void PrintHelp();
+void PrintVersion();
 
 // Start-up: everything before the menu bar. Begin sets the screen, keys, help and dates;
 // Finish the window style and the menu bar's state and handlers.

@@ -76,7 +76,15 @@ int main(int argc, char** argv) {
     delete[] probe;
   }
   IgnoreWriteLimitSignals();
-  if (!CheckHelpFile()) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    PrintHelp();
+    return kExitOk;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    PrintVersion();
+    return kExitOk;
+  }
+  if (FindHelpFile().empty()) {
     ReportMissingHelpFile();
     return kExitUsage;
   }

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <iostream>
@@ -22,20 +23,86 @@
 
 namespace zentar {
 
-namespace {
-}  // namespace
-
 constexpr std::string_view kBanner = "ZENTAR DPMI-Ver. 1.12";
 
-bool CheckHelpFile() {
-  std::FILE* f = std::fopen(ResolveDosPath("ZENTAR.HLP").c_str(), "rb");
+namespace {
+
+std::string CurrentDirectory() {
+  char cwd[PATH_MAX];
+  std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// share/zentar/ beside the bin/ directory the program runs from ("" when that is unknown).
+std::string DataDirBesideProgram() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  std::string path(exe, static_cast<std::size_t>(n));
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  std::string bin = path.substr(0, slash);
+  slash = bin.rfind('/');
+  if (slash == std::string::npos || bin.substr(slash + 1) != "bin") return "";
+  return bin.substr(0, slash) + "/share/zentar/";
+}
+
+bool Readable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
 }
 
+}  // namespace
+
+std::vector<std::string> HelpFilePlaces() {
+  std::vector<std::string> places;
+  std::string here = ResolveDosPath("ZENTAR.HLP");  // in any case of letters
+  places.push_back(here.find('/') == 0 ? here : CurrentDirectory() + here);
+  for (std::string dir : {DataDirBesideProgram(), std::string(ZENTAR_DATA_DIR "/")}) {
+    if (dir.empty() || dir == "/") continue;
+    std::string path = dir + "ZENTAR.HLP";
+    if (std::find(places.begin(), places.end(), path) == places.end()) places.push_back(path);
+  }
+  return places;
+}
+
+std::string FindHelpFile() {
+  for (const std::string& path : HelpFilePlaces())
+    if (Readable(path)) return path;
+  return "";
+}
+
+void PrintHelp() {
+  std::cout << "Aufruf: zentar [VERB [ARGUMENT]]\n"
+               "Usage: zentar [VERB [ARGUMENT]]\n\n"
+               "Ohne Verb startet ZENTAR im Terminal mit der Datenbank des aktuellen Verzeichnisses.\n"
+               "Without a verb ZENTAR starts in the terminal with the database of the current directory.\n\n"
+               "Verben für Arbeiten ohne Benutzer (auch aus cron):\n"
+               "  KRS-LESEN     [Dateimaske]           Kursdateien einlesen\n"
+               "  VT-LESEN      [Steuerdatei]          Kurse aus Videotext einlesen\n"
+               "  KRS-SCHREIBEN [Datum|-Anzahl|WPBez [Datei]]  eine Kursdatei schreiben\n"
+               "  WPKN                                 WPKN-Kennungen reparieren, dann interaktiv\n\n"
+               "  --help        diese Hilfe / this help\n"
+               "  --version     Version ausgeben / print the version\n\n"
+               "Exit-Status: 0 Erfolg, 1 falscher Aufruf, keine Hilfedatei oder kein Terminal,\n"
+               "2 keine Kursdatei geschrieben oder gefunden, 3 Videotext nicht gelesen,\n"
+               "5 Schreibfehler der Datenbank, 10 Datenbank, Protokoll oder Speicher.\n\n"
+               "Hilfedatei ZENTAR.HLP: im aktuellen Verzeichnis, sonst in "
+            << ZENTAR_DATA_DIR << ".\nHandbuch: man zentar\n"
+            << std::flush;
+}
+
+void PrintVersion() {
+  std::cout << "zentar " ZENTAR_VERSION "\n" << kBanner << "\n" << std::flush;
+}
+
 void ReportMissingHelpFile() {
-  std::cout << kBanner << "\n\nFehler beim Zugriff auf Datei ZENTAR.HLP\n\n<CR>..." << std::flush;
+  std::cout << kBanner << "\n\nFehler beim Zugriff auf Datei ZENTAR.HLP\n\nGesucht in:\n";
+  for (const std::string& path : HelpFilePlaces()) std::cout << "  " << path << "\n";
+  std::cout << "\n<CR>..." << std::flush;
   std::string line;
   std::getline(std::cin, line);
   std::cout << "\n";
@@ -46,11 +113,9 @@ void BeginStartUp(App& app) {
   Screen& s = ui.screen;
   app.start_cursor_shape = GetCursorShape(s);
   EnableHelpKey(ui);
-  // Help comes from the directory the program started in, wherever it goes later.
-  char cwd[PATH_MAX];
-  std::string dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
-  if (dir.back() != '/') dir += '/';
-  app.help_file = dir + "ZENTAR.HLP";
+  // Help comes from where it was found at the start, wherever the program goes later.
+  app.help_file = FindHelpFile();
+  if (app.help_file.empty()) app.help_file = CurrentDirectory() + "ZENTAR.HLP";
   ui.help_file = app.help_file;
   s.text_attr = 7;
   FillRows(s, 1, s.Rows(), 7);

@@ -27,6 +27,27 @@ fresh() {
   echo "$dir"
 }
 
+# --help and --version answer on stdout and end with 0, wherever the help file is.
+d=$(fresh options)
+for option in --help --version; do
+  (cd "$root" && "$zentar" "$option" </dev/null >"$d/out" 2>"$d/err")
+  got=$?
+  [ "$got" -eq 0 ] && [ ! -s "$d/err" ] || fail "$option: exit $got: $(cat "$d/err")"
+  case $option in
+    --help) grep -q "^  KRS-LESEN " "$d/out" && grep -q "^Usage: zentar" "$d/out" ;;
+    --version) grep -qx "zentar [0-9]*\.[0-9]*\.[0-9]*" "$d/out" ;;
+  esac || fail "$option printed: $(cat "$d/out")"
+done
+# An installed program finds its help file in share/zentar/ beside its bin/ when the current
+# directory has none.
+mkdir -p "$d/prefix/bin" "$d/prefix/share/zentar" "$d/work"
+cp "$zentar" "$d/prefix/bin/zentar" && cp "$help" "$d/prefix/share/zentar/ZENTAR.HLP"
+(cd "$d/work" && setsid "$d/prefix/bin/zentar" KRS-LESEN </dev/null >"$d/out" 2>"$d/err")
+got=$?
+[ "$got" -eq 10 ] && grep -qF "ZENTAR.DAT nicht gefunden" "$d/err" ||
+  fail "help file in share/zentar: exit $got: $(cat "$d/out" "$d/err")"
+rm -rf "$d/prefix"
+
 # No database: a batch run makes none and says so.
 d=$(fresh empty)
 run "$d" 10 "ZENTAR.DAT nicht gefunden" KRS-LESEN

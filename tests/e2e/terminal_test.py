@@ -337,6 +337,8 @@ class DesktopTest(unittest.TestCase):
         s = t.screen()
         self.assertIn("ZENTAR DPMI-Ver. 1.12", s)
         self.assertIn("Fehler beim Zugriff auf Datei ZENTAR.HLP", s)
+        # where it looked: the current directory first
+        self.assertIn("Gesucht in:\n  " + os.path.join(os.path.realpath(t.dir), "ZENTAR.HLP"), s)
         t.keys("Enter")
         self.assertEqual(t.exit_code(), 1)
 
