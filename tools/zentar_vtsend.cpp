@@ -63,7 +63,9 @@ bool PageFromFileName(const std::string& path, int& page, int& subcode) {
   static const std::regex kPattern("(?:^|[_.-])([1-8][0-9A-Fa-f]{2})(?:-([0-9]{1,4}))?(?=[_.]|$)");
   std::smatch m;
   if (!std::regex_search(name, m, kPattern)) return false;
-  return ParsePageAndSub(m[1].str() + (m[2].matched ? "/" + m[2].str() : ""), page, subcode);
+  std::string text = m[1].str();
+  if (m[2].matched) text.append("/").append(m[2].str());
+  return ParsePageAndSub(text, page, subcode);
 }
 
 }  // namespace
