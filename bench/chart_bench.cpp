@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "timing.h"
 #include "calendar/calendar.h"
 #include "chart/chart_screen.h"
 #include "chart/graphics_surface.h"
 #include "config/config.h"
 #include "platform/terminal_image.h"
+#include "timing.h"
 
 namespace {
 
@@ -70,8 +70,9 @@ void DrawChart(GraphicsSurface& s, const std::vector<int>& closes) {
   SetColour(s, 14);
   const int n = static_cast<int>(closes.size());
   MoveTo(s, 0, closes[0]);
-  for (int i = 1; i < n; ++i) LineTo(s, static_cast<int>(static_cast<long>(i) * right / (n - 1)),
-                                     closes[static_cast<std::size_t>(i)]);
+  for (int i = 1; i < n; ++i)
+    LineTo(s, static_cast<int>(static_cast<long>(i) * right / (n - 1)),
+           closes[static_cast<std::size_t>(i)]);
   SetColour(s, 12);
   Circle(s, right, closes.back(), 2);
 }
@@ -145,8 +146,7 @@ void WriteGnuplotData(const SecurityRecord& r, const std::vector<int>& lengths,
 
 // The chart as gnuplot draws it: black ground, title, date and price axes, grid, the closes
 // in white and the averages in the chart's colours, 640 x 480.
-void WriteGnuplotScript(const std::string& data, const std::string& png,
-                        const std::string& path) {
+void WriteGnuplotScript(const std::string& data, const std::string& png, const std::string& path) {
   std::ofstream out(path);
   out << "set terminal pngcairo size 640,480 background rgb 'black'\n"
       << "set output '" << png << "'\n"
@@ -234,8 +234,9 @@ int main(int argc, char** argv) {
 
   const std::string data = tmp + "/closes.dat", script = tmp + "/chart.gp";
   const std::string gnuplot_png = tmp + "/gnuplot.png";
-  WriteGnuplotData(dax, {ConfigSettings.Word(kGld1), ConfigSettings.Word(kGld2),
-                         ConfigSettings.Word(kGld3)}, data);
+  WriteGnuplotData(
+      dax, {ConfigSettings.Word(kGld1), ConfigSettings.Word(kGld2), ConfigSettings.Word(kGld3)},
+      data);
   WriteGnuplotScript(data, gnuplot_png, script);
   if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) {
     std::printf("  gnuplot: not installed, no comparison (Debian: apt-get install gnuplot-nox)\n");
@@ -269,8 +270,8 @@ int main(int argc, char** argv) {
   // the terminal output of that chart: a sixel image as large as 80 x 24 cells of 8 x 16
   // pixels take, and symbols over 80 x 25 cells in the picture's 16 colours
   std::size_t chart_cells = 0, chart_bytes = 0;
-  const Rounds chart_symbols = TimeRounds(
-      rounds, [&] { chart_cells += SymbolsOf(screen.image, 80, 25, 16).cells.size(); });
+  const Rounds chart_symbols =
+      TimeRounds(rounds, [&] { chart_cells += SymbolsOf(screen.image, 80, 25, 16).cells.size(); });
   const Rounds chart_sixel = TimeRounds(std::max(1, rounds / 10), [&] {
     chart_bytes = PixelImageBytes(screen.image, ImageMode::kSixel, 80, 24, 8, 16).size();
   });
@@ -281,8 +282,7 @@ int main(int argc, char** argv) {
               chart_sixel.mean, chart_sixel.slowest);
 
   if (!keep) {
-    for (const std::string& f : {png, chart_png, data, script, gnuplot_png})
-      std::remove(f.c_str());
+    for (const std::string& f : {png, chart_png, data, script, gnuplot_png}) std::remove(f.c_str());
     rmdir(tmp.c_str());
   }
   return cells && chart_cells && chart_bytes && ok ? 0 : 1;
