@@ -76,10 +76,24 @@ def read_png(path):
     return width, height, rows
 
 
-def screenshot(display, window):
-    """The window's pixels (xwd, a true-colour visual) as (width, height, rows of RGB tuples)."""
-    data = subprocess.run(["xwd", "-display", display, "-id", window, "-silent"], check=True,
+def xwd(display, window):
+    return subprocess.run(["xwd", "-display", display, "-id", window, "-silent"], check=True,
                           capture_output=True).stdout
+
+
+def screenshot(display, window, timeout=10.0):
+    """The window's pixels (xwd, a true-colour visual) as (width, height, rows of RGB tuples),
+    once two pictures a moment apart are the same: xterm may still be drawing what the program
+    wrote."""
+    data, end = xwd(display, window), time.time() + timeout
+    while True:
+        time.sleep(0.3)
+        again = xwd(display, window)
+        if again == data:
+            break
+        if time.time() > end:
+            raise AssertionError("the window never stood still")
+        data = again
     f = struct.unpack(">25I", data[:100])
     header, depth, width, height, byte_order, bits, line_bytes, colours = (
         f[0], f[3], f[4], f[5], f[7], f[11], f[12], f[19])
@@ -94,6 +108,10 @@ def screenshot(display, window):
         values = [int.from_bytes(line[i:i + 4], order) for i in range(0, len(line), 4)]
         rows.append([tuple((v & m) >> s for m, s in zip(masks, shifts)) for v in values])
     return width, height, rows
+
+
+def differing(rows, other):
+    return sum(a != b for row, was in zip(rows, other) for a, b in zip(row, was))
 
 
 def block_means(rows, left, top, block_w, block_h, nx, ny):
@@ -308,7 +326,7 @@ class ChartInXterm(unittest.TestCase):
         at = x.mark()
         x.keys("Enter")
         x.wait_for(lambda raw, text: SIXEL.search(raw), at)
-        self.assertEqual(x.shot(), chart)  # the same chart again after saving
+        self.assertEqual(differing(x.shot()[2], chart[2]), 0, "the chart differs after saving")
         png_w, png_h, png = read_png(os.path.join(self.data, "CHART.PNG"))
 
         # The image stands at the top left, as large as fits above the last row with the
@@ -350,9 +368,8 @@ class ChartInXterm(unittest.TestCase):
         at = x.mark()
         x.keys("Escape")
         x.wait_for(lambda raw, text: "Anzeigeliste" in text, at)
-        back = x.shot()[2]
-        changed = sum(a != b for row, was in zip(back, text_screen) for a, b in zip(row, was))
-        self.assertEqual(changed, 0, "pixels of the text screen that differ after the chart")
+        self.assertEqual(differing(x.shot()[2], text_screen), 0,
+                         "pixels of the text screen that differ after the chart")
 
         for k in ("Escape", "Escape"):
             at = x.mark()
