@@ -389,7 +389,9 @@ bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference, bool
   m.title = "Chartdarstellung";
   int chosen = 1;
   SelectMenu(ui, kMenuChartOptions);
+  PushHelpTopic(ui, kHelpChartOptions);
   KeyPress k = CheckList(ui, entries, 1, flags, chosen, m);
+  PopHelpTopic(ui);
   FreeMenu(ui, -kMenuChartOptions);
   if (k.ch != key::kEnter) return false;
   Config& w = ConfigSettings;
