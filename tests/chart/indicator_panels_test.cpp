@@ -255,6 +255,37 @@ TEST_F(Panels, DaxWithStochasticTbiAndTurnover) {
     EXPECT_TRUE(HasText(img, t)) << t;
 }
 
+// The boxes draw the panels for one security alone; with a reference security and in a print
+// run they give the message, are cleared and the chart is drawn without them.
+TEST_F(Panels, IndicatorBoxesForOneSecurityAlone) {
+  ConfigSettings.text[kPrnnam] = "RUN.PRN";
+  const std::string message("Indikatoren können nur einzeln dargestellt werden"_cp);
+  enum Way { kList, kReference, kPrint };
+  for (Way way : {kList, kReference, kPrint}) {
+    ResetCharts();
+    testing::UiFixture f;
+    f.display.keep_history = true;
+    f.keys.Add(InputEvent::Char(key::kEnter));  // from
+    f.keys.Add(InputEvent::Char(key::kEnter));  // to
+    for (int i = 0; i < 5; ++i) f.keys.Add(InputEvent::Ext(key::kDown));
+    f.keys.Add(InputEvent::Char(' '));  // "Momentum"
+    f.keys.Add(InputEvent::Char(' '));  // "Relative Stärke"
+    f.keys.Add(InputEvent::Char(key::kEnter));
+    if (way != kList) f.keys.Add(InputEvent::Char(key::kEnter));  // the message
+    if (way != kPrint) f.keys.Add(InputEvent::Char(key::kEsc));   // the chart
+    if (way == kList) GeneralChart(db, f.ui, {1}, {0, key::kF2, false});
+    if (way == kReference) DirectChart(db, f.ui, 1, 2, false, {0, key::kF2, false});
+    if (way == kPrint) PrintRun(db, f.ui, {{1, 15}});
+    EXPECT_EQ(f.keys.Remaining(), 0u) << way;
+    ASSERT_EQ(f.display.images.size(), 1u) << way;
+    bool panels = HasText(f.display.images[0], "Momentum 12");
+    EXPECT_EQ(panels, way == kList) << way;
+    EXPECT_EQ(HasText(f.display.images[0], std::string("Relative Stärke 14"_cp)), way == kList);
+    EXPECT_EQ(f.WasShown(message), way != kList) << way;
+    EXPECT_EQ(Charts().indicators[0], way == kList) << way;  // kept for the next chart
+  }
+}
+
 // Series shorter than the window, windows of 0 and 10,000, a flat series, a price of 0: every
 // panel is drawn (titled, empty where there is no value), nothing that is not a number, and
 // the record is as before.
@@ -298,7 +329,9 @@ TEST_F(Panels, BadInputDrawsDefinedPanels) {
           EXPECT_GE(v, 0) << c.what;
           EXPECT_LE(v, 100) << c.what;
         }
-        if (ind == kPanelCorrelation) EXPECT_LE(std::fabs(v), 1.0001) << c.what;
+        if (ind == kPanelCorrelation) {
+          EXPECT_LE(std::fabs(v), 1.0001) << c.what;
+        }
       }
       if (ind == kPanelTbi) continue;  // collected while the prices are drawn
       bool empty = std::find(c.empty.begin(), c.empty.end(), ind) != c.empty.end();
