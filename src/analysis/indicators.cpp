@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "records/adjustments.h"
 
@@ -346,8 +345,8 @@ const TradingDayCount& TradingDays() {
 }
 
 // Amounts of the adjustments dated on or before each close.
-std::vector<Real> CumulativeAdjustments(const SecurityRecord& r) {
-  std::vector<Real> cum(r.closes.size());
+void CumulativeAdjustments(const SecurityRecord& r, std::vector<Real>& cum) {
+  cum.resize(r.closes.size());
   Real sum = 0;
   std::size_t a = 0;
   for (std::size_t j = 0; j < r.closes.size(); ++j) {
@@ -355,7 +354,6 @@ std::vector<Real> CumulativeAdjustments(const SecurityRecord& r) {
       sum += AdjustmentAmount(r.adjustments[a++], r);
     cum[j] = sum;
   }
-  return cum;
 }
 
 struct Series {
@@ -366,7 +364,11 @@ struct Series {
   std::vector<long> ordinal;  // trading-day count at the close's day
   std::vector<bool> trading;  // the close's day is a trading day
 
-  explicit Series(const SecurityRecord& rec) : r(&rec) {
+  // The vectors keep their room from one security to the next: a series over thousands of
+  // days for every security of a list would otherwise give its memory back and take it anew
+  // each time, which costs more than the computation.
+  void Load(const SecurityRecord& rec) {
+    r = &rec;
     const TradingDayCount& t = TradingDays();
     std::size_t n = rec.closes.size();
     day.resize(n);
@@ -374,7 +376,7 @@ struct Series {
     slot.resize(n);
     ordinal.resize(n);
     trading.resize(n);
-    cum = CumulativeAdjustments(rec);
+    CumulativeAdjustments(rec, cum);
     long on_trading_days = 0;
     for (std::size_t j = 0; j < n; ++j) {
       day[j] = DayNumberFromPackedDate(rec.closes[j].date);
@@ -436,10 +438,35 @@ struct MonotonicQueue {
   }
 };
 
+// Room for a series computation, kept from call to call.
+struct Scratch {
+  Series own, ref;
+  std::vector<long> ref_index, next_match;
+  std::vector<Real> high, low;
+  MonotonicQueue highs, lows;
+};
+
+Scratch& Workspace() {
+  static Scratch scratch;
+  return scratch;
+}
+
 class SeriesComputer {
  public:
-  SeriesComputer(const Series& s, const Series* ref, IndicatorKind kind, long window)
-      : s_(s), ref_(ref), kind_(kind), n_(window) {
+  SeriesComputer(const Series& s, const Series* ref, IndicatorKind kind, long window,
+                 Scratch& scratch)
+      : s_(s),
+        ref_(ref),
+        kind_(kind),
+        n_(window),
+        ref_index_(scratch.ref_index),
+        next_match_(scratch.next_match),
+        high_(scratch.high),
+        low_(scratch.low),
+        highs_(scratch.highs),
+        lows_(scratch.lows) {
+    highs_.Clear();
+    lows_.Clear();
     if (kind_ == kIndicatorAverages) windows_ = {window, 0, 0};
     if (kind_ == kIndicatorDistance)
       for (std::size_t i = 0; i < 3; ++i) windows_[i] = AverageWindows[i];
@@ -695,12 +722,15 @@ class SeriesComputer {
   Real c_ = 0, c_ref_ = 0;
   SlidingSums sums_;
   Slider range_;
-  std::vector<long> ref_index_, next_match_;
+  std::vector<long>& ref_index_;
+  std::vector<long>& next_match_;
   std::size_t ref_adjust_pos_ = 0;
   Real ref_adjust_sum_ = 0;
   long latest_usable_ = -1, scanned_ = -1;
-  std::vector<Real> high_, low_;
-  MonotonicQueue highs_, lows_;
+  std::vector<Real>& high_;
+  std::vector<Real>& low_;
+  MonotonicQueue& highs_;
+  MonotonicQueue& lows_;
   float last_ = 0;
   long ref_pos_ = 0;
 };
@@ -713,15 +743,18 @@ std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, P
   std::vector<IndicatorValue> values;
   if (window == 0 && kind != kIndicatorDistance) return values;
   if (!Usable(db, security)) return values;
-  std::optional<Series> ref;
+  Scratch& scratch = Workspace();
+  const Series* ref = nullptr;
   if (kind == kIndicatorCorrelation) {
     int r = CorrelationReference(db, security);
     if (!LoadReference(db, security, r)) return values;
-    ref.emplace(db.Record(r));
+    scratch.ref.Load(db.Record(r));
+    ref = &scratch.ref;
   }
-  Series s(db.Record(security));
+  Series& s = scratch.own;
+  s.Load(db.Record(security));
   values.reserve(s.Size() + s.Size() / 4);
-  SeriesComputer computer(s, ref ? &*ref : nullptr, kind, window);
+  SeriesComputer computer(s, ref, kind, window, scratch);
   DayNumber first = from ? DayNumberFromPackedDate(from) : s.day.front();
   DayNumber last = to ? DayNumberFromPackedDate(to) : s.day.back();
   first = std::max(first, s.day.front());

@@ -7,6 +7,7 @@
 
 #include "calendar/texts.h"
 #include "chart/chart_screen.h"
+#include "chart/indicator_panels.h"
 #include "chart/point_figure.h"
 #include "config/config.h"
 #include "platform/cp437.h"
@@ -112,7 +113,8 @@ struct Painter {
   ChartScale scale;
   bool keep_points = false;
   ChartView* view = nullptr;
-  double hoch = 0, tief = 0;  // bounds of the panel before widening, for the labels
+  double hoch = 0, tief = 0;       // bounds of the panel before widening, for the labels
+  IndicatorSeries* tbi = nullptr;  // collects the distance of the first two averages
 
   int X(DayNumber d) const {
     auto at = std::lower_bound(days.begin(), days.end(), d) - days.begin();
@@ -238,8 +240,7 @@ struct Painter {
       if (with_year) label += TwoDigits(d.year);
       int left = x - static_cast<int>((with_year ? 3.5 : 2.5) * f.cell_width);
       int top = f.axis_y + 4;
-      if (left >= 0 &&
-          Free(left, top, left + TextWidth(s, label) - 1, top + f.cell_height - 1)) {
+      if (left >= 0 && Free(left, top, left + TextWidth(s, label) - 1, top + f.cell_height - 1)) {
         DrawText(s, left, top, label);
         last_year = d.year;
       }
@@ -276,8 +277,8 @@ struct Painter {
     std::vector<PfPrice> values;
     bool adjusted = ExCum() >= 1;
     for (std::size_t i = ser.first; i < ser.points.size(); ++i)
-      values.push_back({ser.points[i].date,
-                        adjusted ? ser.points[i].adjusted : ser.points[i].plain});
+      values.push_back(
+          {ser.points[i].date, adjusted ? ser.points[i].adjusted : ser.points[i].plain});
     return PointFigureColumns(values, PointFigureBox(n ? sum / static_cast<double>(n) : 0),
                               ConfigSettings.Byte(kPfbox));
   }
@@ -370,10 +371,16 @@ struct Painter {
         long index = std::lower_bound(days.begin(), days.end(), p.day) - days.begin();
         if (any_average) {
           feed_until(i);
+          double at[2] = {0, 0};
+          bool both = true;
           for (std::size_t k = 0; k < avgs.size(); ++k) {
             Average& a = avgs[k];
-            if (!a.length || !a.Ready()) continue;
+            if (!a.length || !a.Ready()) {
+              if (k < 2) both = false;
+              continue;
+            }
             double avg = a.sum / a.nonzero;
+            if (k < 2) at[k] = avg;
             int ay = Y(avg);
             if (a.have_prev && a.px >= f.plot_start) {
               SetColour(s, a.colour);
@@ -391,6 +398,8 @@ struct Painter {
             a.last = avg;
             a.drawn = true;
           }
+          if (tbi && both && at[0] != 0)
+            AppendIndicatorValue((at[1] - at[0]) / at[0] * 100, p.date, *tbi);
         }
         SetColour(s, colour);
         if (have_prev) {
@@ -458,6 +467,42 @@ struct Painter {
   }
 };
 
+// An indicator's panel: its series swapped into the security's record while it is drawn like
+// a single price series with the divisor as price factor; an indicator without values in the
+// period gets its title and axes only.
+void DrawIndicatorPanel(GraphicsSurface& s, Database& db, const ChartRequest& r,
+                        const std::vector<DayNumber>& days, int indicator, int top, int bottom,
+                        bool lowest, const ScaleSettings& settings, const IndicatorSeries& tbi) {
+  int security = r.entries[0].security;
+  IndicatorSeries series = BuildIndicatorSeries(db, security, indicator, r.start, r.end, &tbi);
+  ChartRequest ir;
+  ir.entries = r.entries;
+  ir.start = r.start;
+  ir.end = r.end;
+  ir.relative = false;
+  ir.moving_averages = false;
+  ir.name_title = true;
+  ir.title_word = IndicatorTitle(db, security, indicator);
+  ir.signed_series = series.is_signed;
+  SwappedSeries saved = SwapInSeries(db, security, std::move(series.entries), series.divisor);
+  double lower = 1e10, upper = 0;
+  Bounds(SeriesOf(db.Record(security), r.start, r.end, false, ir.signed_series), lower, upper);
+  bool empty = lower > upper;  // no value in the period
+  ChartScale scale;
+  if (empty) {
+    scale.upper = scale.range = 1;
+    scale.step = 0;  // no grid
+  } else {
+    scale = ComputeChartScale(lower, upper, settings);
+  }
+  Painter p{s, db, ir, days, PanelFrame(s, top, bottom), scale};
+  p.hoch = upper;
+  p.tief = lower;
+  p.TitleAndAxes(ir.title_word, lowest, true);
+  if (!empty) p.DrawSecurity(ir.entries[0], true, true);
+  RestoreSeries(db, saved);
+}
+
 }  // namespace
 
 ChartSession& Charts() {
@@ -487,14 +532,28 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
   }
   if (days.size() < 2 || r.entries.empty()) return false;
   if (r.point_figure && r.entries.size() != 1) return false;
-  bool stacked = ConfigSettings.Byte(kStapel) && r.entries.size() > 1;
   bool single = r.entries.size() == 1;
-  // the panels: one for all, or one per security
+  bool with_indicators = single && !r.indicators.empty();
+  bool stacked = (ConfigSettings.Byte(kStapel) && r.entries.size() > 1) || with_indicators;
+  // the panels: one for all, or one per security, or the price and one per indicator
   std::vector<std::vector<ChartEntry>> panels;
-  if (stacked)
+  std::vector<int> indicator_of;  // 0: a panel of prices
+  if (stacked && !with_indicators)
     for (const ChartEntry& e : r.entries) panels.push_back({e});
   else
     panels.push_back(r.entries);
+  indicator_of.assign(panels.size(), 0);
+  if (with_indicators)
+    for (int ind : r.indicators) {
+      panels.push_back(r.entries);
+      indicator_of.push_back(ind);
+    }
+  IndicatorSeries tbi;
+  tbi.is_signed = true;
+  tbi.room = IndicatorRoom(r.start, r.end);
+  bool collect_tbi =
+      with_indicators && std::find(r.indicators.begin(), r.indicators.end(),
+                                   static_cast<int>(kPanelTbi)) != r.indicators.end();
   double h = static_cast<double>(MaxY(s)) / static_cast<double>(panels.size());
   if (h < 50) h = static_cast<double>(MaxY(s)) / std::floor(MaxY(s) / 50.0);
   view = ChartView{};
@@ -508,6 +567,11 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
     int bottom = static_cast<int>(std::lround(h)) + top - 1;
     if (i + 1 == panels.size() || bottom > MaxY(s)) bottom = std::min(bottom, MaxY(s));
     if (bottom - top < 40 || (i > 0 && bottom > MaxY(s))) break;  // no room for this panel
+    if (indicator_of[i]) {
+      DrawIndicatorPanel(s, db, r, days, indicator_of[i], top, bottom, i + 1 == panels.size(),
+                         settings, tbi);
+      continue;
+    }
     double lower = 1e10, upper = 0;
     for (const ChartEntry& e : panels[i])
       Bounds(SeriesOf(db.Record(e.security), r.start, r.end, r.relative, r.signed_series), lower,
@@ -530,6 +594,7 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
     p.TitleAndAxes(title, i + 1 == panels.size(), stacked);
     p.keep_points = i == 0;
     p.view = &view;
+    if (collect_tbi) p.tbi = &tbi;
     for (const ChartEntry& e : panels[i]) {
       p.DrawSecurity(e, single, stacked);
       p.keep_points = false;

@@ -11,6 +11,7 @@
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "chart/chart_print.h"
+#include "chart/indicator_panels.h"
 #include "chart/point_figure.h"
 #include "config/config.h"
 #include "platform/cp437.h"
@@ -31,17 +32,6 @@ constexpr uint8_t kCtrlL = 12;
 constexpr uint8_t kCtrlP = 16;
 constexpr uint8_t kCtrlUp = 141;
 constexpr uint8_t kCtrlDown = 145;
-constexpr int kNoteCol = 36;
-constexpr int kNoteWidth = 20;
-
-// "noch nicht verfügbar" on the bottom row of the text screen.
-void NotYet(Ui& ui) {
-  Screen& s = ui.screen;
-  std::string note("noch nicht verfügbar"_cp);
-  note.resize(kNoteWidth, ' ');
-  WriteTextAttr(s, kNoteCol, s.video.rows, note, s.colours.window);
-}
-
 void Show(Ui& ui) {
   if (ui.display) ShowSurface(Charts().surface, *ui.display);
 }
@@ -341,22 +331,37 @@ struct ChartChoice {
   bool point_figure = false;
   const std::string* derived_title = nullptr;  // a derived series: its title word
   bool signed_series = false;
+  std::array<bool, kPanelCount> indicators{};  // "Momentum" .. "Umsatz"
 };
 
 // The choices of the last chart, kept for the next one in this run.
 ChartChoice RememberedChoice() {
   const ChartSession& cs = Charts();
-  return ChartChoice{cs.relative, cs.moving_averages, cs.point_figure};
+  ChartChoice c{cs.relative, cs.moving_averages, cs.point_figure};
+  c.indicators = cs.indicators;
+  return c;
 }
 void Remember(const ChartChoice& choice) {
   ChartSession& cs = Charts();
   cs.relative = choice.relative;
   cs.moving_averages = choice.moving_averages;
   cs.point_figure = choice.point_figure;
+  cs.indicators = choice.indicators;
 }
 
-// The option dialog; false after Esc or when nothing is to be drawn.
-bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference) {
+// The indicator panels of the choice, in the order of the boxes.
+std::vector<int> IndicatorPanels(const ChartChoice& c) {
+  std::vector<int> panels;
+  for (int i = 0; i < kPanelCount; ++i)
+    if (c.indicators[static_cast<std::size_t>(i)]) panels.push_back(kPanelMomentum + i);
+  return panels;
+}
+
+// The option dialog; false after Esc or when nothing is to be drawn. Indicators are for a
+// chart of one security alone, without reference and outside a print run.
+bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference, bool print) {
+  bool indicators_allowed = single && !with_reference && !print;
+  if (!single || with_reference) c.indicators.fill(false);
   const Config& cfg = ConfigSettings;
   std::vector<std::string> entries;
   for (const char* t :
@@ -372,6 +377,8 @@ bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference) {
   flags[kOptRelative] = c.relative;
   flags[kOptPointFigure] = c.point_figure && !c.relative;
   flags[kOptLog] = cfg.Byte(kLogcha);
+  for (int i = 0; i < kPanelCount; ++i)
+    flags[static_cast<std::size_t>(kOptMomentum + i)] = c.indicators[static_cast<std::size_t>(i)];
   flags[kOptAverages] = c.moving_averages && !c.relative;
   flags[kOptStacked] = cfg.Byte(kStapel);
   flags[kOptYZoom] = cfg.Byte(kYZoom);
@@ -382,7 +389,9 @@ bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference) {
   m.title = "Chartdarstellung";
   int chosen = 1;
   SelectMenu(ui, kMenuChartOptions);
+  PushHelpTopic(ui, kHelpChartOptions);
   KeyPress k = CheckList(ui, entries, 1, flags, chosen, m);
+  PopHelpTopic(ui);
   FreeMenu(ui, -kMenuChartOptions);
   if (k.ch != key::kEnter) return false;
   Config& w = ConfigSettings;
@@ -397,12 +406,18 @@ bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference) {
   w.number[kHoriz] = flags[kOptHoriz];
   w.number[kVert] = flags[kOptVert];
   bool indicators = false;
-  for (int i = kOptMomentum; i <= kOptVolume; ++i) indicators = indicators || flags[i];
+  for (int i = 0; i < kPanelCount; ++i) {
+    bool on = flags[static_cast<std::size_t>(kOptMomentum + i)];
+    c.indicators[static_cast<std::size_t>(i)] = on;
+    indicators = indicators || on;
+  }
   if (indicators) {
-    if (!single || with_reference)
+    if (!indicators_allowed) {
       ErrorBox(ui, "Indikatoren können nur einzeln dargestellt werden"_cp, kHelpChart);
-    else
-      NotYet(ui);  // the indicator panels come later; the chart is drawn without them
+      c.indicators.fill(false);
+    } else {
+      w.number[kStapel] = 1;  // the price panel and one panel per indicator under it
+    }
   }
   c.point_figure = flags[kOptPointFigure];
   if (c.point_figure && !single) {
@@ -485,6 +500,7 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
   }
   bool at_once = asked.ch == kCtrlC || IsExtKey(asked, key::kF9);
   bool direct = kind == ChartKind::kDirect;
+  bool with_reference = direct && wanted.size() > 1;
   PackedDate start = cs.last_start, end = cs.last_end;
   if (stepping) {  // Tab: the period of the chart before
     start = cs.drawn_start;
@@ -505,8 +521,8 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
       if (!def_end || def_end < end) def_end = end;
     }
     ChartChoice c = choice;
-    bool with_reference = direct && wanted.size() > 1;
-    if (!OptionDialog(ui, c, entries.size() == 1, with_reference)) return {key::kEsc, 0, false};
+    if (!OptionDialog(ui, c, entries.size() == 1, with_reference, print))
+      return {key::kEsc, 0, false};
     choice = c;
   }
   ChartRequest r;
@@ -522,6 +538,8 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
                  : r.name_title       ? db.Record(entries[0].security).name
                                       : std::string("der Kurse");
   r.signed_series = choice.signed_series;
+  if (entries.size() == 1 && !with_reference && !print && !choice.derived_title)
+    r.indicators = IndicatorPanels(choice);
   if (!GraphicsForChart(ui)) return {key::kEsc, 0, false};
   cs.drawn_start = start;
   cs.drawn_end = end;
@@ -532,7 +550,9 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
     return {key::kEsc, 0, false};
   }
   Show(ui);
-  if (print) return PrintChart(ui, cs.surface) ? KeyPress{key::kEnter, 0, false} : KeyPress{key::kEsc, 0, false};
+  if (print)
+    return PrintChart(ui, cs.surface) ? KeyPress{key::kEnter, 0, false}
+                                      : KeyPress{key::kEsc, 0, false};
   if (ui.display) ui.display->ReportModifiedKeys(true);
   KeyPress k = ChartKeys(ui, view);
   if (ui.display) ui.display->ReportModifiedKeys(false);
@@ -550,7 +570,9 @@ KeyPress DirectChart(Database& db, Ui& ui, int security, int reference, bool rel
     relative = true;
   }
   ChartChoice choice{relative, Charts().moving_averages, Charts().point_figure};
+  choice.indicators = Charts().indicators;
   KeyPress k = OneChart(db, ui, entries, ChartKind::kDirect, key, false, false, choice);
+  if (!reference) Charts().indicators = choice.indicators;
   TextAgain(ui);
   return k;
 }

@@ -3,6 +3,7 @@
 // the key wait with cursor mode, the trend-line tool and Tab stepping; the chart pull-down.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ struct ChartRequest {
   bool point_figure = false;    // columns of "x" and "o" instead of the line (one security)
   bool ad_line = false;         // the advance-decline line swapped into the security's record
   bool signed_series = false;   // the stored integers are signed (a derived series)
+  std::vector<int> indicators;  // panels under the price panel (ChartIndicator, one security)
 };
 
 // The chart as drawn, for the key wait.
@@ -64,9 +66,10 @@ struct ChartSession {
   bool relative = false;
   bool moving_averages = true;
   bool point_figure = false;
+  std::array<bool, 7> indicators{};  // the indicator boxes of the option dialog
   PackedDate ad_end = 0;  // the end of the last advance-decline line; 0: the last trading day
   PackedDate drawn_start = 0, drawn_end = 0;  // the period of the chart drawn last
-  int cursor = -1;  // point index; -1: at the last point
+  int cursor = -1;                            // point index; -1: at the last point
   int pull_down = 1;
   int trading_days = 0;  // of the period below (the count is kept while it stays)
   PackedDate counted_start = 0, counted_end = 0;

@@ -52,6 +52,7 @@ constexpr int kHelpVtList = 209;            // the pages of VTINFO.TXT
 constexpr int kHelpInfoFileError = 182;     // writing WPINFO.TXT failed
 constexpr int kHelpEditor = 455;            // the text editor's key legend
 constexpr int kHelpDisplayList = 556;       // the display-list editor "Aktien-Anzeigeliste"
+constexpr int kHelpChartOptions = 557;      // the option dialog "Chartdarstellung", indicators
 constexpr int kHelpWarrantAnalysis = 400;   // "OS-Analyse": 400 + field
 constexpr int kHelpBondYield = 424;         // "Renditeberechnung": 424 + field
 

@@ -49,6 +49,7 @@ class Chart : public testing::DbTest {
     r.end = end;
     r.relative = relative;
     r.point_figure = point_figure;
+    r.indicators = indicators;
     r.name_title = list.size() == 1;
     r.title_word = r.name_title ? db.Record(list[0]).name : std::string("der Kurse");
     GraphicsSurface& s = Charts().surface;
@@ -65,6 +66,7 @@ class Chart : public testing::DbTest {
   ChartView view;
   int driver = kAutomaticDriver;  // the graphics mode Draw starts
   bool point_figure = false;      // Draw draws columns of x and o
+  std::vector<int> indicators;    // Draw adds these indicator panels
 };
 
 // Compares the surface with a checked-in PNG pixel for pixel; a missing or different image

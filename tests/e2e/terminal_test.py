@@ -578,6 +578,73 @@ class ChartTest(unittest.TestCase):
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
 
+    def list_chart_options(self, *names):
+        """The display list with the securities (typed by the start of their names), F2,
+        F2 again for the proposed period: the option dialog."""
+        t = self.t
+        t.start()
+        t.keys("M-c")
+        t.wait_for(lambda s: "allgemeine Charts" in s and "gleitende Durchschnitte" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Aktien-Anzeigeliste" in s and "Farbe" in s)
+        for i, name in enumerate(names):
+            if i:
+                t.keys("Enter")  # from the colour to the next slot's name
+            t.keys(name, "Enter")
+            t.keys("Enter")
+            time.sleep(0.3)
+        t.keys("F2")
+        t.wait_for(lambda s: "Darstellungszeitraum:" in s)
+        t.keys("F2")
+        t.wait_for(lambda s: "Chartdarstellung" in s and "Relative St" in s)
+
+    def test_indicator_panels_under_one_security(self):
+        t = self.t
+        self.list_chart_options("da")  # DAX
+        t.keys("Down", "Down", "Down", "Down", "Down", "Space", "Space")  # Momentum, RSI
+        t.wait_for(lambda s: "[X]  Momentum" in s and "[X]  Relative St" in s)
+        t.keys("Enter")
+        chart = self.settled(lambda s: "Momentum 12" in s and "Relative Stärke 14" in s)
+        # the centred titles, apart from the labels at the right edge
+        rows = [re.split(r"\s{3,}", r.strip())[0] for r in chart.split("\n")]
+        self.assertNotIn("noch nicht verfügbar", chart)
+        self.assertEqual(rows[0], "DAX")  # the price panel at the top, then the two panels
+        titles = [r for r in rows if r in ("DAX", "Momentum 12", "Relative Stärke 14")]
+        self.assertEqual(titles, ["DAX", "Momentum 12", "Relative Stärke 14"], chart)
+        self.assertEqual(chart.count("Hoch"), 3, chart)  # each panel its labels
+        t.keys("Escape")
+        self.settled(lambda s: "Aktien-Anzeigeliste" in s)
+        for k in ("Escape", "Escape"):
+            t.keys(k)
+            time.sleep(0.2)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+    def test_indicators_for_two_securities_give_the_message(self):
+        t = self.t
+        self.list_chart_options("da", "ft")  # DAX and FTSE 100
+        t.keys("Down", "Down", "Down", "Down", "Down", "Space")
+        t.wait_for(lambda s: "[X]  Momentum" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Indikatoren können nur einzeln dargestellt werden" in s)
+        t.keys("Enter")
+        chart = self.settled(lambda s: "Darstellung der Kurse vom" in s)
+        self.assertNotIn("Momentum", chart)  # drawn without the indicators
+        t.keys("Escape")
+        self.settled(lambda s: "Aktien-Anzeigeliste" in s)
+        t.keys("F2")  # the next dialog: the indicators were cleared
+        t.wait_for(lambda s: "Darstellungszeitraum:" in s)
+        t.keys("F2")
+        options = t.wait_for(lambda s: "Chartdarstellung" in s and "Momentum" in s)
+        self.assertIn("[ ]  Momentum", options)
+        t.keys("Escape")
+        time.sleep(0.3)
+        for k in ("Escape", "Escape"):
+            t.keys(k)
+            time.sleep(0.2)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
     def test_advance_decline_line_of_the_demo_shares_printed(self):
         t = self.t
         path = os.path.join(t.dir, "ZENTAR.CFG")
