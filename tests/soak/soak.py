@@ -42,6 +42,8 @@ NAME_WIDTH, PRICE_WIDTH = 13, 10
 # the teletext page: the price ends in column PAGE_PRICE_END of the row; SPALTE takes only the
 # number that covers PAGE_PRICE_COLUMN (of the page file, whose lines lack the row's first cell)
 PAGE, PAGE_PRICE_END, PAGE_PRICE_COLUMN = 213, 24, 22
+# a run that takes longer has hung (a VT-LESEN run takes about 10 s, under the sanitizers too)
+HANG_LIMIT = 180
 WEEKDAYS = ["Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"]
 
 
@@ -195,8 +197,9 @@ class Soak:
             prices[n] = raw
         return prices
 
-    def prepare_price_files(self):
-        days = self.take_days(self.rng.randint(1, 3))
+    def prepare_price_files(self, many=False):
+        # many days at once make series outgrow their blocks, so the data file grows
+        days = self.take_days(self.rng.randint(10, 40) if many else self.rng.randint(1, 3))
         offer = {}
         for day in days:
             names = self.rng.sample(self.names, self.rng.randint(2, len(self.names)))
@@ -266,13 +269,15 @@ class Soak:
         p = self.start(args, env_extra, fsize_limit)
         killed = False
         try:
-            out, err = p.communicate(timeout=kill_after)
+            out, err = p.communicate(timeout=kill_after if kill_after is not None else HANG_LIMIT)
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, signal.SIGKILL)  # the group: faketime runs the program as a child
             out, err = p.communicate()
             killed = True
         took = time.monotonic() - began
         err = err.decode("cp437", "replace")
+        if killed and kill_after is None:
+            raise Failure("%s did not end within %d s: %s" % (" ".join(args), HANG_LIMIT, err))
         return (None if killed else p.returncode), out.decode("cp437", "replace"), err, took
 
     # --- checks ---------------------------------------------------------------------------
@@ -382,25 +387,29 @@ class Soak:
         # a tenth of a second: VT-LESEN gets about a third of the time
         kinds = {"KRS-LESEN": 64, "KRS-SCHREIBEN": 32, "VT-LESEN": 4 if self.faketime else 0}
         verb = self.rng.choices(list(kinds), weights=list(kinds.values()))[0]
-        prepare = {"KRS-LESEN": self.prepare_price_files, "VT-LESEN": self.prepare_broadcast,
-                   "KRS-SCHREIBEN": self.prepare_write}[verb]
-        args, offer, extra = prepare()
         typical = self.durations.get(verb)
         kill_after = None
         if typical and self.rng.random() < 0.5:
             kill_after = self.rng.uniform(0, statistics.median(typical[-20:]))
-        disk_full = self.diskfull != "off" and kill_after is None and self.rng.random() < 0.12
+        disk_full = self.diskfull != "off" and kill_after is None and self.rng.random() < 0.2
+        prepare = {"KRS-LESEN": lambda: self.prepare_price_files(many=disk_full),
+                   "VT-LESEN": self.prepare_broadcast, "KRS-SCHREIBEN": self.prepare_write}
+        args, offer, extra = prepare[verb]()
         filler, fsize = None, None
         if disk_full:
             if self.diskfull == "tmpfs":
                 filler = self.fill_disk()
             else:
                 fsize = self.size_limit()
-        step = "run %d: %s%s%s" % (number, " ".join(args),
-                                   " (faketime %s)" % extra["FAKETIME_DATE"] if "FAKETIME_DATE" in extra else "",
-                                   " killed after %.3f s" % kill_after if kill_after is not None else
-                                   (" on a full disk" if filler else
-                                    " with a file-size limit of %d bytes" % fsize if fsize else ""))
+        step = "run %d: %s" % (number, " ".join(args))
+        if "FAKETIME_DATE" in extra:
+            step += " (faketime %s)" % extra["FAKETIME_DATE"]
+        if kill_after is not None:
+            step += ", kill after %.3f s" % kill_after
+        elif filler:
+            step += ", on a full disk"
+        elif fsize:
+            step += ", file-size limit %d bytes" % fsize
         self.steps.append(step)
         code, out, err, took = self.run_program(args, extra, kill_after, fsize)
         if filler:
