@@ -387,6 +387,9 @@ class Soak:
         # a tenth of a second: VT-LESEN gets about a third of the time
         kinds = {"KRS-LESEN": 64, "KRS-SCHREIBEN": 32, "VT-LESEN": 4 if self.faketime else 0}
         verb = self.rng.choices(list(kinds), weights=list(kinds.values()))[0]
+        first = [v for v in kinds if kinds[v]]
+        if number <= len(first):
+            verb = first[number - 1]  # each verb once to its end first: how long it takes
         typical = self.durations.get(verb)
         kill_after = None
         if typical and self.rng.random() < 0.5:
@@ -459,6 +462,8 @@ class Soak:
 
     def run(self):
         mode = os.environ.get("SOAK_DISKFULL", "")
+        if mode not in ("", "tmpfs", "ulimit", "off"):
+            raise Failure("SOAK_DISKFULL is tmpfs, ulimit or off, not " + mode)
         self.mount_tmpfs(mode)
         self.diskfull = mode or ("tmpfs" if self.mounted else "ulimit")
         print("soak: seed %d, %d s, directory %s, disk full by %s%s" % (
