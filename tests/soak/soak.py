@@ -120,6 +120,7 @@ class Soak:
         self.seconds, self.seed = seconds, seed
         self.rng = random.Random(seed)
         self.root = tempfile.mkdtemp(prefix="zentar-soak-")
+        self.fs = os.path.join(self.root, "fs")
         self.mounted = False
         self.faketime = shutil.which("faketime")
         self.counts = dict.fromkeys(["runs", "kills", "normal ends", "disk-full runs",
@@ -134,7 +135,6 @@ class Soak:
     # --- set-up ---------------------------------------------------------------------------
 
     def mount_tmpfs(self, mode):
-        self.fs = os.path.join(self.root, "fs")
         os.mkdir(self.fs)
         if mode != "tmpfs" and mode != "":
             return
