@@ -189,6 +189,7 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
   if (!out) {
     ReportCaptureMessage(a, "\r\nFehler " + std::to_string(errno) + " bei Dateierzeugung: " + name,
                          5);
+    a.disk_error = true;
     return;
   }
   e.done = true;
@@ -206,6 +207,7 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
   if (std::fclose(out) != 0) flushed = false;
   if (!flushed) {
     ReportCaptureMessage(a, "\r\nPlattenfehler bei File-Refresh (Disk write error)", 5);
+    a.disk_error = true;
     // a page file that did not reach the disk whole is never read: the page counts as not
     // received, and is tried again while its attempts last
     wrote = false;

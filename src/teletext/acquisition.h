@@ -65,6 +65,7 @@ struct Acquisition {
   std::vector<uint16_t> pending;          // PendingPages, oldest first
   std::deque<PageFileRecord> page_files;  // PageFileList, oldest first
   bool all_done = false;
+  bool disk_error = false;  // a page file could not be created or written: its page was lost
   bool freeze = false;  // a dialog covers the capture screen: messages go to the freeze file
   uint8_t ticks = 0;
 

@@ -317,6 +317,11 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
       RequestPages(a);
       PriceCapture reading = MakeReading(c, a, true);
       outcome = CaptureLoop(c, a, reading);
+      // without a user nobody saw the disk error on the screen: the run must not end as done
+      if (c.batch && a.disk_error && outcome == CaptureOutcome::kDone) {
+        Say(c, "Plattenfehler: Videotextseiten konnten nicht gespeichert werden");
+        outcome = CaptureOutcome::kDiskError;
+      }
     }
     if (a.settings.vttemp)
       for (const PageFileRecord& r : a.page_files)

@@ -38,6 +38,7 @@ enum class CaptureOutcome {
   kNoSignal,        // "Kein Videotext-Signal vorhanden"
   kControlFileError,
   kNoFiles,         // "Keine Dateien gefunden"
+  kDiskError,       // a batch capture lost pages to a disk error: its job is not done
 };
 
 // What a run works with. ui is always there (headless in a batch run); batch: no user.

@@ -125,7 +125,7 @@ class Soak:
         self.faketime = shutil.which("faketime")
         self.counts = dict.fromkeys(["runs", "kills", "normal ends", "disk-full runs",
                                      "disk-full ends", "checks passed", "prices committed",
-                                     "prices verified", "VT-LESEN exit 0, nothing stored"], 0)
+                                     "prices verified"], 0)
         self.by_verb = {}
         self.durations = {}  # verb -> durations of its runs that ended by themselves
         self.committed = {}  # name -> {day: raw}: stored by a run that ended with 0
@@ -434,6 +434,8 @@ class Soak:
             allowed = {0: None, 5: "Zuwenig Speicher auf Platte" if filler else "IO-Fehler 27"}
             if verb == "KRS-SCHREIBEN":
                 allowed[2] = "Fehler bei Dateiausgabe"
+            if verb == "VT-LESEN":  # a page file that could not be written: pages lost
+                allowed[3] = "Plattenfehler"
             if code not in allowed:
                 raise Failure("%s: exit %s: %s" % (when, code, err.strip()))
             if code != 0:
@@ -446,23 +448,15 @@ class Soak:
             raise Failure("%s: the task file was left behind" % when)
         if LOAD_FAILED in err:
             raise Failure("%s: %s" % (when, err.strip()))
-        # VT-LESEN on a full disk: the page file cannot be written, so the page counts as not
-        # received and the run still ends with 0 (the message goes only to the reading log,
-        # on the same full disk). Counted and shown, not taken as committed.
-        unsure = verb == "VT-LESEN" and filler is not None
         for n, days in offer.items():
-            target = self.committed if code == 0 and not unsure else self.offered
+            target = self.committed if code == 0 else self.offered
             target[n].update(days)
             if target is self.committed:
                 self.counts["prices committed"] += len(days)
         if verb == "KRS-SCHREIBEN" and code == 0:
             self.check_day_file(when, extra["DAY"])
         self.clean_price_files()
-        dump = self.check_prices(when)
-        if unsure and code == 0 and any(d not in dump.closes[n] for n, c in offer.items() for d in c):
-            self.counts["VT-LESEN exit 0, nothing stored"] += 1
-            print("soak: %s: exit 0, the page's prices not stored (stderr: %r)" % (
-                when, err.strip()), flush=True)
+        self.check_prices(when)
         task = os.path.join(self.dir, "ZENTASK.001")
         self.check_run(when, task_left=os.path.exists(task))
         if os.path.exists(task):
@@ -492,9 +486,6 @@ class Soak:
                   c["runs"], ", ".join("%s %d" % kv for kv in sorted(self.by_verb.items())),
                   c["kills"], c["normal ends"], c["disk-full runs"], c["disk-full ends"],
                   c["checks passed"], c["prices committed"], c["prices verified"]), flush=True)
-        if c["VT-LESEN exit 0, nothing stored"]:
-            print("soak: %d VT-LESEN runs on a full disk ended with 0 but stored nothing" %
-                  c["VT-LESEN exit 0, nothing stored"])
         print("soak: median seconds of a run that was not killed: %s" % ", ".join(
             "%s %.2f" % (v, statistics.median(d)) for v, d in sorted(self.durations.items())))
 

@@ -102,6 +102,29 @@ TEST_F(CaptureRun, AFullDiskKeepsNoHalfPageAndLosesNoStoredPrice) {
   EXPECT_EQ(f.keys.Remaining(), 0u);
 }
 
+// Without a user the lost page makes the run fail with its reason, instead of ending as done.
+TEST_F(CaptureRun, ABatchCaptureThatLostAPageToTheDiskDoesNotEndAsDone) {
+  StoreClose(db, 1, PackDate(10, 12, 2026), 11.75);
+  WriteBackPrices(db, 1);
+  Broadcast();
+  Write("BOERSE.VT", "KURS=1\r\nDATUM=0\r\n245\r\n02 Alpha\r\n");
+  ConfigSettings.text[kVt] = "BOERSE.VT";
+  ConfigSettings.number[kVttry] = 1;
+  std::filesystem::create_symlink("/dev/full", "245-0.KRS");
+  std::FILE* mirror = std::tmpfile();
+  ASSERT_NE(mirror, nullptr);
+  f.ui.mirror = mirror;
+  c.batch = true;
+  EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDiskError);
+  f.ui.mirror = nullptr;
+  std::rewind(mirror);
+  char said[256] = {};
+  EXPECT_GT(std::fread(said, 1, sizeof said - 1, mirror), 0u);
+  std::fclose(mirror);
+  EXPECT_NE(std::string(said).find("Plattenfehler"), std::string::npos) << said;
+  EXPECT_DOUBLE_EQ(Close(), 11.75);
+}
+
 TEST_F(CaptureRun, AVtWithoutWildcardThatIsNoFileOffersTheControlFiles) {
   Broadcast();
   Write("ERSTE.VT", "DATUM=0\r\n245\r\n02 Alpha\r\n");
