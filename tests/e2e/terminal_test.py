@@ -1277,8 +1277,9 @@ class JourneyTest(unittest.TestCase):
         t.wait_for(lambda s: not re.search(line, s) and "Anleihe" not in s)
         return s
 
-    def depot(self, latest):
-        """Depot 4711 with IBM bought and half of it sold; returns the balance's rows."""
+    def depot(self, position, latest):
+        """Depot 4711 with IBM (at position in the chooser) bought and half of it sold;
+        returns the balance's rows."""
         t = self.t
         t.keys("M-d")
         t.wait_for(lambda s: "Depotnummer:" in s)
@@ -1286,9 +1287,7 @@ class JourneyTest(unittest.TestCase):
         t.wait_for(lambda s: " Depot 4711 " in s and "BILANZ in DM" in s)
         t.keys("Down", "Enter")  # "- Handel -": no holding yet, the chooser opens
         t.wait_for(lambda s: "IBM" in s and "MICROSOFT" in s)
-        t.keys("Home")
-        for _ in range(self.shares.index("IBM")):
-            t.keys("Down")
+        t.keys("Home", *["Down"] * position)
         time.sleep(0.3)
         t.keys("Enter")
         t.wait_for(lambda s: "Vorhandener Bestand" in s)
@@ -1342,8 +1341,11 @@ class JourneyTest(unittest.TestCase):
     def test_new_user_from_an_empty_directory_and_back_again(self):
         t = self.t
         d = t.dir
-        self.assertFalse(glob.glob(os.path.join(d, "ZENTAR.DAT")))
-        self.shares = sorted(s for _, _, s in DEMO_SERIES if s != "US-DOLLAR/CHF")
+        # nothing but the help file and what the user brings along
+        self.assertEqual(sorted(os.listdir(d)), sorted(
+            [name for _, name, _ in DEMO_SERIES]
+            + ["245.txt", "BOERSE.T42", "KURSE.VT", "ZENTAR.CFG", "ZENTAR.HLP"]))
+        shares = sorted(s for _, _, s in DEMO_SERIES if s != "US-DOLLAR/CHF")
         ibm = closes_of("ibm-1991-2000")
 
         # 1. a new database; the title screen; the menu bar
@@ -1358,7 +1360,7 @@ class JourneyTest(unittest.TestCase):
         self.read_price_files(expect_box_for=[name for _, name, _ in DEMO_SERIES])
         self.new_securities()
         self.read_price_files()
-        s = self.detail_screen(0, self.shares.index("IBM"))
+        s = self.detail_screen(0, shares.index("IBM"))
         self.assertRegex(s, r"Bezeichnung: +IBM ")
         self.assertRegex(s, r"Kurse: +%d " % len(ibm))
         t.keys("End", "Enter")  # the prices, the last one
@@ -1375,7 +1377,7 @@ class JourneyTest(unittest.TestCase):
         s = t.wait_for(lambda s: "KURSE" in s and "101.25" in s)
         self.assertIn(self.day.strftime("%d.%m.%y") + ": 101.25", s)
         self.leave_archive(4)
-        self.shares = sorted(self.shares + ["ALPHA AG", "BETA HOLDING"])
+        shares = sorted(shares + ["ALPHA AG", "BETA HOLDING"])
 
         # 4. a chart of IBM with two indicators checked
         self.chart_with_indicators()
@@ -1388,7 +1390,8 @@ class JourneyTest(unittest.TestCase):
             100 * (on[datetime.date(1998, 12, 18)] / on[datetime.date(1998, 12, 11)] - 1)))
 
         # 6. a depot: IBM bought, half of it sold, the balance
-        balance = self.depot(ibm[-1][1])
+        everything = sorted(shares + ["US-DOLLAR/CHF"])  # the chooser of all securities
+        balance = self.depot(everything.index("IBM"), ibm[-1][1])
 
         # 7. a setting changed and saved
         self.change_momentum()
@@ -1422,7 +1425,17 @@ class JourneyTest(unittest.TestCase):
         time.sleep(0.3)
         t.keys("Enter")
         t.wait_for(lambda s: BAR in s and "DPMI" not in s)
-        s = self.detail_screen(0, self.shares.index("IBM"))
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Währung" in s)
+        t.keys("Home", "Enter")
+        s = t.wait_for(lambda s: "Aktie" not in s and "IBM" in s)
+        self.assertEqual([r[r.index("║") + 2:r.rindex("║")].strip() for r in s.split("\n")
+                          if r.count("║") == 2], shares)  # the chooser of shares
+        t.keys("Escape")
+        t.wait_for(lambda s: "Aktie" in s and "IBM" not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Währung" not in s)
+        s = self.detail_screen(0, shares.index("IBM"))
         self.assertRegex(s, r"Kurse: +%d " % len(ibm))
         self.leave_archive(3)
         s = self.detail_screen(0, 0)
@@ -1439,6 +1452,16 @@ class JourneyTest(unittest.TestCase):
                 if line.startswith("\u2551 ") and len(line.split()) > 2}
         for key in ("Buchgewinne", "real.", "Depotwert:"):
             self.assertEqual(rows[key], balance[key])
+        t.keys("Down", "Enter")  # "- Handel -": the holding, its trades
+        t.wait_for(lambda s: " BESTAND " in s and "IBM" in s)
+        t.keys("Enter")
+        s = t.wait_for(lambda s: "Bestand: 50" in s and "verk. am" in s)
+        self.assertRegex(s, r"Ankauf\*\s+02\.01\.95\s+50\s+50\.00\s+0\.00\s+verk\. am\s+03\.07\.95")
+        self.assertRegex(s, r"Verkauf\s+03\.07\.95\s+50\s+60\.00")
+        t.keys("Escape")
+        t.wait_for(lambda s: " BESTAND " in s and "Handel " not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "BILANZ in DM" in s and " BESTAND " not in s)
         t.keys("Escape")
         t.wait_for(lambda s: " Depots " in s)
         t.keys("Escape")
