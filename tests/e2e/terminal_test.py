@@ -1188,7 +1188,7 @@ class JourneyTest(unittest.TestCase):
         t.wait_for(lambda s: "Aktie" not in s)  # the chooser
         time.sleep(0.3)
         t.keys("Home", *["Down"] * downs, "Enter")
-        return t.wait_for(lambda s: " Wertpapier-Daten " in s and "Kurse:" in s)
+        return t.settled(lambda s: " Wertpapier-Daten " in s and "Kurse:" in s)
 
     def leave_archive(self, levels):
         t = self.t
@@ -1302,7 +1302,7 @@ class JourneyTest(unittest.TestCase):
         t.keys("Escape")
         t.wait_for(lambda s: " BESTAND " in s and "Handel " not in s)
         t.keys("Escape")
-        s = t.wait_for(lambda s: "BILANZ in DM" in s and " BESTAND " not in s)
+        s = t.settled(lambda s: "BILANZ in DM" in s and " BESTAND " not in s)
         rows = {line.split()[1]: line for line in s.split("\n")
                 if line.startswith("\u2551 ") and len(line.split()) > 2}
         unrealised, realised = 50 * latest - 50 * 50, 50 * 60 - 50 * 50
@@ -1447,7 +1447,7 @@ class JourneyTest(unittest.TestCase):
         t.keys("M-d")
         t.wait_for(lambda s: " Depots " in s and "4711" in s)
         t.keys("Enter")
-        s = t.wait_for(lambda s: " Depot 4711 " in s and "BILANZ in DM" in s)
+        s = t.settled(lambda s: " Depot 4711 " in s and "BILANZ in DM" in s)
         rows = {line.split()[1]: line for line in s.split("\n")
                 if line.startswith("\u2551 ") and len(line.split()) > 2}
         for key in ("Buchgewinne", "real.", "Depotwert:"):
@@ -1455,9 +1455,11 @@ class JourneyTest(unittest.TestCase):
         t.keys("Down", "Enter")  # "- Handel -": the holding, its trades
         t.wait_for(lambda s: " BESTAND " in s and "IBM" in s)
         t.keys("Enter")
-        s = t.wait_for(lambda s: "Bestand: 50" in s and "verk. am" in s)
-        self.assertRegex(s, r"Ankauf\*\s+02\.01\.95\s+50\s+50\.00\s+0\.00\s+verk\. am\s+03\.07\.95")
-        self.assertRegex(s, r"Verkauf\s+03\.07\.95\s+50\s+60\.00")
+        s = t.settled(lambda s: "Bestand: 50" in s and "Verkauf" in s)  # drawn row by row
+        # the lot the sale took, the half kept, the sale
+        self.assertRegex(s, r"Ankauf\* +02\.01\.95 +50 +50\.00 +0\.00 +verk\. am +03\.07\.95")
+        self.assertRegex(s, r"Ankauf +02\.01\.95 +50 +50\.00 +0\.00 +\d")
+        self.assertRegex(s, r"Verkauf +03\.07\.95 +50 +60\.00 +0\.00 +500\.00")
         t.keys("Escape")
         t.wait_for(lambda s: " BESTAND " in s and "Handel " not in s)
         t.keys("Escape")
