@@ -1094,9 +1094,9 @@ def securities_in_dump(directory):
     found, name = {}, None
     out = subprocess.run([DUMP], cwd=directory, check=True, capture_output=True).stdout
     for line in out.decode("utf-8", "replace").split("\n"):  # its own texts in UTF-8
-        m = re.match(r'  1 identifiers, WPKN at 0: "(.*)"$|  \d+ identifiers.*?: "(.*?)"', line)
+        m = re.match(r'  \d+ identifiers, .*?"(.*?)"', line)  # the first one: the name
         if m:
-            name = m.group(1) or m.group(2)
+            name = m.group(1)
         m = re.match(r"  type (\S+), (\d+) closes", line)
         if m and name:
             found[name] = (m.group(1), int(m.group(2)), None)
@@ -1170,8 +1170,8 @@ class JourneyTest(unittest.TestCase):
             t.wait_for(lambda s: "Aktie" in s and "Währung" in s)  # the type
             time.sleep(0.3)
             t.keys("Home", *["Down"] * (3 if security == "US-DOLLAR/CHF" else 0), "Enter")
-            s = t.wait_for(lambda s: " Wertpapier-Daten " in s
-                           and re.search(r"Bezeichnung: +%s " % re.escape(security), s))
+            t.wait_for(lambda s: " Wertpapier-Daten " in s
+                       and re.search(r"Bezeichnung: +%s " % re.escape(security), s))
             t.keys("Escape")  # the chooser with the securities made so far
             t.wait_for(lambda s: " Wertpapier-Daten " not in s and "Währung" not in s
                        and security in s)
@@ -1179,12 +1179,12 @@ class JourneyTest(unittest.TestCase):
             t.keys("F2" if n < len(DEMO_SERIES) - 1 else "Escape")
         t.wait_for(lambda s: "US-DOLLAR/CHF" not in s)  # back on the bar
 
-    def detail_screen(self, kind_downs, downs):
-        """Archiv: the detail screen of a security (Downs to its kind and in the chooser)."""
+    def detail_screen(self, downs):
+        """Archiv: the detail screen of the share Downs from the first in the chooser."""
         t = self.t
         t.keys("M-a")
         t.wait_for(lambda s: "Aktie" in s and "Währung" in s)
-        t.keys("Home", *["Down"] * kind_downs, "Enter")
+        t.keys("Home", "Enter")
         t.wait_for(lambda s: "Aktie" not in s)  # the chooser
         time.sleep(0.3)
         t.keys("Home", *["Down"] * downs, "Enter")
@@ -1360,7 +1360,7 @@ class JourneyTest(unittest.TestCase):
         self.read_price_files(expect_box_for=[name for _, name, _ in DEMO_SERIES])
         self.new_securities()
         self.read_price_files()
-        s = self.detail_screen(0, shares.index("IBM"))
+        s = self.detail_screen(shares.index("IBM"))
         self.assertRegex(s, r"Bezeichnung: +IBM ")
         self.assertRegex(s, r"Kurse: +%d " % len(ibm))
         t.keys("End", "Enter")  # the prices, the last one
@@ -1371,7 +1371,7 @@ class JourneyTest(unittest.TestCase):
 
         # 3. teletext: ALPHA AG and BETA HOLDING learned from the page with their prices
         self.capture()
-        s = self.detail_screen(0, 0)  # ALPHA AG comes first
+        s = self.detail_screen(0)  # ALPHA AG comes first
         self.assertRegex(s, r"Bezeichnung: +ALPHA AG ")
         t.keys("End", "Enter")
         s = t.wait_for(lambda s: "KURSE" in s and "101.25" in s)
@@ -1435,10 +1435,10 @@ class JourneyTest(unittest.TestCase):
         t.wait_for(lambda s: "Aktie" in s and "IBM" not in s)
         t.keys("Escape")
         t.wait_for(lambda s: "Währung" not in s)
-        s = self.detail_screen(0, shares.index("IBM"))
+        s = self.detail_screen(shares.index("IBM"))
         self.assertRegex(s, r"Kurse: +%d " % len(ibm))
         self.leave_archive(3)
-        s = self.detail_screen(0, 0)
+        s = self.detail_screen(0)
         self.assertRegex(s, r"Bezeichnung: +ALPHA AG ")
         t.keys("End", "Enter")
         s = t.wait_for(lambda s: "KURSE" in s and "101.25" in s)
