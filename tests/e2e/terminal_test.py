@@ -74,6 +74,16 @@ class Terminal:
             time.sleep(0.05)
         raise AssertionError("screen never matched:\n" + self.screen())
 
+    def settled(self, predicate, timeout=10.0):
+        """The screen once it matches and stays the same for a moment (drawn to its end)."""
+        s = self.wait_for(predicate, timeout)
+        while True:
+            time.sleep(0.3)
+            again = self.screen()
+            if again == s:
+                return s
+            s = again
+
     def launch(self, args=""):
         self.keys("%s %s; echo EXIT=$?" % (BINARY, args), "Enter")
 
@@ -356,6 +366,20 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
 
 
+PRICES_ENTRIES = ["Einlesen aus Datei", "Einlesen aus Videotext", "Einlesen manuell",
+                  "Einlesen einzelner Aktien", "Ausgabe nach Aktie", "Ausgabe nach Datum"]
+
+
+def open_prices_entry(t, text):
+    """Kurse, the entry of that text."""
+    t.keys("M-k")
+    t.wait_for(lambda s: "VT-Information" in s)
+    t.keys("Home")
+    for _ in range(PRICES_ENTRIES.index(text)):
+        t.keys("Down")
+    t.keys("Enter")
+
+
 @unittest.skipUnless(DEMO, "needs zentar-demo, zentar-dump and the demo prices")
 class PricesMenuTest(unittest.TestCase):
     """The "Kurse" menu on the demo database: a day's file out, a security's file in."""
@@ -368,22 +392,10 @@ class PricesMenuTest(unittest.TestCase):
     def tearDown(self):
         self.t.close()
 
-    def open_entry(self, text):
-        t = self.t
-        t.keys("M-k")
-        t.wait_for(lambda s: "VT-Information" in s)
-        t.keys("Home")
-        for _ in range(self.ENTRIES.index(text)):
-            t.keys("Down")
-        t.keys("Enter")
-
-    ENTRIES = ["Einlesen aus Datei", "Einlesen aus Videotext", "Einlesen manuell",
-               "Einlesen einzelner Aktien", "Ausgabe nach Aktie", "Ausgabe nach Datum"]
-
     def test_day_file_out_and_security_file_in(self):
         t = self.t
         t.start()
-        self.open_entry("Ausgabe nach Datum")
+        open_prices_entry(t, "Ausgabe nach Datum")
         t.wait_for(lambda s: "Währung" in s)  # the set selection
         t.keys("F10")  # all securities
         t.wait_for(lambda s: "Kursdifferenzen" in s)  # the parameters of price files
@@ -409,7 +421,7 @@ class PricesMenuTest(unittest.TestCase):
 
         with open(os.path.join(t.dir, "IBM.KRS"), "wb") as f:
             f.write(b"IBM\r\n14.12.98  99.50\r\n02.01.01  101.25\r\n")
-        self.open_entry("Einlesen einzelner Aktien")
+        open_prices_entry(t, "Einlesen einzelner Aktien")
         t.wait_for(lambda s: "Kursdifferenzen" in s)
         t.keys("F10")
         t.wait_for(lambda s: "Dateiname (oder -maske):" in s)
@@ -532,15 +544,6 @@ class ChartTest(unittest.TestCase):
     def tearDown(self):
         self.t.close()
 
-    def settled(self, predicate):
-        s = self.t.wait_for(predicate)
-        while True:
-            time.sleep(0.3)
-            again = self.t.screen()
-            if again == s:
-                return s
-            s = again
-
     def test_general_chart_of_a_demo_share_and_back(self):
         t = self.t
         t.start()
@@ -550,10 +553,10 @@ class ChartTest(unittest.TestCase):
         t.wait_for(lambda s: "Aktien-Anzeigeliste" in s and "Farbe" in s)
         t.keys("ib", "Enter")  # the first name from "IB" on: IBM, the cursor stays
         t.keys("Enter")  # the whole name now: on to its colour
-        text = self.settled(lambda s: "IBM" in s and "Weiß" in s)
+        text = t.settled(lambda s: "IBM" in s and "Weiß" in s)
         colours = tmux("capture-pane", "-p", "-e", "-t", t.name)
         t.keys("F9")
-        chart = self.settled(lambda s: "Hoch" in s and "Tief" in s)
+        chart = t.settled(lambda s: "Hoch" in s and "Tief" in s)
         rows = chart.split("\n")
         self.assertEqual(rows[0].strip(), "IBM")  # the title alone: one security's name
         self.assertNotIn("Anzeigeliste", chart)
@@ -565,9 +568,9 @@ class ChartTest(unittest.TestCase):
         time.sleep(0.5)
         tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
         wide = lambda s: "Hoch" in s and "Tief" in s and max(map(len, s.split("\n"))) > 62
-        self.assertEqual(self.settled(wide), chart)
+        self.assertEqual(t.settled(wide), chart)
         t.keys("Escape")
-        back = self.settled(lambda s: "Aktien-Anzeigeliste" in s)
+        back = t.settled(lambda s: "Aktien-Anzeigeliste" in s)
         self.assertEqual(back, text)
         after = visible_cells(tmux("capture-pane", "-p", "-e", "-t", t.name))
         before = visible_cells(colours)
@@ -663,7 +666,7 @@ class ChartTest(unittest.TestCase):
         for field in ("01.01.96", "30.12.98"):  # a full field is left at once; each field
             t.keys(field)                    # drops keys typed ahead of it
             time.sleep(0.4)
-        chart = self.settled(lambda s: "Advance-Decline-Line" in s and "AD-Line" in s)
+        chart = t.settled(lambda s: "Advance-Decline-Line" in s and "AD-Line" in s)
         self.assertIn("Darstellung der Advance-Decline-Line vom 02.01.96 bis 30.12.98",
                       chart.split("\n")[0])
         t.keys("C-d")  # printed to AD.PRN; the chart stays
@@ -676,7 +679,7 @@ class ChartTest(unittest.TestCase):
                 break
             size = now
         self.assertEqual(size, 12 + 480 * (6 + 80) + 4)  # HP: 480 rows of 80 bytes
-        self.assertEqual(self.settled(lambda s: "AD-Line" in s), chart)
+        self.assertEqual(t.settled(lambda s: "AD-Line" in s), chart)
         t.keys("Escape")
         t.wait_for(lambda s: "Advance-Decline-Line" in s and "AD-Line" not in s)
         view = os.path.join(os.path.dirname(DEMO), "zentar-prnview")
@@ -845,6 +848,22 @@ class DepotTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
 
 
+def depot_entry(t, kind_downs, date, quantity, price):
+    """A new trade entry: its kind (Downs from the first), date, quantity and price."""
+    t.wait_for(lambda s: "Kaufauftrag" in s and "Stop-Loss" in s)
+    for _ in range(kind_downs):
+        t.keys("Down")
+        time.sleep(0.1)
+    t.keys("Enter")
+    # each field takes its text once it is on the screen: the line editor drops keys
+    # typed ahead
+    for text in (date, quantity, price, ""):
+        time.sleep(0.3)
+        if text:
+            t.keys(text)
+        t.keys("Enter")
+
+
 class DepotTradeTest(unittest.TestCase):
     """A depot with a demo share bought and half of it sold: the trade list shows the lot the
     sale took, and the balance of the depot screen shows the realised and the unrealised gain
@@ -859,21 +878,6 @@ class DepotTradeTest(unittest.TestCase):
 
     def tearDown(self):
         self.t.close()
-
-    def entry(self, kind_downs, date, quantity, price):
-        t = self.t
-        t.wait_for(lambda s: "Kaufauftrag" in s and "Stop-Loss" in s)
-        for _ in range(kind_downs):
-            t.keys("Down")
-            time.sleep(0.1)
-        t.keys("Enter")
-        # each field takes its text once it is on the screen: the line editor drops keys
-        # typed ahead
-        for text in (date, quantity, price, ""):
-            time.sleep(0.3)
-            if text:
-                t.keys(text)
-            t.keys("Enter")
 
     def test_buy_sell_half_and_the_balance(self):
         t = self.t
@@ -891,10 +895,10 @@ class DepotTradeTest(unittest.TestCase):
         t.keys("Enter")
         t.wait_for(lambda s: " BESTAND " in s and "IBM" in s)
         t.keys("Enter")  # the trade list: empty, a new entry at once
-        self.entry(1, "02.01.95", "100", "50")  # Ankauf
+        depot_entry(t, 1, "02.01.95", "100", "50")  # Ankauf
         t.wait_for(lambda s: "Bestand: 100" in s)
         t.keys("F2")
-        self.entry(3, "03.07.95", "50", "60")  # Verkauf
+        depot_entry(t, 3, "03.07.95", "50", "60")  # Verkauf
         s = t.wait_for(lambda s: "Bestand: 50" in s and "verk. am" in s)
         self.assertRegex(s, r"Ankauf\*\s+02\.01\.95\s+50\s+50\.00\s+0\.00\s+verk\. am\s+03\.07\.95")
         t.keys("Escape")
@@ -916,6 +920,49 @@ class DepotTradeTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
 
 
+def set_config(directory, settings):
+    """Sets keys of ZENTAR.CFG in place; a key the file lacks (or a file not there) is added."""
+    path = os.path.join(directory, "ZENTAR.CFG")
+    text = ""
+    if os.path.exists(path):
+        with open(path, encoding="cp437", newline="") as f:
+            text = f.read()
+    for key, value in settings:
+        line = "%s=%s" % (key, value)
+        text, n = re.subn(r"(?m)^%s=.*?(?=\r?$)" % re.escape(key), line, text)
+        if not n:
+            text += line + "\r\n"
+    with open(path, "w", encoding="cp437", newline="") as f:
+        f.write(text)
+
+
+# the simulated decoder card reads the recording BOERSE.T42 as its broadcast; the clock stays
+TELETEXT_SETTINGS = (("VTIO", "300"), ("VTQUEL", "BOERSE.T42"), ("VT", "KURSE.VT"),
+                     ("VTTIME", "0"), ("VTTEMP", "1"))
+
+
+def write_teletext_inputs(d):
+    """A teletext page 245 with the prices of ALPHA AG and BETA HOLDING, recorded for the
+    simulated card (BOERSE.T42), and the control file KURSE.VT that asks for it. Returns the
+    date on the page: the last trading day (before 10 o'clock the day before counts)."""
+    day = datetime.date.today()
+    if datetime.datetime.now().hour < 10:
+        day -= datetime.timedelta(days=1)
+    while day.weekday() >= 5 or (day.month, day.day) in ((12, 24), (12, 25), (12, 26),
+                                                            (12, 31), (1, 1)):
+        day -= datetime.timedelta(days=1)
+    rows = [" 245 ZENTXT Mo %s 18:00:00" % day.strftime("%d.%m.%y"), "",
+            " Kurse der Woche", "", " Alpha AG......  101.25", " Beta Holding..   47.30"]
+    with open(os.path.join(d, "245.txt"), "w", encoding="utf-8") as f:
+        f.write("\n".join(r.ljust(40)[:40] for r in rows + [""] * (24 - len(rows))) + "\n")
+    tools = os.path.dirname(DEMO)
+    subprocess.run([os.path.join(tools, "zentar-vtsend"), "--umlauf", "2", "245.txt",
+                    "-o", "BOERSE.T42"], cwd=d, check=True, capture_output=True)
+    with open(os.path.join(d, "KURSE.VT"), "w", newline="\r\n") as f:
+        f.write("DATUM=0\n245\n04 Alpha AG\n05 Beta Holding\n")
+    return day
+
+
 class CaptureTest(unittest.TestCase):
     """Kurse -> "Einlesen aus Videotext" with the simulated card: the capture screen fills in,
     and the captured prices are in the archive afterwards."""
@@ -923,32 +970,10 @@ class CaptureTest(unittest.TestCase):
     def setUp(self):
         self.t = Terminal()
         d = self.t.dir
-        day = datetime.date.today()
-        if datetime.datetime.now().hour < 10:  # before 10 o'clock the day before counts
-            day -= datetime.timedelta(days=1)
-        while day.weekday() >= 5 or (day.month, day.day) in ((12, 24), (12, 25), (12, 26),
-                                                                (12, 31), (1, 1)):
-            day -= datetime.timedelta(days=1)
-        self.day = day
-        rows = [" 245 ZENTXT Mo %s 18:00:00" % day.strftime("%d.%m.%y"), "",
-                " Kurse der Woche", "", " Alpha AG......  101.25", " Beta Holding..   47.30"]
-        with open(os.path.join(d, "245.txt"), "w", encoding="utf-8") as f:
-            f.write("\n".join(r.ljust(40)[:40] for r in rows + [""] * (24 - len(rows))) + "\n")
-        tools = os.path.dirname(DEMO)
-        subprocess.run([os.path.join(tools, "zentar-vtsend"), "--umlauf", "2", "245.txt",
-                        "-o", "BOERSE.T42"], cwd=d, check=True, capture_output=True)
+        self.day = write_teletext_inputs(d)
         subprocess.run([DEMO, d, "--wertpapier", "ALPHA AG", "--wertpapier", "BETA HOLDING"],
                        check=True, capture_output=True)
-        with open(os.path.join(d, "KURSE.VT"), "w", newline="\r\n") as f:
-            f.write("DATUM=0\n245\n04 Alpha AG\n05 Beta Holding\n")
-        cfg = os.path.join(d, "ZENTAR.CFG")
-        with open(cfg, encoding="cp437") as f:
-            text = f.read()
-        for key, value in (("VTIO", "300"), ("VTQUEL", "BOERSE.T42"), ("VT", "KURSE.VT"),
-                           ("VTTIME", "0"), ("VTTEMP", "1")):
-            text = re.sub(r"(?m)^%s=.*$" % key, "%s=%s" % (key, value), text)
-        with open(cfg, "w", encoding="cp437") as f:
-            f.write(text)
+        set_config(d, TELETEXT_SETTINGS)
 
     def tearDown(self):
         self.t.close()
@@ -1119,6 +1144,413 @@ class MasterDataTest(unittest.TestCase):
             self.assertEqual(master_data(empty.dir), master_data(t.dir))
         finally:
             empty.close()
+
+
+# the demo series as the per-security price files a user brings along: file name, security
+DEMO_SERIES = (("dax-1991-1998", "DAX.KRS", "DAX"),
+               ("ftse100-1991-1998", "FTSE_100.KRS", "FTSE 100"),
+               ("ibm-1991-2000", "IBM.KRS", "IBM"),
+               ("msft-2000-2001", "MICROSOF.KRS", "MICROSOFT"),
+               ("sbi-2000-2007", "SBI.KRS", "SBI"),
+               ("usdchf-1996-2001", "US-DOLLA.KRS", "US-DOLLAR/CHF"))
+
+
+def securities_in_dump(directory):
+    """name -> (type, number of closes, (date, value text) of the last close) from the
+    dump; the text has the decimals of the security's price factor."""
+    found, name = {}, None
+    out = subprocess.run([DUMP], cwd=directory, check=True, capture_output=True).stdout
+    for line in out.decode("utf-8", "replace").split("\n"):  # its own texts in UTF-8
+        m = re.match(r'  \d+ identifiers, .*?"(.*?)"', line)  # the first one: the name
+        if m:
+            name = m.group(1)
+        m = re.match(r"  type (\S+), (\d+) closes", line)
+        if m and name:
+            found[name] = (m.group(1), int(m.group(2)), None)
+        m = re.match(r"    (\d\d\.\d\d\.\d{4}) +\d+ +([\d.]+)$", line)
+        if m and name in found:
+            day = datetime.datetime.strptime(m.group(1), "%d.%m.%Y").date()
+            found[name] = found[name][:2] + ((day, m.group(2)),)
+    return found
+
+
+def closes_of(series):
+    """The demo series' (date, close) pairs, oldest first."""
+    with open(os.path.join(PRICES, series + ".csv")) as f:
+        rows = [line.split(",") for line in f.read().split("\n")[1:] if line]
+    return [(datetime.date.fromisoformat(r[0]), float(r[4])) for r in rows]
+
+
+@unittest.skipUnless(DEMO and DUMP and PRICES, "needs the tools and the demo prices")
+class JourneyTest(unittest.TestCase):
+    """A new user's way through the program in one directory: a new database, the price files
+    read in, a teletext capture, a chart, two lists, a depot, a setting; then a second start
+    that finds everything as it was left."""
+
+    def setUp(self):
+        self.t = Terminal()
+        d = self.t.dir
+        for series, name, security in DEMO_SERIES:  # as KRS-SCHREIBEN writes them
+            lines = [security] + ["%s  %8.2f" % (day.strftime("%d.%m.%y"), close)
+                                  for day, close in closes_of(series)]
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(("\r\n".join(lines) + "\r\n\r\n").encode("cp437"))
+        self.day = write_teletext_inputs(d)
+        set_config(d, TELETEXT_SETTINGS)  # the card's settings: no dialog has them all
+
+    def tearDown(self):
+        self.t.close()
+
+    def read_price_files(self, expect_box_for=()):
+        """Kurse, "Einlesen einzelner Aktien", all price files; an error box for each file of
+        expect_box_for is passed with Enter."""
+        t = self.t
+        open_prices_entry(t, "Einlesen einzelner Aktien")
+        t.wait_for(lambda s: "Kursdifferenzen" in s)
+        t.keys("F10")
+        s = t.wait_for(lambda s: "Dateiname (oder -maske):" in s)
+        if "Dateiname (oder -maske): *.KRS" not in s:  # the first time the prompt is empty
+            time.sleep(0.2)
+            t.keys("*.KRS")
+        t.keys("Enter")
+        for name in expect_box_for:
+            t.wait_for(lambda s: "Unbekannte Aktienbezeichnung in %s " % name in s, 60)
+            t.keys("Enter")
+        if not expect_box_for:  # "Einlesen beendet" for a second, then the prompt again
+            t.wait_for(lambda s: "Einlesen beendet" in s, 120)
+        t.wait_for(lambda s: "Dateiname (oder -maske):" in s and "Fehler" not in s
+                   and "Einlesen beendet" not in s, 60)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Dateiname (oder -maske):" not in s and "VT-Information" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "VT-Information" not in s)
+
+    def new_securities(self):
+        """The securities of the price files made in the archive: the empty archive asks for
+        a first one at once, F2 in its chooser for the others; each with its type."""
+        t = self.t
+        t.keys("M-a")
+        for n, (_, _, security) in enumerate(DEMO_SERIES):
+            t.wait_for(lambda s: "Wertpapierkürzel:" in s)
+            time.sleep(0.2)
+            t.keys(security, "Enter")
+            t.wait_for(lambda s: "Aktie" in s and "Währung" in s)  # the type
+            time.sleep(0.3)
+            t.keys("Home", *["Down"] * (3 if security == "US-DOLLAR/CHF" else 0), "Enter")
+            t.wait_for(lambda s: " Wertpapier-Daten " in s
+                       and re.search(r"Bezeichnung: +%s " % re.escape(security), s))
+            t.keys("Escape")  # the chooser with the securities made so far
+            t.wait_for(lambda s: " Wertpapier-Daten " not in s and "Währung" not in s
+                       and security in s)
+            time.sleep(0.3)
+            t.keys("F2" if n < len(DEMO_SERIES) - 1 else "Escape")
+        t.wait_for(lambda s: "US-DOLLAR/CHF" not in s)  # back on the bar
+
+    def detail_screen(self, downs):
+        """Archiv: the detail screen of the share Downs from the first in the chooser."""
+        t = self.t
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Währung" in s)
+        t.keys("Home", "Enter")
+        t.wait_for(lambda s: "Aktie" not in s)  # the chooser
+        time.sleep(0.3)
+        t.keys("Home", *["Down"] * downs, "Enter")
+        return t.settled(lambda s: " Wertpapier-Daten " in s and "Kurse:" in s)
+
+    def leave_archive(self, levels):
+        t = self.t
+        for _ in range(levels):
+            t.keys("Escape")
+            time.sleep(0.3)
+        t.wait_for(lambda s: " Wertpapier-Daten " not in s and "Währung" not in s
+                   and "KURSE" not in s)
+
+    def capture(self):
+        """Kurse, "Einlesen aus Videotext" with the learning mode on: the page's unknown
+        names become new shares."""
+        t = self.t
+        open_prices_entry(t, "Einlesen aus Videotext")
+        t.wait_for(lambda s: "Kursdifferenzen" in s and re.search(r"Modus +inaktiv", s))
+        t.keys("Up", "Left", "Left")  # "Datum Nr.", top left
+        time.sleep(0.2)
+        t.keys("Right", "Right")  # "Modus"
+        time.sleep(0.2)
+        t.keys("Enter")  # inaktiv -> manuell
+        t.wait_for(lambda s: re.search(r"Modus +manuell", s))
+        t.keys("Enter")  # -> auto: created without a question
+        t.wait_for(lambda s: re.search(r"Modus +auto", s))
+        t.keys("F10")
+        t.wait_for(lambda s: "Einlesen aus Videotext" in s and "245" in s, 15)
+        t.wait_for(lambda s: "Einlesen der Datei 245-0.KRS" in s or "VT-Information" in s, 30)
+        t.wait_for(lambda s: "VT-Information" in s and "Meldungen" not in s, 30)  # run over
+        t.keys("Escape")
+        t.wait_for(lambda s: "VT-Information" not in s)
+
+    def chart_with_indicators(self):
+        """Chart, "allgemeine Charts": IBM; F2: the period, then the options with Momentum
+        and Relative Stärke checked; Esc back to the display list."""
+        t = self.t
+        t.keys("M-c")
+        t.wait_for(lambda s: "allgemeine Charts" in s and "gleitende Durchschnitte" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Aktien-Anzeigeliste" in s and "Farbe" in s)
+        t.keys("ib", "Enter")
+        t.keys("Enter")
+        text = t.settled(lambda s: "IBM" in s and "Weiß" in s)
+        t.keys("F2")
+        t.wait_for(lambda s: "Darstellungszeitraum:" in s and "02.01.91 bis 29.12.00" in s)
+        for _ in range(2):  # the whole period: both dates as proposed
+            time.sleep(0.4)
+            t.keys("Enter")
+        t.wait_for(lambda s: "Chartdarstellung" in s and "Relative Stärke" in s)
+        time.sleep(0.2)
+        t.keys("Home", *["Down"] * 5)  # "Momentum"
+        time.sleep(0.2)
+        t.keys("Space", "Space")  # a check moves on: Momentum and Relative Stärke
+        s = t.wait_for(lambda s: "[X]  Momentum" in s and "[X]  Relative Stärke" in s)
+        self.assertIn("[ ]  Volatilität", s)
+        t.keys("Enter")
+        chart = t.settled(lambda s: "Hoch" in s and "Tief" in s)
+        self.assertEqual(chart.split("\n")[0].strip(), "IBM")
+        self.assertIn("02.01.91", chart.split("\n")[24])
+        t.keys("Escape")
+        back = t.settled(lambda s: "Aktien-Anzeigeliste" in s)
+        rows = back.split("\n")
+        self.assertEqual(rows[:24], text.split("\n")[:24])
+        # the indicator panels: drawn below the prices, or said to come later
+        self.assertTrue("noch nicht verfügbar" in rows[24]
+                        or ("Momentum" in chart and "Relative Stärke" in chart), back)
+        for _ in range(2):
+            t.keys("Escape")
+            time.sleep(0.3)
+        t.wait_for(lambda s: "Aktien-Anzeigeliste" not in s and "allgemeine Charts" not in s)
+
+    def ranking_list(self, downs, title, date, line):
+        """Listen: the list Downs from "Tagessieger" over the shares, its date asked under its
+        title; returns the list once line (a pattern) is on it."""
+        t = self.t
+        t.keys("M-l")
+        t.wait_for(lambda s: "Tagessieger" in s and "Anleiherenditen" in s)
+        t.keys("Home", *["Down"] * downs, "Enter")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s and "Anleiherenditen" not in s)
+        t.keys("Enter")  # the shares
+        t.wait_for(lambda s: title in s)
+        time.sleep(0.3)
+        t.keys(date)  # the field ends when it is full
+        s = t.wait_for(lambda s: re.search(line, s), 20)
+        for _ in range(2):
+            t.keys("Escape")
+            time.sleep(0.3)
+        t.wait_for(lambda s: not re.search(line, s) and "Anleihe" not in s)
+        return s
+
+    def depot(self, position, latest):
+        """Depot 4711 with IBM (at position in the chooser) bought and half of it sold;
+        returns the balance's rows."""
+        t = self.t
+        t.keys("M-d")
+        t.wait_for(lambda s: "Depotnummer:" in s)
+        t.keys("4711", "Enter")
+        t.wait_for(lambda s: " Depot 4711 " in s and "BILANZ in DM" in s)
+        t.keys("Down", "Enter")  # "- Handel -": no holding yet, the chooser opens
+        t.wait_for(lambda s: "IBM" in s and "MICROSOFT" in s)
+        t.keys("Home", *["Down"] * position)
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Vorhandener Bestand" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: " BESTAND " in s and "IBM" in s)
+        t.keys("Enter")  # the trade list: empty, a new entry at once
+        depot_entry(t, 1, "02.01.95", "100", "50")  # Ankauf
+        t.wait_for(lambda s: "Bestand: 100" in s)
+        t.keys("F2")
+        depot_entry(t, 3, "03.07.95", "50", "60")  # Verkauf
+        t.wait_for(lambda s: "Bestand: 50" in s and "verk. am" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " BESTAND " in s and "Handel " not in s)
+        t.keys("Escape")
+        s = t.settled(lambda s: "BILANZ in DM" in s and " BESTAND " not in s)
+        rows = {line.split()[1]: line for line in s.split("\n")
+                if line.startswith("\u2551 ") and len(line.split()) > 2}
+        unrealised, realised = 50 * latest - 50 * 50, 50 * 60 - 50 * 50
+        self.assertIn("%.2f" % unrealised, rows["Buchgewinne"])
+        self.assertIn("%.2f" % realised, rows["real."])
+        self.assertIn("%.2f" % (50 * latest), rows["Depotwert:"])
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " not in s)
+        return rows
+
+    def change_momentum(self):
+        """Einstellung, "Chart-Darstellung": Momentum 12 -> 30; "Einstellung speichern"."""
+        t = self.t
+        t.keys("M-e")
+        t.wait_for(lambda s: "Chart-Darstellung" in s and "Drucker-Einstellungen" in s)
+        t.keys("Home", "Down", "Down", "Enter")
+        t.wait_for(lambda s: re.search(r"Momentum \(Tage\) +12", s))
+        t.keys("Home")
+        for _ in range(6):  # down the left column to "Momentum (Tage)"
+            t.keys("Down")
+        t.keys("Enter")
+        for _ in range(5):
+            t.keys("Delete")
+        t.keys("30", "Enter")
+        t.wait_for(lambda s: re.search(r"Momentum \(Tage\) +30", s))
+        t.keys("Escape")
+        t.wait_for(lambda s: "Momentum (Tage)" not in s)
+        t.keys("End", "Up", "Enter")  # "Einstellung speichern"
+        t.wait_for(lambda s: "ZENTAR.CFG geschrieben" in s)
+        t.wait_for(lambda s: "ZENTAR.CFG geschrieben" not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Chart-Darstellung" not in s)
+
+    def test_new_user_from_an_empty_directory_and_back_again(self):
+        t = self.t
+        d = t.dir
+        # nothing but the help file and what the user brings along
+        self.assertEqual(sorted(os.listdir(d)), sorted(
+            [name for _, name, _ in DEMO_SERIES]
+            + ["245.txt", "BOERSE.T42", "KURSE.VT", "ZENTAR.CFG", "ZENTAR.HLP"]))
+        shares = sorted(s for _, _, s in DEMO_SERIES if s != "US-DOLLAR/CHF")
+        ibm = closes_of("ibm-1991-2000")
+
+        # 1. a new database; the title screen; the menu bar
+        t.launch()
+        s = t.wait_for(lambda s: "Neu erstellen?" in s)
+        self.assertIn("ZENTAR.DAT nicht gefunden", s)
+        self.assertIn(BAR, t.through_title())
+
+        # 2. the price files name securities the database does not know: each is refused
+        # (learning new names is for day files and teletext pages, not for these), so the
+        # securities are made in the archive first, then the files are read again
+        self.read_price_files(expect_box_for=[name for _, name, _ in DEMO_SERIES])
+        self.new_securities()
+        self.read_price_files()
+        s = self.detail_screen(shares.index("IBM"))
+        self.assertRegex(s, r"Bezeichnung: +IBM ")
+        self.assertRegex(s, r"Kurse: +%d " % len(ibm))
+        t.keys("End", "Enter")  # the prices, the last one
+        t.wait_for(lambda s: "KURSE" in s)
+        t.keys("End")
+        t.wait_for(lambda s: "%s: %6.2f" % (ibm[-1][0].strftime("%d.%m.%y"), ibm[-1][1]) in s)
+        self.leave_archive(4)
+
+        # 3. teletext: ALPHA AG and BETA HOLDING learned from the page with their prices
+        self.capture()
+        s = self.detail_screen(0)  # ALPHA AG comes first
+        self.assertRegex(s, r"Bezeichnung: +ALPHA AG ")
+        t.keys("End", "Enter")
+        s = t.wait_for(lambda s: "KURSE" in s and "101.25" in s)
+        self.assertIn(self.day.strftime("%d.%m.%y") + ": 101.25", s)
+        self.leave_archive(4)
+        shares = sorted(shares + ["ALPHA AG", "BETA HOLDING"])
+
+        # 4. a chart of IBM with two indicators checked
+        self.chart_with_indicators()
+
+        # 5. two lists: the day's and the week's winners up to Friday 18.12.98
+        on = dict(ibm)
+        self.ranking_list(0, "Tagessieger vom", "14.12.98", r"IBM {20}%.2f %%" % (
+            100 * (on[datetime.date(1998, 12, 14)] / on[datetime.date(1998, 12, 11)] - 1)))
+        self.ranking_list(1, "Sieger der Woche bis zum", "18.12.98", r"IBM {20} ?%.2f %%" % (
+            100 * (on[datetime.date(1998, 12, 18)] / on[datetime.date(1998, 12, 11)] - 1)))
+
+        # 6. a depot: IBM bought, half of it sold, the balance
+        everything = sorted(shares + ["US-DOLLAR/CHF"])  # the chooser of all securities
+        balance = self.depot(everything.index("IBM"), ibm[-1][1])
+
+        # 7. a setting changed and saved
+        self.change_momentum()
+
+        # 8. the end; the closes in the files
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        stored = securities_in_dump(d)
+        for series, _, security in DEMO_SERIES:
+            closes = closes_of(series)
+            kind, count, (last_day, last) = stored[security]
+            self.assertEqual(kind, "Währung" if security == "US-DOLLAR/CHF" else "Aktie")
+            self.assertEqual(count, len(closes), security)  # every line of its file
+            self.assertEqual(last_day, closes[-1][0], security)
+            # the file's close with the decimals the security's price factor keeps
+            decimals = len(last.partition(".")[2])
+            self.assertEqual(last, "%.*f" % (decimals, round(closes[-1][1], 2)), security)
+        self.assertEqual(stored["IBM"][2], (ibm[-1][0], "84.69"))
+        self.assertEqual(stored["ALPHA AG"][2], (self.day, "101.25"))
+        with open(os.path.join(d, "ZENTAR.CFG"), "rb") as f:
+            cfg = f.read()
+        self.assertIn(b"\r\nMOMENT=30\r\n", cfg)
+        # the learning mode set in the capture's dialog holds for the session: saved too
+        self.assertIn(b"\r\nLERNEN=2\r\n", cfg)
+
+        # the second start: no question, everything as it was left
+        t.keys("clear", "Enter")
+        t.launch()
+        s = t.wait_for(lambda s: "DPMI-Ver. 1.12" in s and "bitte warten" not in s, 20)
+        self.assertNotIn("Neu erstellen?", s)
+        time.sleep(0.3)
+        t.keys("Enter")
+        t.wait_for(lambda s: BAR in s and "DPMI" not in s)
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Währung" in s)
+        t.keys("Home", "Enter")
+        s = t.wait_for(lambda s: "Aktie" not in s and "IBM" in s)
+        self.assertEqual([r[r.index("║") + 2:r.rindex("║")].strip() for r in s.split("\n")
+                          if r.count("║") == 2], shares)  # the chooser of shares
+        t.keys("Escape")
+        t.wait_for(lambda s: "Aktie" in s and "IBM" not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Währung" not in s)
+        s = self.detail_screen(shares.index("IBM"))
+        self.assertRegex(s, r"Kurse: +%d " % len(ibm))
+        self.leave_archive(3)
+        s = self.detail_screen(0)
+        self.assertRegex(s, r"Bezeichnung: +ALPHA AG ")
+        t.keys("End", "Enter")
+        s = t.wait_for(lambda s: "KURSE" in s and "101.25" in s)
+        self.assertIn(self.day.strftime("%d.%m.%y") + ": 101.25", s)
+        self.leave_archive(4)
+        t.keys("M-d")
+        t.wait_for(lambda s: " Depots " in s and "4711" in s)
+        t.keys("Enter")
+        s = t.settled(lambda s: " Depot 4711 " in s and "BILANZ in DM" in s)
+        rows = {line.split()[1]: line for line in s.split("\n")
+                if line.startswith("\u2551 ") and len(line.split()) > 2}
+        for key in ("Buchgewinne", "real.", "Depotwert:"):
+            self.assertEqual(rows[key], balance[key])
+        t.keys("Down", "Enter")  # "- Handel -": the holding, its trades
+        t.wait_for(lambda s: " BESTAND " in s and "IBM" in s)
+        t.keys("Enter")
+        s = t.settled(lambda s: "Bestand: 50" in s and "Verkauf" in s)  # drawn row by row
+        # the lot the sale took, the half kept, the sale
+        self.assertRegex(s, r"Ankauf\* +02\.01\.95 +50 +50\.00 +0\.00 +verk\. am +03\.07\.95")
+        self.assertRegex(s, r"Ankauf +02\.01\.95 +50 +50\.00 +0\.00 +\d")
+        self.assertRegex(s, r"Verkauf +03\.07\.95 +50 +60\.00 +0\.00 +500\.00")
+        t.keys("Escape")
+        t.wait_for(lambda s: " BESTAND " in s and "Handel " not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "BILANZ in DM" in s and " BESTAND " not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " not in s)
+        t.keys("M-e")
+        t.wait_for(lambda s: "Chart-Darstellung" in s)
+        t.keys("Home", "Down", "Down", "Enter")
+        t.wait_for(lambda s: re.search(r"Momentum \(Tage\) +30", s))
+        t.keys("Escape")
+        t.wait_for(lambda s: "Momentum (Tage)" not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Chart-Darstellung" not in s)
+        open_prices_entry(t, "Einlesen aus Datei")
+        t.wait_for(lambda s: "Kursdifferenzen" in s and re.search(r"Modus +auto", s))
+        t.keys("Escape")
+        t.wait_for(lambda s: "Kursdifferenzen" not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "VT-Information" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
 
 
 @unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
