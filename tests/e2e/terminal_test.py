@@ -1311,15 +1311,17 @@ class JourneyTest(unittest.TestCase):
         self.assertIn("[ ]  Volatilität", s)
         t.keys("Enter")
         chart = t.settled(lambda s: "Hoch" in s and "Tief" in s)
-        self.assertEqual(chart.split("\n")[0].strip(), "IBM")
-        self.assertIn("02.01.91", chart.split("\n")[24])
+        self.assertIn(" IBM ", chart.split("\n")[0])  # the title above the price panel
+        self.assertIn("02.01.91", chart.split("\n")[24])  # dates under the lowest panel
         t.keys("Escape")
         back = t.settled(lambda s: "Aktien-Anzeigeliste" in s)
         rows = back.split("\n")
         self.assertEqual(rows[:24], text.split("\n")[:24])
-        # the indicator panels: drawn below the prices, or said to come later
-        self.assertTrue("noch nicht verfügbar" in rows[24]
-                        or ("Momentum" in chart and "Relative Stärke" in chart), back)
+        # the two indicator panels stacked below the prices, each with its scale's labels
+        self.assertNotIn("noch nicht verfügbar", rows[24])
+        self.assertIn("Momentum 12", chart)
+        self.assertIn("Relative Stärke 14", chart)
+        self.assertEqual(chart.count("Hoch"), 3, chart)
         for _ in range(2):
             t.keys("Escape")
             time.sleep(0.3)
