@@ -607,7 +607,7 @@ class ChartTest(unittest.TestCase):
         t.keys("Down", "Down", "Down", "Down", "Down", "Space", "Space")  # Momentum, RSI
         t.wait_for(lambda s: "[X]  Momentum" in s and "[X]  Relative St" in s)
         t.keys("Enter")
-        chart = self.settled(lambda s: "Momentum 12" in s and "Relative Stärke 14" in s)
+        chart = self.t.settled(lambda s: "Momentum 12" in s and "Relative Stärke 14" in s)
         # the centred titles, apart from the labels at the right edge
         rows = [re.split(r"\s{3,}", r.strip())[0] for r in chart.split("\n")]
         self.assertNotIn("noch nicht verfügbar", chart)
@@ -616,7 +616,7 @@ class ChartTest(unittest.TestCase):
         self.assertEqual(titles, ["DAX", "Momentum 12", "Relative Stärke 14"], chart)
         self.assertEqual(chart.count("Hoch"), 3, chart)  # each panel its labels
         t.keys("Escape")
-        self.settled(lambda s: "Aktien-Anzeigeliste" in s)
+        self.t.settled(lambda s: "Aktien-Anzeigeliste" in s)
         for k in ("Escape", "Escape"):
             t.keys(k)
             time.sleep(0.2)
@@ -631,10 +631,10 @@ class ChartTest(unittest.TestCase):
         t.keys("Enter")
         t.wait_for(lambda s: "Indikatoren können nur einzeln dargestellt werden" in s)
         t.keys("Enter")
-        chart = self.settled(lambda s: "Darstellung der Kurse vom" in s)
+        chart = self.t.settled(lambda s: "Darstellung der Kurse vom" in s)
         self.assertNotIn("Momentum", chart)  # drawn without the indicators
         t.keys("Escape")
-        self.settled(lambda s: "Aktien-Anzeigeliste" in s)
+        self.t.settled(lambda s: "Aktien-Anzeigeliste" in s)
         t.keys("F2")  # the next dialog: the indicators were cleared
         t.wait_for(lambda s: "Darstellungszeitraum:" in s)
         t.keys("F2")
