@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package of ZENTAR (g++, release, installed under /usr) and checks it with
-# lintian: errors fail, warnings are listed. The package ends up in build-deb/.
+# Builds the Debian package of ZENTAR (g++ with -O2 and debug information, stripped when packed;
+# installed under /usr) and checks it with lintian: errors fail, warnings are listed. The
+# package ends up in build-deb/. (-O3 is left out: g++ 12 gives false -Wrestrict warnings there.)
 # Usage: tools/package.sh [--install-test]   (also dpkg -i, a run, dpkg -r; needs root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 source tools/ccache-env.sh
-cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTAR_TESTS=OFF \
+cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTAR_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" >/dev/null
 cmake --build build-deb -j "$(nproc)" --target zentar zentar-demo zentar-dump zentar-vtsend \
   zentar-vtshow zentar-prnview help_file man_page

@@ -14,15 +14,14 @@ struct Reader {
   std::size_t pos = 0;
   bool AtEnd() const { return pos >= b.size(); }
   // True and past them when the bytes at the position are these.
-  bool Take(const std::vector<uint8_t>& seq) {
-    if (seq.empty() || b.size() - pos < seq.size()) return false;
-    if (std::memcmp(b.data() + pos, seq.data(), seq.size()) != 0) return false;
-    pos += seq.size();
+  bool Take(const void* bytes, std::size_t n) {
+    if (n == 0 || b.size() - pos < n) return false;
+    if (std::memcmp(b.data() + pos, bytes, n) != 0) return false;
+    pos += n;
     return true;
   }
-  bool Take(const std::string& text) {
-    return Take(std::vector<uint8_t>(text.begin(), text.end()));
-  }
+  bool Take(const std::vector<uint8_t>& seq) { return Take(seq.data(), seq.size()); }
+  bool Take(const std::string& text) { return Take(text.data(), text.size()); }
   // A decimal number; false when there is no digit.
   bool Number(int& n) {
     std::size_t start = pos;
