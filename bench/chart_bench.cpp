@@ -24,6 +24,7 @@
 #include "chart/graphics_surface.h"
 #include "config/config.h"
 #include "platform/terminal_image.h"
+#include "ten_years.h"
 #include "timing.h"
 
 namespace {
@@ -97,24 +98,6 @@ Rounds TimeRounds(int rounds, F&& f) {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     r.mean += ms / rounds;
     r.slowest = std::max(r.slowest, ms);
-  }
-  return r;
-}
-
-// A random walk over the trading days of 1989..1998 (about 2,500 closes).
-SecurityRecord TenYears() {
-  SecurityRecord r;
-  r.name = "DAX";
-  r.price_factor = 10;
-  r.series_loaded = true;
-  double v = 1500;
-  unsigned seed = 1;
-  for (DayNumber d = DayNumberFromDate(2, 1, 1989); d <= DayNumberFromDate(30, 12, 1998); ++d) {
-    if (!IsTradingDay(d)) continue;
-    seed = seed * 1103515245u + 12345u;
-    v *= 1 + ((seed >> 16) % 1000 - 499.0) / 25000.0;
-    r.closes.push_back(
-        {PackedDateFromDayNumber(d), static_cast<uint16_t>(std::min(v * 10, 65535.0))});
   }
   return r;
 }
@@ -207,7 +190,7 @@ int main(int argc, char** argv) {
   ResetConfig(ConfigSettings);
   ConfigSettings.number[kGldc3] = 14;  // the third average in yellow (black would hide it)
   Database db;
-  db.catalogue.securities = {TenYears()};
+  db.catalogue.securities = {TenYears("DAX", 1)};
   const SecurityRecord& dax = db.Record(1);
   GraphicsSurface& screen = Charts().surface;
   StartGraphics(screen, kAutomaticDriver);
