@@ -120,6 +120,21 @@ class Terminal:
         return int(re.search(r"EXIT=(\d+)", s).group(1))
 
 
+class DemoCase(unittest.TestCase):
+    """A terminal in a directory holding the demo data (DEMO_ARGS go to the demo tool too)."""
+
+    DEMO_ARGS = ()
+
+    def setUp(self):
+        self.t = Terminal()
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, self.t.dir, *self.DEMO_ARGS, *csvs], check=True,
+                       capture_output=True)
+
+    def tearDown(self):
+        self.t.close()
+
+
 BAR = "Kurse     Depot     Chart     Archiv     Listen      Einstellung     Quit"
 
 
@@ -381,16 +396,9 @@ def open_prices_entry(t, text):
 
 
 @unittest.skipUnless(DEMO, "needs zentar-demo, zentar-dump and the demo prices")
-class PricesMenuTest(unittest.TestCase):
+class PricesMenuTest(DemoCase):
     """The "Kurse" menu on the demo database: a day's file out, a security's file in."""
 
-    def setUp(self):
-        self.t = Terminal()
-        prices = sorted(os.path.join(PRICES, n) for n in os.listdir(PRICES) if n.endswith(".csv"))
-        subprocess.run([DEMO, self.t.dir, *prices], check=True, capture_output=True)
-
-    def tearDown(self):
-        self.t.close()
 
     def test_day_file_out_and_security_file_in(self):
         t = self.t
@@ -464,14 +472,7 @@ def dump_lines(directory):
 
 
 @unittest.skipUnless(DEMO and DUMP and PRICES, "needs the demo tool, the dump tool and prices")
-class ArchiveTest(unittest.TestCase):
-    def setUp(self):
-        self.t = Terminal()
-        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
-        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
-
-    def tearDown(self):
-        self.t.close()
+class ArchiveTest(DemoCase):
 
     def test_price_editor_changes_one_close_of_a_demo_share(self):
         t = self.t
@@ -531,18 +532,11 @@ def visible_cells(capture):
 
 
 @unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
-class ChartTest(unittest.TestCase):
+class ChartTest(DemoCase):
     """Chart: "allgemeine Charts" with a share typed into the display list, F9: the chart in
     symbols, Esc back; "Advance-Decline-Line" over the demo shares, printed to a file that
     zentar-prnview turns into a picture."""
 
-    def setUp(self):
-        self.t = Terminal()
-        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
-        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
-
-    def tearDown(self):
-        self.t.close()
 
     def test_general_chart_of_a_demo_share_and_back(self):
         t = self.t
@@ -694,18 +688,11 @@ class ChartTest(unittest.TestCase):
 
 
 @unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
-class WarrantTest(unittest.TestCase):
+class WarrantTest(DemoCase):
     """Archiv, "Option", the demo warrant on MICROSOFT: its analysis, the what-if window, the
     premium chart."""
 
-    def setUp(self):
-        self.t = Terminal()
-        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
-        subprocess.run([DEMO, self.t.dir, "--optionsschein", *csvs], check=True,
-                       capture_output=True)
-
-    def tearDown(self):
-        self.t.close()
+    DEMO_ARGS = ("--optionsschein",)
 
     def test_analysis_of_the_demo_warrant_and_its_premium_chart(self):
         t = self.t
@@ -752,16 +739,9 @@ class WarrantTest(unittest.TestCase):
 
 
 @unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
-class ListsTest(unittest.TestCase):
+class ListsTest(DemoCase):
     """Listen, "Tagessieger" over the demo shares: the list, its file, a detail screen."""
 
-    def setUp(self):
-        self.t = Terminal()
-        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
-        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
-
-    def tearDown(self):
-        self.t.close()
 
     def test_days_winners_to_a_file_and_a_detail_screen(self):
         t = self.t
@@ -1072,17 +1052,10 @@ def master_data(directory):
 
 
 @unittest.skipUnless(DEMO and DUMP and PRICES, "needs the demo tool, the dump tool and prices")
-class MasterDataTest(unittest.TestCase):
+class MasterDataTest(DemoCase):
     """^E of the set selection writes the demo's securities with their master data; ^I reads
     them into an empty database."""
 
-    def setUp(self):
-        self.t = Terminal()
-        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
-        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
-
-    def tearDown(self):
-        self.t.close()
 
     def test_demo_exported_and_imported_into_an_empty_database(self):
         t = self.t
@@ -1556,17 +1529,10 @@ class JourneyTest(unittest.TestCase):
 
 
 @unittest.skipUnless(DEMO and PRICES, "needs the demo tool and prices")
-class InfoTextTest(unittest.TestCase):
+class InfoTextTest(DemoCase):
     """The information text of a demo share in the editor: WPINFO.TXT with line ends of CR
     alone and bytes of every kind keeps all of them but the lines changed."""
 
-    def setUp(self):
-        self.t = Terminal()
-        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
-        subprocess.run([DEMO, self.t.dir, *csvs], check=True, capture_output=True)
-
-    def tearDown(self):
-        self.t.close()
 
     def test_editing_the_text_of_ibm(self):
         t = self.t
