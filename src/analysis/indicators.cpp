@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "records/adjustments.h"
 
@@ -37,26 +38,32 @@ bool LoadReference(Database& db, int s, int r) {
   return ok;
 }
 
-Real VolatilityOf(long count, Real sum, Real sum2) {
-  Real m = static_cast<Real>(count - 1);
-  Real variance = sum2 / m - (sum / m) * (sum / m);
-  return variance > 0 ? std::sqrt(variance) * kSqrtTradingYear * 100 : 0;
+// The sums' functions divide once; series call them for every day.
+template <class T>
+T VolatilityOf(long count, T sum, T sum2) {
+  T per = 1 / static_cast<T>(count - 1);
+  T variance = sum2 * per - (sum * per) * (sum * per);
+  return variance > 0 ? std::sqrt(variance) * static_cast<T>(kSqrtTradingYear) * 100 : 0;
 }
 
-Real CorrelationOf(long count, Real sa, Real sb, Real saa, Real sbb, Real sab) {
-  Real n = static_cast<Real>(count);
-  Real va = saa / n - (sa / n) * (sa / n), vb = sbb / n - (sb / n) * (sb / n);
+template <class T>
+T CorrelationOf(long count, T sa, T sb, T saa, T sbb, T sab) {
+  T per = 1 / static_cast<T>(count);
+  T ma = sa * per, mb = sb * per;
+  T va = saa * per - ma * ma, vb = sbb * per - mb * mb;
   if (!(va > 0 && vb > 0)) return 0;
-  return (sab / n - (sa / n) * (sb / n)) / std::sqrt(va) / std::sqrt(vb);
+  return (sab * per - ma * mb) / (std::sqrt(va) * std::sqrt(vb));
 }
 
-Real RelativeStrengthOf(Real gains, Real losses) {
+template <class T>
+T RelativeStrengthOf(T gains, T losses) {
   return gains + losses == 0 ? 0 : gains / (gains + losses) * 100;
 }
 
+template <class T = Real>
 bool DistanceOf(const std::array<float, 3>& averages, float& result) {
   if (averages[0] == 0 || averages[1] == 0) return false;
-  result = static_cast<float>((static_cast<Real>(averages[1]) - averages[0]) / averages[0] * 100);
+  result = static_cast<float>((static_cast<T>(averages[1]) - averages[0]) / averages[0] * 100);
   return true;
 }
 
@@ -315,96 +322,144 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
 
 namespace {
 
-// Trading days counted from 1.1.1950 to every day a packed date can hold.
-class TradingDayCount {
+// The series work in double precision: they are drawn, and double keeps the sliding sums
+// within a few units of the last place of the floats they give.
+using SReal = double;
+
+// The trading days from 1.1.1950 to the last valid day a packed date can hold: how many there
+// are up to every day, and the days in order (numbered from 1).
+class TradingDayTable {
  public:
-  TradingDayCount() {
+  TradingDayTable() {
     first_ = DayNumberFromDate(1, 1, 1950) - 1;
-    DayNumber last = DayNumberFromDate(31, 12, 2077);
-    count_.resize(static_cast<std::size_t>(last - first_ + 1));
+    last_ = DayNumberFromDate(31, 12, 2077);
+    count_.resize(static_cast<std::size_t>(last_ - first_ + 1));
+    days_.push_back(first_);  // no day has the number 0
     int32_t c = 0;
-    for (DayNumber d = first_; d <= last; ++d) {
-      if (d > first_ && IsTradingDay(d)) ++c;
+    for (DayNumber d = first_; d <= last_; ++d) {
+      if (d > first_ && IsTradingDay(d)) {
+        ++c;
+        days_.push_back(d);
+      }
       count_[static_cast<std::size_t>(d - first_)] = c;
     }
   }
-  // Trading days up to and including d.
+  // Trading days up to and including d (those of the first or last day outside the table).
   long At(DayNumber d) const {
-    d = std::clamp(d, first_, first_ + static_cast<DayNumber>(count_.size()) - 1);
+    d = std::clamp(d, first_, last_);
     return count_[static_cast<std::size_t>(d - first_)];
   }
+  bool IsTrading(DayNumber d) const {
+    if (d <= first_ || d > last_) return IsTradingDay(d);
+    std::size_t i = static_cast<std::size_t>(d - first_);
+    return count_[i] != count_[i - 1];
+  }
+  // The trading day with the number o (1 to At(last day of the table)).
+  DayNumber Day(long o) const { return days_[static_cast<std::size_t>(o)]; }
 
  private:
-  DayNumber first_;
+  DayNumber first_, last_;
   std::vector<int32_t> count_;
+  std::vector<DayNumber> days_;
 };
 
-const TradingDayCount& TradingDays() {
-  static const TradingDayCount table;
+const TradingDayTable& TradingDays() {
+  static const TradingDayTable table;
   return table;
-}
-
-// Amounts of the adjustments dated on or before each close.
-void CumulativeAdjustments(const SecurityRecord& r, std::vector<Real>& cum) {
-  cum.resize(r.closes.size());
-  Real sum = 0;
-  std::size_t a = 0;
-  for (std::size_t j = 0; j < r.closes.size(); ++j) {
-    while (a < r.adjustments.size() && r.adjustments[a].date <= r.closes[j].date)
-      sum += AdjustmentAmount(r.adjustments[a++], r);
-    cum[j] = sum;
-  }
 }
 
 struct Series {
   const SecurityRecord* r = nullptr;
+  SReal scale = 1;  // a price in the record times scale is the price
   std::vector<DayNumber> day;
-  std::vector<Real> u, cum;
+  std::vector<SReal> u, cum;  // cum: the adjustments dated on or before the close
   std::vector<long> slot;     // how many days of a window reach back to the close (1 for the first)
   std::vector<long> ordinal;  // trading-day count at the close's day
-  std::vector<bool> trading;  // the close's day is a trading day
+  std::vector<uint8_t> trading;  // the close's day is a trading day
 
   // The vectors keep their room from one security to the next: a series over thousands of
   // days for every security of a list would otherwise give its memory back and take it anew
   // each time, which costs more than the computation.
   void Load(const SecurityRecord& rec) {
     r = &rec;
-    const TradingDayCount& t = TradingDays();
+    scale = 1.0 / rec.price_factor;
+    const TradingDayTable& t = TradingDays();
     std::size_t n = rec.closes.size();
     day.resize(n);
     u.resize(n);
+    cum.resize(n);
     slot.resize(n);
     ordinal.resize(n);
     trading.resize(n);
-    CumulativeAdjustments(rec, cum);
-    long on_trading_days = 0;
+    // through local pointers: the byte stores to `trading` could otherwise alias everything
+    const PriceEntry* close = rec.closes.data();
+    DayNumber* day_of = day.data();
+    SReal* u_of = u.data();
+    SReal* cum_of = cum.data();
+    long* slot_of = slot.data();
+    long* ordinal_of = ordinal.data();
+    uint8_t* trading_of = trading.data();
+    const std::size_t adjustment_count = rec.adjustments.size();
+    std::size_t a = 0;
+    // the date of the next adjustment, past every packed date when there is none
+    auto next_adjustment = [&] {
+      return a < adjustment_count ? int32_t{rec.adjustments[a].date} : int32_t{1 << 16};
+    };
+    int32_t adjustment_date = next_adjustment();
+    SReal adjustments = 0;
+    long before = 0, on_trading_days = 0;
     for (std::size_t j = 0; j < n; ++j) {
-      day[j] = DayNumberFromPackedDate(rec.closes[j].date);
-      u[j] = PriceOf(rec, rec.closes[j].close) + cum[j];
-      ordinal[j] = t.At(day[j]);
-      trading[j] = IsTradingDay(day[j]);
-      if (trading[j]) ++on_trading_days;
-      long trading = ordinal[j] - t.At(day[0] - 1);
-      slot[j] = static_cast<long>(j) + 1 + trading - on_trading_days;
+      PackedDate p = close[j].date;
+      DayNumber d;
+      if (j > 0 && p >> 5 == close[j - 1].date >> 5) {
+        // within a month the day number moves with the day
+        d = day_of[j - 1] + (static_cast<DayNumber>(p) - close[j - 1].date);
+      } else {
+        d = DayNumberFromPackedDate(p);
+        if (j == 0) before = t.At(d - 1);
+      }
+      while (adjustment_date <= p) {
+        adjustments += AdjustmentAmount(rec.adjustments[a++], rec);
+        adjustment_date = next_adjustment();
+      }
+      long o = t.At(d);
+      bool is_trading = t.IsTrading(d);
+      on_trading_days += is_trading;
+      day_of[j] = d;
+      cum_of[j] = adjustments;
+      u_of[j] = close[j].close * scale + adjustments;
+      ordinal_of[j] = o;
+      trading_of[j] = is_trading;
+      slot_of[j] = static_cast<long>(j) + 1 + o - before - on_trading_days;
     }
   }
   std::size_t Size() const { return day.size(); }
 };
 
-// Sums that can drop to exactly 0: the count of non-zero terms says when.
+// Sums of N terms over a window. When no term of the window is non-zero any more they are
+// set to exactly 0, so that a flat window gives 0 and not what rounding left over.
+template <int N>
 struct SlidingSums {
-  Real s[5] = {0, 0, 0, 0, 0};
+  SReal s[N] = {};
   long count = 0, nonzero = 0;
-  void Add(const Real* v, int k, int sign) {
-    bool any = false;
-    for (int i = 0; i < k; ++i) {
-      s[i] += sign * v[i];
-      any |= v[i] != 0;
-    }
-    count += sign;
-    nonzero += any ? sign : 0;
+  void Add(const SReal (&v)[N]) {
+    for (int i = 0; i < N; ++i) s[i] += v[i];
+    ++count;
+    nonzero += NonZero(v);
+  }
+  void Remove(const SReal (&v)[N]) {
+    for (int i = 0; i < N; ++i) s[i] -= v[i];
+    --count;
+    // while no term is non-zero the sums are 0 already
+    nonzero -= NonZero(v);
     if (nonzero == 0)
-      for (Real& x : s) x = 0;
+      for (SReal& x : s) x = 0;
+  }
+  // without branches: the signs of price changes cannot be foreseen
+  static long NonZero(const SReal (&v)[N]) {
+    int any = 0;
+    for (int i = 0; i < N; ++i) any |= v[i] != 0;
+    return any;
   }
 };
 
@@ -420,30 +475,42 @@ struct Slider {
   }
 };
 
-// Indexes in rising order; the front drops those that left the window.
+// Indexes in rising order with their values; the front drops those that left the window.
+// Each index is pushed once between two Clears: the room must hold every close. A local view
+// of room kept elsewhere, so that head and tail can stay in registers.
 struct MonotonicQueue {
-  std::vector<long> items;
-  std::size_t head = 0;
-  bool Empty() const { return head == items.size(); }
-  std::size_t Front() const { return static_cast<std::size_t>(items[head]); }
-  std::size_t Back() const { return static_cast<std::size_t>(items.back()); }
-  void Push(long j) { items.push_back(j); }
-  void PopBack() { items.pop_back(); }
+  struct Item {
+    long index;
+    SReal value;
+  };
+  Item* items;
+  std::size_t head = 0, tail = 0;
+  SReal Front() const { return items[head].value; }
+  // Drops the values at the back that the new one outdoes(value, back).
+  template <class Outdoes>
+  void Push(long j, SReal value, Outdoes outdoes) {
+    while (tail > head && outdoes(value, items[tail - 1].value)) --tail;
+    items[tail++] = {j, value};
+  }
   void DropBefore(long lo) {
-    while (!Empty() && items[head] < lo) ++head;
+    while (head < tail && items[head].index < lo) ++head;
   }
-  void Clear() {
-    items.clear();
-    head = 0;
-  }
+  void Clear() { head = tail = 0; }
+};
+
+// What a window term of close j was when it entered, to take the same amounts out again.
+struct Term {
+  SReal a = 0, b = 0;
+  bool used = false;
 };
 
 // Room for a series computation, kept from call to call.
 struct Scratch {
   Series own, ref;
   std::vector<long> ref_index, next_match;
-  std::vector<Real> high, low;
-  MonotonicQueue highs, lows;
+  std::vector<SReal> high, low;
+  std::vector<Term> terms;
+  std::vector<MonotonicQueue::Item> highs, lows;
 };
 
 Scratch& Workspace() {
@@ -451,289 +518,343 @@ Scratch& Workspace() {
   return scratch;
 }
 
-class SeriesComputer {
- public:
-  SeriesComputer(const Series& s, const Series* ref, IndicatorKind kind, long window,
-                 Scratch& scratch)
-      : s_(s),
-        ref_(ref),
-        kind_(kind),
-        n_(window),
-        ref_index_(scratch.ref_index),
-        next_match_(scratch.next_match),
-        high_(scratch.high),
-        low_(scratch.low),
-        highs_(scratch.highs),
-        lows_(scratch.lows) {
-    highs_.Clear();
-    lows_.Clear();
-    if (kind_ == kIndicatorAverages) windows_ = {window, 0, 0};
-    if (kind_ == kIndicatorDistance)
-      for (std::size_t i = 0; i < 3; ++i) windows_[i] = AverageWindows[i];
-    if (kind_ == kIndicatorAverages || kind_ == kIndicatorDistance)
-      n_ = std::max({windows_[0], windows_[1], windows_[2]});
-    if (s.r->type == kTypeBond) multiplier_ = 100;
-    if (ref_) MatchReference();
-    if (kind_ == kIndicatorStochastic) MatchExtended();
+// Every trading day d from first to last with the latest close k up to it, in order: value(k,
+// window days from the first close to d, result) says whether the day has a value. Days that
+// no valid packed date names (before 1950, after 2077) have none.
+template <class Value>
+void Walk(const Series& s, DayNumber first, DayNumber last, std::vector<IndicatorValue>& values,
+          Value value) {
+  const TradingDayTable& t = TradingDays();
+  long begin = t.At(first - 1) + 1, end = t.At(last);
+  if (end < begin) return;
+  values.resize(static_cast<std::size_t>(end - begin + 1));
+  IndicatorValue* out = values.data();
+  const DayNumber* day = s.day.data();
+  const long* slot = s.slot.data();
+  const long* ordinal = s.ordinal.data();
+  const long size = static_cast<long>(s.Size());
+  long k = -1;
+  for (long o = begin; o <= end; ++o) {
+    DayNumber d = t.Day(o);
+    while (k + 1 < size && day[k + 1] <= d) ++k;
+    if (k < 0) continue;
+    float v = 0;
+    if (!value(k, slot[k] + o - ordinal[k], v)) continue;
+    // most days have a close whose date is at hand; the conversion is the slow part else
+    *out++ = {day[k] == d ? s.r->closes[static_cast<std::size_t>(k)].date
+                          : PackedDateFromDayNumber(d),
+              v};
   }
+  values.resize(static_cast<std::size_t>(out - values.data()));
+}
 
-  // The value with the day d as end date; false when there is none. Days come in order.
-  bool ValueAt(DayNumber d, float& result) {
-    while (k_ + 1 < static_cast<long>(s_.Size()) && s_.day[static_cast<std::size_t>(k_ + 1)] <= d)
-      ++k_;
-    if (k_ < 0) return false;
-    if (kind_ == kIndicatorMomentum) return Momentum(result);
-    long slots = s_.slot[K()] + TradingDays().At(d) - s_.ordinal[K()];
-    if (n_ <= 0 || slots < n_) return false;
-    Real c = s_.cum[K()];
-    Real c_ref = ref_ ? RefAdjustmentsUpTo(s_.r->closes[K()].date) : 0;
-    bool rebuild = !built_ || c != c_ || c_ref != c_ref_;
-    c_ = c;
-    c_ref_ = c_ref;
-    built_ = true;
-    switch (kind_) {
-      case kIndicatorAverages:
-      case kIndicatorDistance:
-        return Averages(slots, result);
-      case kIndicatorRelativeStrength:
-        return RelativeStrength(slots, result);
-      case kIndicatorVolatility:
-        return Volatility(slots, rebuild, result);
-      case kIndicatorCorrelation:
-        return Correlation(slots, rebuild, result);
-      case kIndicatorStochastic:
-        return Stochastic(slots, rebuild, result);
-      case kIndicatorMomentum:
-        break;
-    }
-    return false;
+// The first close inside a window of w days whose latest day is window day `slots` and whose
+// latest close is k; lo only moves forward.
+long FirstInWindow(const Series& s, long k, long& lo, long slots, long w) {
+  while (lo <= k && s.slot[static_cast<std::size_t>(lo)] <= slots - w) ++lo;
+  return lo;
+}
+
+SReal U(const Series& s, long j) {
+  return s.u[static_cast<std::size_t>(j)];
+}
+
+// A moving average of w days over u.
+struct RunningAverage {
+  long w = 0, first = 0;
+  Slider range;
+  SlidingSums<1> sums;
+  float Value(const Series& s, long k, long slots, SReal c, SReal multiplier) {
+    long lo = FirstInWindow(s, k, first, slots, w);
+    range.Move(
+        lo, k + 1, [&](long j) { sums.Add({U(s, j)}); }, [&](long j) { sums.Remove({U(s, j)}); });
+    long count = sums.count;
+    return count > 0 ? static_cast<float>(multiplier * (sums.s[0] / count - c)) : 0.0f;
   }
+};
 
-  // The latest close up to the day of the last ValueAt that gave a value.
-  std::size_t Latest() const { return K(); }
-
- private:
-  std::size_t K() const { return static_cast<std::size_t>(k_); }
-  // The first close inside a window of w days whose latest day is day number `slots`.
-  long FirstInWindow(long& lo, long slots, long w) const {
-    while (lo <= k_ && s_.slot[static_cast<std::size_t>(lo)] <= slots - w) ++lo;
-    return lo;
-  }
-  Real U(long j) const { return s_.u[static_cast<std::size_t>(j)]; }
-  Real P(long j) const { return U(j) - c_; }
-  void Restart(long lo) {
-    sums_ = SlidingSums{};
-    range_ = Slider{lo, lo};
-  }
-
-  bool Averages(long slots, float& result) {
+// Kind 0 with one window, kind 5 with AverageWindows (the third only sets how many days a
+// value needs).
+void AverageSeries(const Series& s, IndicatorKind kind, std::array<long, 3> windows,
+                   DayNumber first, DayNumber last, std::vector<IndicatorValue>& values) {
+  long n = std::max({windows[0], windows[1], windows[2]});
+  if (n <= 0) return;
+  SReal multiplier = s.r->type == kTypeBond ? 100 : 1;
+  RunningAverage a0{windows[0]}, a1{windows[1]};
+  Walk(s, first, last, values, [&](long k, long slots, float& result) {
+    if (slots < n) return false;
+    SReal c = s.cum[static_cast<std::size_t>(k)];
     std::array<float, 3> averages{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      Average& a = averages_[i];
-      long lo = FirstInWindow(a.first, slots, windows_[i]);
-      auto add = [&](long j) {
-        Real v = U(j);
-        a.sums.Add(&v, 1, +1);
-      };
-      auto remove = [&](long j) {
-        Real v = U(j);
-        a.sums.Add(&v, 1, -1);
-      };
-      a.range.Move(lo, k_ + 1, add, remove);
-      long count = a.sums.count;
-      averages[i] = count > 0 ? static_cast<float>(multiplier_ * (a.sums.s[0] / count - c_)) : 0.0f;
-    }
-    if (kind_ == kIndicatorAverages) {
+    averages[0] = a0.Value(s, k, slots, c, multiplier);
+    if (kind == kIndicatorAverages) {
       result = averages[0];
       return true;
     }
-    return DistanceOf(averages, result);
-  }
+    averages[1] = a1.Value(s, k, slots, c, multiplier);
+    return DistanceOf<SReal>(averages, result);
+  });
+}
 
-  // pairs j, j + 1 for j from the window's first close to the one before the latest
-  bool RelativeStrength(long slots, float& result) {
-    long lo = FirstInWindow(lo_, slots, n_);
-    auto diff = [&](long j, int sign) {
-      Real d = U(j + 1) - U(j);
-      Real v[2] = {d > 0 ? d : 0, d < 0 ? -d : 0};
-      sums_.Add(v, 2, sign);
-    };
-    range_.Move(
-        lo, k_, [&](long j) { diff(j, +1); }, [&](long j) { diff(j, -1); });
-    if (sums_.count < 1) return false;
-    result = static_cast<float>(RelativeStrengthOf(sums_.s[0], sums_.s[1]));
+// The gains and losses of the pairs j, j + 1 from the window's first close to the latest.
+void RelativeStrengthSeries(const Series& s, long n, DayNumber first, DayNumber last,
+                            std::vector<IndicatorValue>& values) {
+  long lo_first = 0;
+  Slider range;
+  SlidingSums<2> sums;
+  auto pair = [&](long j, bool add) {
+    SReal d = U(s, j + 1) - U(s, j);
+    // gain and loss without a branch (the sign of a change cannot be foreseen); both exact
+    SReal v[2] = {(std::abs(d) + d) / 2, (std::abs(d) - d) / 2};
+    if (add)
+      sums.Add(v);
+    else
+      sums.Remove(v);
+  };
+  Walk(s, first, last, values, [&](long k, long slots, float& result) {
+    if (slots < n) return false;
+    long lo = FirstInWindow(s, k, lo_first, slots, n);
+    range.Move(
+        lo, k, [&](long j) { pair(j, true); }, [&](long j) { pair(j, false); });
+    if (sums.count < 1) return false;
+    result = static_cast<float>(RelativeStrengthOf(sums.s[0], sums.s[1]));
     return true;
-  }
+  });
+}
 
-  bool Volatility(long slots, bool rebuild, float& result) {
-    long lo = FirstInWindow(lo_, slots, n_);
-    if (rebuild) Restart(lo);
-    auto ret = [&](long j, int sign) {
-      Real p = P(j), later = P(j + 1);
-      if (!(p > 0 && later > 0)) return;
-      // the logarithm in double precision (the extended one is several times slower); the
-      // sums stay extended
-      Real r = std::log(static_cast<double>(later / p));
-      Real v[2] = {r, r * r};
-      sums_.Add(v, 2, sign);
-    };
-    range_.Move(
-        lo, k_, [&](long j) { ret(j, +1); }, [&](long j) { ret(j, -1); });
-    if (sums_.count < 2) return false;
-    result = static_cast<float>(VolatilityOf(sums_.count, sums_.s[0], sums_.s[1]));
-    return true;
+// What volatility, correlation and the stochastic share: their terms depend on the adjustments
+// after the window (c = cum of the latest close, and the reference's) and are built anew when
+// these change.
+struct Rebuilding {
+  bool built = false;
+  SReal c = 0, c_ref = 0;
+  bool Changed(SReal new_c, SReal new_c_ref) {
+    bool changed = !built || new_c != c || new_c_ref != c_ref;
+    c = new_c;
+    c_ref = new_c_ref;
+    built = true;
+    return changed;
   }
+};
 
-  // Correlation: every close with a reference close of its date (and both positive) gives a
-  // pair of returns, its own to the next close and the reference's to the next close that
-  // has a reference close; the latest such close of the window gives none.
-  void MatchReference() {
-    const SecurityRecord& r = *ref_->r;
-    ref_index_.assign(s_.Size(), -1);
-    std::size_t m = 0;
-    for (std::size_t j = 0; j < s_.Size(); ++j) {
-      while (m < r.closes.size() && r.closes[m].date < s_.r->closes[j].date) ++m;
-      if (m < r.closes.size() && r.closes[m].date == s_.r->closes[j].date)
-        ref_index_[j] = static_cast<long>(m);
-    }
-    next_match_.assign(s_.Size(), -1);
-    long next = -1;
-    for (std::size_t j = s_.Size(); j-- > 0;) {
-      next_match_[j] = next;
-      if (ref_index_[j] >= 0) next = static_cast<long>(j);
-    }
-  }
-  // The reference's adjustments dated on or before the date (dates come in order).
-  Real RefAdjustmentsUpTo(PackedDate date) {
-    const SecurityRecord& r = *ref_->r;
-    while (ref_adjust_pos_ < r.adjustments.size() && r.adjustments[ref_adjust_pos_].date <= date)
-      ref_adjust_sum_ += AdjustmentAmount(r.adjustments[ref_adjust_pos_++], r);
-    return ref_adjust_sum_;
-  }
-  Real Q(long j) const {
-    return ref_->u[static_cast<std::size_t>(ref_index_[static_cast<std::size_t>(j)])] - c_ref_;
-  }
-  bool UsablePair(long j) const {
-    return ref_index_[static_cast<std::size_t>(j)] >= 0 && P(j) > 0 && Q(j) > 0;
-  }
-  void AddPair(long j, int sign) {
-    if (!UsablePair(j)) return;
-    long m = next_match_[static_cast<std::size_t>(j)];
-    Real p = P(j), q = Q(j);
-    Real a = (P(j + 1) - p) / p, b = (Q(m) - q) / q;
-    Real v[5] = {a, b, a * a, b * b, a * b};
-    sums_.Add(v, 5, sign);
-  }
-  bool Correlation(long slots, bool rebuild, float& result) {
-    long lo = FirstInWindow(lo_, slots, n_);
+// Log returns from each close to the next, both positive after adjusting.
+void VolatilitySeries(const Series& s, long n, std::vector<Term>& terms, DayNumber first,
+                      DayNumber last, std::vector<IndicatorValue>& values) {
+  terms.resize(s.Size());
+  long lo_first = 0;
+  Slider range;
+  SlidingSums<2> sums;
+  Rebuilding state;
+  Walk(s, first, last, values, [&](long k, long slots, float& result) {
+    if (slots < n) return false;
+    bool rebuild = state.Changed(s.cum[static_cast<std::size_t>(k)], 0);
+    SReal c = state.c;
+    long lo = FirstInWindow(s, k, lo_first, slots, n);
     if (rebuild) {
-      Restart(lo);
-      latest_usable_ = -1;
-      for (long j = k_; j >= lo && latest_usable_ < 0; --j)
-        if (UsablePair(j)) latest_usable_ = j;
-      scanned_ = k_;
-    }
-    for (; scanned_ < k_; ++scanned_)
-      if (UsablePair(scanned_ + 1)) latest_usable_ = scanned_ + 1;
-    range_.Move(
-        lo, latest_usable_, [&](long j) { AddPair(j, +1); }, [&](long j) { AddPair(j, -1); });
-    if (sums_.count < 2) return false;
-    result = static_cast<float>(
-        CorrelationOf(sums_.count, sums_.s[0], sums_.s[1], sums_.s[2], sums_.s[3], sums_.s[4]));
-    return true;
-  }
-
-  // Stochastic: the highest and lowest of the window by monotonic queues.
-  void MatchExtended() {
-    const SecurityRecord& r = *s_.r;
-    high_.assign(s_.Size(), 0);
-    low_.assign(s_.Size(), 0);
-    std::size_t m = 0;
-    for (std::size_t j = 0; j < s_.Size(); ++j) {
-      high_[j] = low_[j] = s_.u[j];
-      while (m < r.extended.size() && r.extended[m].date < r.closes[j].date) ++m;
-      if (m < r.extended.size() && r.extended[m].date == r.closes[j].date) {
-        const ExtendedPriceEntry& x = r.extended[m];
-        if (x.high != 0) high_[j] = std::max(high_[j], PriceOf(r, x.high) + s_.cum[j]);
-        if (x.low != 0) low_[j] = std::min(low_[j], PriceOf(r, x.low) + s_.cum[j]);
-      }
-    }
-  }
-  bool Stochastic(long slots, bool rebuild, float& result) {
-    long lo = FirstInWindow(lo_, slots, n_);
-    if (rebuild) {
-      Restart(lo);
-      highs_.Clear();
-      lows_.Clear();
+      sums = {};
+      range = Slider{lo, lo};
     }
     auto add = [&](long j) {
-      if (P(j) == 0) return;  // a close of 0 after adjusting is not used
-      std::size_t i = static_cast<std::size_t>(j);
-      while (!highs_.Empty() && high_[highs_.Back()] <= high_[i]) highs_.PopBack();
-      highs_.Push(j);
-      while (!lows_.Empty() && low_[lows_.Back()] >= low_[i]) lows_.PopBack();
-      lows_.Push(j);
-      ++sums_.count;
+      Term& t = terms[static_cast<std::size_t>(j)];
+      SReal p = U(s, j) - c, later = U(s, j + 1) - c;
+      t.used = p > 0 && later > 0;
+      if (!t.used) return;
+      // the logarithm in double precision (the extended one is several times slower); the
+      // sums stay extended
+      t.a = std::log(static_cast<double>(later / p));
+      sums.Add({t.a, t.a * t.a});
     };
     auto remove = [&](long j) {
-      if (P(j) != 0) --sums_.count;
+      const Term& t = terms[static_cast<std::size_t>(j)];
+      if (t.used) sums.Remove({t.a, t.a * t.a});
     };
-    range_.Move(lo, k_ + 1, add, remove);
-    highs_.DropBefore(lo);
-    lows_.DropBefore(lo);
-    if (sums_.count < 1) return false;
-    Real latest = P(k_);
-    Real highest = std::max<Real>(0, high_[highs_.Front()] - c_);
-    Real lowest = std::min(kStochasticLowStart, low_[lows_.Front()] - c_);
-    if (highest != lowest) last_ = static_cast<float>((latest - lowest) * 100 / (highest - lowest));
-    result = last_;
+    range.Move(lo, k, add, remove);
+    if (sums.count < 2) return false;
+    result = static_cast<float>(VolatilityOf(sums.count, sums.s[0], sums.s[1]));
     return true;
-  }
+  });
+}
 
-  // Momentum: the close on the trading day `window` trading days before the latest close.
-  bool Momentum(float& result) {
-    long target = s_.ordinal[K()] - n_;
-    while (ref_pos_ < k_ && s_.ordinal[static_cast<std::size_t>(ref_pos_)] < target) ++ref_pos_;
-    std::size_t j = static_cast<std::size_t>(ref_pos_);
-    // the first close with that count is the one on the trading day itself, if any
-    if (n_ <= 0 || target < 1 || s_.ordinal[j] != target || !s_.trading[j]) return false;
-    Real c = s_.cum[K()];
-    Real reference = s_.u[j] - c;
-    if (reference == 0) return false;
-    result = static_cast<float>((s_.u[K()] - c) / reference * 100 - 100);
-    return true;
+// Correlation: every close with a reference close of its date (and both positive) gives a
+// pair of returns, its own to the next close and the reference's to the next close that has
+// a reference close; the latest such close of the window gives none.
+void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scratch,
+                       DayNumber first, DayNumber last, std::vector<IndicatorValue>& values) {
+  const SecurityRecord& r = *ref.r;
+  std::vector<long>& ref_index = scratch.ref_index;
+  std::vector<long>& next_match = scratch.next_match;
+  ref_index.assign(s.Size(), -1);
+  std::size_t m = 0;
+  for (std::size_t j = 0; j < s.Size(); ++j) {
+    while (m < r.closes.size() && r.closes[m].date < s.r->closes[j].date) ++m;
+    if (m < r.closes.size() && r.closes[m].date == s.r->closes[j].date)
+      ref_index[j] = static_cast<long>(m);
   }
+  next_match.assign(s.Size(), -1);
+  long next = -1;
+  for (std::size_t j = s.Size(); j-- > 0;) {
+    next_match[j] = next;
+    if (ref_index[j] >= 0) next = static_cast<long>(j);
+  }
+  std::vector<Term>& terms = scratch.terms;
+  terms.resize(s.Size());
 
-  struct Average {
-    long first = 0;
-    Slider range;
-    SlidingSums sums;
+  std::size_t ref_adjust_pos = 0;
+  SReal ref_adjust_sum = 0;
+  long lo_first = 0, latest_usable = -1, scanned = -1;
+  Slider range;
+  SlidingSums<5> sums;
+  Rebuilding state;
+  auto p_of = [&](long j) { return U(s, j) - state.c; };
+  auto q_of = [&](long j) {
+    return ref.u[static_cast<std::size_t>(ref_index[static_cast<std::size_t>(j)])] - state.c_ref;
   };
+  auto usable = [&](long j) {
+    return ref_index[static_cast<std::size_t>(j)] >= 0 && p_of(j) > 0 && q_of(j) > 0;
+  };
+  auto add = [&](long j) {
+    Term& t = terms[static_cast<std::size_t>(j)];
+    t.used = usable(j);
+    if (!t.used) return;
+    SReal p = p_of(j), q = q_of(j);
+    t.a = (p_of(j + 1) - p) / p;
+    t.b = (q_of(next_match[static_cast<std::size_t>(j)]) - q) / q;
+    sums.Add({t.a, t.b, t.a * t.a, t.b * t.b, t.a * t.b});
+  };
+  auto remove = [&](long j) {
+    const Term& t = terms[static_cast<std::size_t>(j)];
+    if (t.used) sums.Remove({t.a, t.b, t.a * t.a, t.b * t.b, t.a * t.b});
+  };
+  Walk(s, first, last, values, [&](long k, long slots, float& result) {
+    if (slots < n) return false;
+    // the reference's adjustments dated on or before the latest close
+    PackedDate date = s.r->closes[static_cast<std::size_t>(k)].date;
+    while (ref_adjust_pos < r.adjustments.size() && r.adjustments[ref_adjust_pos].date <= date)
+      ref_adjust_sum += AdjustmentAmount(r.adjustments[ref_adjust_pos++], r);
+    bool rebuild = state.Changed(s.cum[static_cast<std::size_t>(k)], ref_adjust_sum);
+    long lo = FirstInWindow(s, k, lo_first, slots, n);
+    if (rebuild) {
+      sums = {};
+      range = Slider{lo, lo};
+      latest_usable = -1;
+      for (long j = k; j >= lo && latest_usable < 0; --j)
+        if (usable(j)) latest_usable = j;
+      scanned = k;
+    }
+    for (; scanned < k; ++scanned)
+      if (usable(scanned + 1)) latest_usable = scanned + 1;
+    range.Move(lo, latest_usable, add, remove);
+    if (sums.count < 2) return false;
+    const SReal* v = sums.s;
+    result = static_cast<float>(CorrelationOf(sums.count, v[0], v[1], v[2], v[3], v[4]));
+    return true;
+  });
+}
 
-  const Series& s_;
-  const Series* ref_;
-  IndicatorKind kind_;
-  long n_;
-  std::array<long, 3> windows_{};
-  std::array<Average, 3> averages_{};
-  Real multiplier_ = 1;
-  long k_ = -1, lo_ = 0;
-  bool built_ = false;
-  Real c_ = 0, c_ref_ = 0;
-  SlidingSums sums_;
-  Slider range_;
-  std::vector<long>& ref_index_;
-  std::vector<long>& next_match_;
-  std::size_t ref_adjust_pos_ = 0;
-  Real ref_adjust_sum_ = 0;
-  long latest_usable_ = -1, scanned_ = -1;
-  std::vector<Real>& high_;
-  std::vector<Real>& low_;
-  MonotonicQueue& highs_;
-  MonotonicQueue& lows_;
-  float last_ = 0;
-  long ref_pos_ = 0;
-};
+// Stochastic: the highest and lowest of the window (closes and the day's high and low), by
+// monotonic queues, or by looking through a short window. A range without height repeats the
+// value before it.
+constexpr long kScannedWindow = 32;
+
+void StochasticSeries(const Series& s, long n, Scratch& scratch, DayNumber first,
+                      DayNumber last, std::vector<IndicatorValue>& values) {
+  const SecurityRecord& r = *s.r;
+  std::vector<SReal>& high = scratch.high;
+  std::vector<SReal>& low = scratch.low;
+  high.assign(s.Size(), 0);
+  low.assign(s.Size(), 0);
+  std::size_t m = 0;
+  for (std::size_t j = 0; j < s.Size(); ++j) {
+    high[j] = low[j] = s.u[j];
+    while (m < r.extended.size() && r.extended[m].date < r.closes[j].date) ++m;
+    if (m < r.extended.size() && r.extended[m].date == r.closes[j].date) {
+      const ExtendedPriceEntry& x = r.extended[m];
+      if (x.high != 0) high[j] = std::max(high[j], x.high * s.scale + s.cum[j]);
+      if (x.low != 0) low[j] = std::min(low[j], x.low * s.scale + s.cum[j]);
+    }
+  }
+  float last_value = 0;
+  auto value = [&](SReal latest, SReal highest, SReal lowest) {
+    highest = std::max<SReal>(0, highest);
+    lowest = std::min(static_cast<SReal>(kStochasticLowStart), lowest);
+    if (highest != lowest)
+      last_value = static_cast<float>((latest - lowest) * 100 / (highest - lowest));
+    return last_value;
+  };
+  long lo_first = 0;
+  if (n <= kScannedWindow) {
+    // a short window is looked through: no state, and no branch that cannot be foreseen
+    Walk(s, first, last, values, [&](long k, long slots, float& result) {
+      if (slots < n) return false;
+      SReal c = s.cum[static_cast<std::size_t>(k)];
+      long lo = FirstInWindow(s, k, lo_first, slots, n);
+      SReal highest = -std::numeric_limits<SReal>::max();
+      SReal lowest = std::numeric_limits<SReal>::max();
+      long count = 0;
+      for (std::size_t j = static_cast<std::size_t>(lo); j <= static_cast<std::size_t>(k); ++j) {
+        if (s.u[j] == c) continue;  // a close of 0 after adjusting is not used
+        ++count;
+        highest = std::max(highest, high[j]);
+        lowest = std::min(lowest, low[j]);
+      }
+      if (count < 1) return false;
+      result = value(U(s, k) - c, highest - c, lowest - c);
+      return true;
+    });
+    return;
+  }
+  scratch.highs.resize(s.Size());
+  scratch.lows.resize(s.Size());
+  MonotonicQueue highs{scratch.highs.data()}, lows{scratch.lows.data()};
+  long count = 0;
+  Slider range;
+  Rebuilding state;
+  Walk(s, first, last, values, [&](long k, long slots, float& result) {
+    if (slots < n) return false;
+    bool rebuild = state.Changed(s.cum[static_cast<std::size_t>(k)], 0);
+    SReal c = state.c;
+    long lo = FirstInWindow(s, k, lo_first, slots, n);
+    if (rebuild) {
+      count = 0;
+      range = Slider{lo, lo};
+      highs.Clear();
+      lows.Clear();
+    }
+    auto add = [&](long j) {
+      if (U(s, j) == c) return;
+      std::size_t i = static_cast<std::size_t>(j);
+      highs.Push(j, high[i], [](SReal v, SReal back) { return back <= v; });
+      lows.Push(j, low[i], [](SReal v, SReal back) { return back >= v; });
+      ++count;
+    };
+    auto remove = [&](long j) {
+      if (U(s, j) != c) --count;
+    };
+    range.Move(lo, k + 1, add, remove);
+    highs.DropBefore(lo);
+    lows.DropBefore(lo);
+    if (count < 1) return false;  // an empty queue has no front
+    result = value(U(s, k) - c, highs.Front() - c, lows.Front() - c);
+    return true;
+  });
+}
+
+// Momentum: the close on the trading day `n` trading days before the latest close.
+void MomentumSeries(const Series& s, long n, DayNumber first, DayNumber last,
+                    std::vector<IndicatorValue>& values) {
+  long ref_pos = 0;
+  Walk(s, first, last, values, [&](long k, long, float& result) {
+    long target = s.ordinal[static_cast<std::size_t>(k)] - n;
+    while (ref_pos < k && s.ordinal[static_cast<std::size_t>(ref_pos)] < target) ++ref_pos;
+    std::size_t j = static_cast<std::size_t>(ref_pos);
+    // the first close with that count is the one on the trading day itself, if any
+    if (target < 1 || s.ordinal[j] != target || !s.trading[j]) return false;
+    SReal c = s.cum[static_cast<std::size_t>(k)];
+    SReal reference = s.u[j] - c;
+    if (reference == 0) return false;
+    result = static_cast<float>((U(s, k) - c) / reference * 100 - 100);
+    return true;
+  });
+}
 
 }  // namespace
 
@@ -744,27 +865,40 @@ std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, P
   if (window == 0 && kind != kIndicatorDistance) return values;
   if (!Usable(db, security)) return values;
   Scratch& scratch = Workspace();
-  const Series* ref = nullptr;
   if (kind == kIndicatorCorrelation) {
     int r = CorrelationReference(db, security);
     if (!LoadReference(db, security, r)) return values;
     scratch.ref.Load(db.Record(r));
-    ref = &scratch.ref;
   }
   Series& s = scratch.own;
   s.Load(db.Record(security));
-  values.reserve(s.Size() + s.Size() / 4);
-  SeriesComputer computer(s, ref, kind, window, scratch);
   DayNumber first = from ? DayNumberFromPackedDate(from) : s.day.front();
   DayNumber last = to ? DayNumberFromPackedDate(to) : s.day.back();
   first = std::max(first, s.day.front());
-  for (DayNumber d = first; d <= last; ++d) {
-    if (!IsTradingDay(d)) continue;
-    float v = 0;
-    if (!computer.ValueAt(d, v)) continue;
-    // most days have a close whose date is at hand; the conversion is the slow part else
-    std::size_t k = computer.Latest();
-    values.push_back({s.day[k] == d ? s.r->closes[k].date : PackedDateFromDayNumber(d), v});
+  long n = window;
+  switch (kind) {
+    case kIndicatorAverages:
+      AverageSeries(s, kind, {n, 0, 0}, first, last, values);
+      break;
+    case kIndicatorDistance:
+      AverageSeries(s, kind, {AverageWindows[0], AverageWindows[1], AverageWindows[2]}, first,
+                    last, values);
+      break;
+    case kIndicatorRelativeStrength:
+      RelativeStrengthSeries(s, n, first, last, values);
+      break;
+    case kIndicatorVolatility:
+      VolatilitySeries(s, n, scratch.terms, first, last, values);
+      break;
+    case kIndicatorCorrelation:
+      CorrelationSeries(s, scratch.ref, n, scratch, first, last, values);
+      break;
+    case kIndicatorStochastic:
+      StochasticSeries(s, n, scratch, first, last, values);
+      break;
+    case kIndicatorMomentum:
+      MomentumSeries(s, n, first, last, values);
+      break;
   }
   return values;
 }
