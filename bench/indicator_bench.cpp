@@ -1,12 +1,17 @@
 // Every indicator kind as a series over every trading day, for many securities held in
 // memory, next to TA-Lib (talib-web in node) computing the like over as many random series
 // when node and talib-web are there. Prints processor milliseconds (user and system, so that
-// other work on the machine does not count) per kind for all securities.
+// other work on the machine does not count) per kind for all securities, the best of three
+// rounds on each side (a shared machine's speed can vary by half from one second to the
+// next), and how the two compare.
 // Usage: indicator-bench [SECURITIES [CLOSES [WINDOW]]]   (default 5000 2500 14)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "analysis/indicators.h"
 #include "records/adjustments.h"
@@ -23,6 +28,10 @@ void Fill(Database& db, int securities, int closes) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<double>(seed >> 11) / 9007199254740992.0;
   };
+  // every security has the same trading days
+  std::vector<PackedDate> dates;
+  for (DayNumber d = DayNumberFromDate(2, 1, 1980); static_cast<int>(dates.size()) < closes; ++d)
+    if (IsTradingDay(d)) dates.push_back(PackedDateFromDayNumber(d));
   db.catalogue.securities.resize(static_cast<std::size_t>(securities));
   for (int i = 1; i <= securities; ++i) {
     SecurityRecord& r = db.Record(i);
@@ -31,11 +40,9 @@ void Fill(Database& db, int securities, int closes) {
     r.price_factor = 100;
     r.series_loaded = true;
     double p = 50 + 100 * random();
-    DayNumber d = DayNumberFromDate(2, 1, 1980);
-    for (int j = 0; j < closes; ++j, ++d) {
-      while (!IsTradingDay(d)) ++d;
+    for (int j = 0; j < closes; ++j) {
       p = std::max(1.0, p * (1 + (random() - 0.5) * 0.04));
-      PackedDate date = PackedDateFromDayNumber(d);
+      PackedDate date = dates[static_cast<std::size_t>(j)];
       auto close = static_cast<uint16_t>(p * 100 + 0.5);
       r.closes.push_back({date, close});
       r.extended.push_back({date, 0, static_cast<uint16_t>(close * 1.01),
@@ -55,6 +62,48 @@ double Milliseconds(std::clock_t since) {
   return static_cast<double>(std::clock() - since) * 1000.0 / CLOCKS_PER_SEC;
 }
 
+const char* const kNames[] = {"averages",   "relative strength", "volatility", "correlation",
+                              "stochastic", "distance",          "momentum"};
+// TA-Lib's function for the same kind, where it has one
+const char* const kTaLibNames[] = {"SMA",    "RSI", "STDDEV(ROCP)", "CORREL(ROCP)",
+                                   "STOCHF", "",    "ROC"};
+
+// One round of every kind over every security: the lowest times so far in best, the number
+// of values given in values.
+void ZentarRound(Database& db, int securities, int window, double (&best)[7], long& values) {
+  values = 0;
+  for (int kind = kIndicatorAverages; kind <= kIndicatorMomentum; ++kind) {
+    std::clock_t t0 = std::clock();
+    // a caller holds the values it got while it asks for the next
+    std::vector<IndicatorValue> series;
+    for (int i = 1; i <= securities; ++i) {
+      series = ComputeIndicatorSeries(db, i, 0, 0, static_cast<uint16_t>(window),
+                                      static_cast<IndicatorKind>(kind));
+      values += static_cast<long>(series.size());
+    }
+    best[kind] = std::min(best[kind], Milliseconds(t0));
+  }
+}
+
+// One run of the TA-Lib side (itself the best of three rounds): lowest times so far per
+// function in best; false when node or talib-web cannot run it.
+bool TaLibRound(const std::string& command, std::map<std::string, double>& best) {
+  FILE* in = popen(command.c_str(), "r");
+  if (!in) return false;
+  char line[256];
+  bool any = false;
+  while (std::fgets(line, sizeof line, in)) {
+    std::string text(line);
+    std::size_t space = text.rfind(' ');
+    if (space == std::string::npos) continue;
+    double ms = std::atof(text.c_str() + space);
+    auto [it, added] = best.emplace(text.substr(0, space), ms);
+    if (!added) it->second = std::min(it->second, ms);
+    any = true;
+  }
+  return pclose(in) == 0 && any;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,19 +117,27 @@ int main(int argc, char** argv) {
   std::printf(
       "%d securities x %d closes, window %d: processor milliseconds for every trading day\n",
       securities, closes, window);
-  const char* names[] = {"averages",   "relative strength", "volatility", "correlation",
-                         "stochastic", "distance",          "momentum"};
-  double total = 0;
+
+  // The rounds of the two sides take turns, so that a slow spell of the machine does not
+  // fall on one side only.
+  std::string node = std::string("node '") + ZENTAR_INDICATOR_ORACLE +
+                     "/talib_oracle.cjs' --bench " + std::to_string(securities) + " " +
+                     std::to_string(closes) + " " + std::to_string(window) + " 2>/dev/null";
+  bool has_node = std::system("node --version >/dev/null 2>&1") == 0;
+  bool has_talib = has_node;
+  const int kRounds = 3;
+  double ms[7];
+  std::fill(std::begin(ms), std::end(ms), 1e300);
+  std::map<std::string, double> talib;
   long values = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    ZentarRound(db, securities, window, ms, values);
+    if (has_talib) has_talib = TaLibRound(node, talib);
+  }
+  double total = 0;
   for (int kind = kIndicatorAverages; kind <= kIndicatorMomentum; ++kind) {
-    std::clock_t t0 = std::clock();
-    for (int i = 1; i <= securities; ++i)
-      values += static_cast<long>(ComputeIndicatorSeries(db, i, 0, 0, static_cast<uint16_t>(window),
-                                                         static_cast<IndicatorKind>(kind))
-                                      .size());
-    double ms = Milliseconds(t0);
-    total += ms;
-    std::printf("  ZENTAR %-18s %9.1f\n", names[kind], ms);
+    total += ms[kind];
+    std::printf("  ZENTAR %-18s %9.1f\n", kNames[kind], ms[kind]);
   }
   std::printf("  ZENTAR %-18s %9.1f  (%ld values)\n", "all kinds", total, values);
 
@@ -99,22 +156,30 @@ int main(int argc, char** argv) {
   std::printf("  ZENTAR %-18s %9.1f  (one call per day, from %d securities)\n", "all, day by day",
               per_day, sample);
 
-  std::string node = std::string("node '") + ZENTAR_INDICATOR_ORACLE +
-                     "/talib_oracle.cjs' --bench " + std::to_string(securities) + " " +
-                     std::to_string(closes) + " " + std::to_string(window) + " 2>/dev/null";
-  if (std::system("node --version >/dev/null 2>&1") != 0) {
+  if (!has_node) {
     std::printf("TA-Lib: node is not installed\n");
     return 0;
   }
-  std::printf("TA-Lib (talib-web under node, same sizes, random series):\n");
-  FILE* in = popen(node.c_str(), "r");
-  char line[256];
-  bool any = false;
-  while (in && std::fgets(line, sizeof line, in)) {
-    std::printf("  TA-Lib %s", line);
-    any = true;
+  if (!has_talib) {
+    std::printf("TA-Lib: talib-web missing (npm ci in tests/analysis/oracle)\n");
+    return 0;
   }
-  if (in) pclose(in);
-  if (!any) std::printf("  (talib-web missing: npm ci in tests/analysis/oracle)\n");
+  std::printf("TA-Lib (talib-web under node, same sizes, random series):\n");
+  for (const auto& [name, time] : talib) std::printf("  TA-Lib %-18s %9.1f\n", name.c_str(), time);
+  std::printf("ZENTAR against TA-Lib (time ZENTAR / time TA-Lib; below 1: ZENTAR is faster):\n");
+  double ours = 0, theirs = 0;
+  bool every_kind = true;
+  for (int kind = kIndicatorAverages; kind <= kIndicatorMomentum; ++kind) {
+    auto it = talib.find(kTaLibNames[kind]);
+    if (it == talib.end() || it->second <= 0) continue;
+    ours += ms[kind];
+    theirs += it->second;
+    every_kind = every_kind && ms[kind] <= it->second;
+    std::printf("  %-18s / %-13s %5.2f\n", kNames[kind], kTaLibNames[kind], ms[kind] / it->second);
+  }
+  std::printf("  %-34s %5.2f\n", "the six kinds together", ours / theirs);
+  std::printf("goal (not slower than TA-Lib): %s\n", every_kind       ? "met for every kind"
+                                                    : ours <= theirs ? "met together, not for every kind"
+                                                                     : "not met");
   return 0;
 }

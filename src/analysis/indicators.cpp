@@ -349,10 +349,15 @@ class TradingDayTable {
     d = std::clamp(d, first_, last_);
     return count_[static_cast<std::size_t>(d - first_)];
   }
-  bool IsTrading(DayNumber d) const {
-    if (d <= first_ || d > last_) return IsTradingDay(d);
+  // The same, and whether d is a trading day.
+  long At(DayNumber d, bool& trading) const {
+    if (d <= first_ || d > last_) {
+      trading = IsTradingDay(d);
+      return At(d);
+    }
     std::size_t i = static_cast<std::size_t>(d - first_);
-    return count_[i] != count_[i - 1];
+    trading = count_[i] != count_[i - 1];
+    return count_[i];
   }
   // The trading day with the number o (1 to At(last day of the table)).
   DayNumber Day(long o) const { return days_[static_cast<std::size_t>(o)]; }
@@ -369,36 +374,32 @@ const TradingDayTable& TradingDays() {
 }
 
 struct Series {
+  // What the computations need of a close, in one place.
+  struct Close {
+    SReal u;    // the price plus cum
+    SReal cum;  // the adjustments dated on or before the close
+    DayNumber day;
+    // how many days of a window reach back to the close (1 for the first); the trading-day
+    // count at the close's day (both below 2^31: at most 65,535 closes and 46,800 days)
+    int32_t slot, ordinal;
+    int32_t trading;  // the close's day is a trading day
+  };
   const SecurityRecord* r = nullptr;
   SReal scale = 1;  // a price in the record times scale is the price
-  std::vector<DayNumber> day;
-  std::vector<SReal> u, cum;  // cum: the adjustments dated on or before the close
-  std::vector<long> slot;     // how many days of a window reach back to the close (1 for the first)
-  std::vector<long> ordinal;  // trading-day count at the close's day
-  std::vector<uint8_t> trading;  // the close's day is a trading day
+  std::vector<Close> at;
 
-  // The vectors keep their room from one security to the next: a series over thousands of
-  // days for every security of a list would otherwise give its memory back and take it anew
-  // each time, which costs more than the computation.
-  void Load(const SecurityRecord& rec) {
+  // The vector keeps its room from one security to the next: a series over thousands of days
+  // for every security of a list would otherwise give its memory back and take it anew each
+  // time, which costs more than the computation. Without days only u and cum are set (what a
+  // correlation needs of its reference).
+  void Load(const SecurityRecord& rec, bool with_days = true) {
     r = &rec;
     scale = 1.0 / rec.price_factor;
     const TradingDayTable& t = TradingDays();
     std::size_t n = rec.closes.size();
-    day.resize(n);
-    u.resize(n);
-    cum.resize(n);
-    slot.resize(n);
-    ordinal.resize(n);
-    trading.resize(n);
-    // through local pointers: the byte stores to `trading` could otherwise alias everything
+    at.resize(n);
     const PriceEntry* close = rec.closes.data();
-    DayNumber* day_of = day.data();
-    SReal* u_of = u.data();
-    SReal* cum_of = cum.data();
-    long* slot_of = slot.data();
-    long* ordinal_of = ordinal.data();
-    uint8_t* trading_of = trading.data();
+    Close* out = at.data();
     const std::size_t adjustment_count = rec.adjustments.size();
     std::size_t a = 0;
     // the date of the next adjustment, past every packed date when there is none
@@ -408,32 +409,39 @@ struct Series {
     int32_t adjustment_date = next_adjustment();
     SReal adjustments = 0;
     long before = 0, on_trading_days = 0;
+    PackedDate previous = 0;
+    DayNumber d = 0;
     for (std::size_t j = 0; j < n; ++j) {
       PackedDate p = close[j].date;
-      DayNumber d;
-      if (j > 0 && p >> 5 == close[j - 1].date >> 5) {
-        // within a month the day number moves with the day
-        d = day_of[j - 1] + (static_cast<DayNumber>(p) - close[j - 1].date);
-      } else {
-        d = DayNumberFromPackedDate(p);
-        if (j == 0) before = t.At(d - 1);
-      }
       while (adjustment_date <= p) {
         adjustments += AdjustmentAmount(rec.adjustments[a++], rec);
         adjustment_date = next_adjustment();
       }
-      long o = t.At(d);
-      bool is_trading = t.IsTrading(d);
+      SReal u = close[j].close * scale + adjustments;
+      if (!with_days) {
+        out[j] = {u, adjustments, 0, 0, 0, 0};
+        continue;
+      }
+      if (j > 0 && p >> 5 == previous >> 5) {
+        d += static_cast<DayNumber>(p) - previous;  // within a month the day moves with the date
+      } else {
+        d = DayNumberFromPackedDate(p);
+        if (j == 0) before = t.At(d - 1);
+      }
+      previous = p;
+      bool is_trading;
+      long o = t.At(d, is_trading);
       on_trading_days += is_trading;
-      day_of[j] = d;
-      cum_of[j] = adjustments;
-      u_of[j] = close[j].close * scale + adjustments;
-      ordinal_of[j] = o;
-      trading_of[j] = is_trading;
-      slot_of[j] = static_cast<long>(j) + 1 + o - before - on_trading_days;
+      out[j] = {u,
+                adjustments,
+                d,
+                static_cast<int32_t>(static_cast<long>(j) + 1 + o - before - on_trading_days),
+                static_cast<int32_t>(o),
+                is_trading};
     }
   }
-  std::size_t Size() const { return day.size(); }
+  std::size_t Size() const { return at.size(); }
+  const Close& operator[](long j) const { return at[static_cast<std::size_t>(j)]; }
 };
 
 // Sums of N terms over a window. When no term of the window is non-zero any more they are
@@ -529,19 +537,18 @@ void Walk(const Series& s, DayNumber first, DayNumber last, std::vector<Indicato
   if (end < begin) return;
   values.resize(static_cast<std::size_t>(end - begin + 1));
   IndicatorValue* out = values.data();
-  const DayNumber* day = s.day.data();
-  const long* slot = s.slot.data();
-  const long* ordinal = s.ordinal.data();
+  const Series::Close* at = s.at.data();
+  const PriceEntry* closes = s.r->closes.data();
   const long size = static_cast<long>(s.Size());
   long k = -1;
   for (long o = begin; o <= end; ++o) {
     DayNumber d = t.Day(o);
-    while (k + 1 < size && day[k + 1] <= d) ++k;
+    while (k + 1 < size && at[k + 1].day <= d) ++k;
     if (k < 0) continue;
     float v = 0;
-    if (!value(k, slot[k] + o - ordinal[k], v)) continue;
+    if (!value(k, at[k].slot + o - at[k].ordinal, v)) continue;
     // most days have a close whose date is at hand; the conversion is the slow part else
-    *out++ = {day[k] == d ? s.r->closes[static_cast<std::size_t>(k)].date
+    *out++ = {at[k].day == d ? closes[k].date
                           : PackedDateFromDayNumber(d),
               v};
   }
@@ -551,12 +558,12 @@ void Walk(const Series& s, DayNumber first, DayNumber last, std::vector<Indicato
 // The first close inside a window of w days whose latest day is window day `slots` and whose
 // latest close is k; lo only moves forward.
 long FirstInWindow(const Series& s, long k, long& lo, long slots, long w) {
-  while (lo <= k && s.slot[static_cast<std::size_t>(lo)] <= slots - w) ++lo;
+  while (lo <= k && s[lo].slot <= slots - w) ++lo;
   return lo;
 }
 
 SReal U(const Series& s, long j) {
-  return s.u[static_cast<std::size_t>(j)];
+  return s[j].u;
 }
 
 // A moving average of w days over u.
@@ -575,18 +582,19 @@ struct RunningAverage {
 
 // Kind 0 with one window, kind 5 with AverageWindows (the third only sets how many days a
 // value needs).
-void AverageSeries(const Series& s, IndicatorKind kind, std::array<long, 3> windows,
-                   DayNumber first, DayNumber last, std::vector<IndicatorValue>& values) {
+template <IndicatorKind kKind>
+void AverageSeries(const Series& s, std::array<long, 3> windows, DayNumber first,
+                   DayNumber last, std::vector<IndicatorValue>& values) {
   long n = std::max({windows[0], windows[1], windows[2]});
   if (n <= 0) return;
   SReal multiplier = s.r->type == kTypeBond ? 100 : 1;
   RunningAverage a0{windows[0]}, a1{windows[1]};
   Walk(s, first, last, values, [&](long k, long slots, float& result) {
     if (slots < n) return false;
-    SReal c = s.cum[static_cast<std::size_t>(k)];
+    SReal c = s[k].cum;
     std::array<float, 3> averages{};
     averages[0] = a0.Value(s, k, slots, c, multiplier);
-    if (kind == kIndicatorAverages) {
+    if constexpr (kKind == kIndicatorAverages) {
       result = averages[0];
       return true;
     }
@@ -646,7 +654,7 @@ void VolatilitySeries(const Series& s, long n, std::vector<Term>& terms, DayNumb
   Rebuilding state;
   Walk(s, first, last, values, [&](long k, long slots, float& result) {
     if (slots < n) return false;
-    bool rebuild = state.Changed(s.cum[static_cast<std::size_t>(k)], 0);
+    bool rebuild = state.Changed(s[k].cum, 0);
     SReal c = state.c;
     long lo = FirstInWindow(s, k, lo_first, slots, n);
     if (rebuild) {
@@ -706,7 +714,7 @@ void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scra
   Rebuilding state;
   auto p_of = [&](long j) { return U(s, j) - state.c; };
   auto q_of = [&](long j) {
-    return ref.u[static_cast<std::size_t>(ref_index[static_cast<std::size_t>(j)])] - state.c_ref;
+    return ref[ref_index[static_cast<std::size_t>(j)]].u - state.c_ref;
   };
   auto usable = [&](long j) {
     return ref_index[static_cast<std::size_t>(j)] >= 0 && p_of(j) > 0 && q_of(j) > 0;
@@ -730,7 +738,7 @@ void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scra
     PackedDate date = s.r->closes[static_cast<std::size_t>(k)].date;
     while (ref_adjust_pos < r.adjustments.size() && r.adjustments[ref_adjust_pos].date <= date)
       ref_adjust_sum += AdjustmentAmount(r.adjustments[ref_adjust_pos++], r);
-    bool rebuild = state.Changed(s.cum[static_cast<std::size_t>(k)], ref_adjust_sum);
+    bool rebuild = state.Changed(s[k].cum, ref_adjust_sum);
     long lo = FirstInWindow(s, k, lo_first, slots, n);
     if (rebuild) {
       sums = {};
@@ -764,12 +772,12 @@ void StochasticSeries(const Series& s, long n, Scratch& scratch, DayNumber first
   low.assign(s.Size(), 0);
   std::size_t m = 0;
   for (std::size_t j = 0; j < s.Size(); ++j) {
-    high[j] = low[j] = s.u[j];
+    high[j] = low[j] = s.at[j].u;
     while (m < r.extended.size() && r.extended[m].date < r.closes[j].date) ++m;
     if (m < r.extended.size() && r.extended[m].date == r.closes[j].date) {
       const ExtendedPriceEntry& x = r.extended[m];
-      if (x.high != 0) high[j] = std::max(high[j], x.high * s.scale + s.cum[j]);
-      if (x.low != 0) low[j] = std::min(low[j], x.low * s.scale + s.cum[j]);
+      if (x.high != 0) high[j] = std::max(high[j], x.high * s.scale + s.at[j].cum);
+      if (x.low != 0) low[j] = std::min(low[j], x.low * s.scale + s.at[j].cum);
     }
   }
   float last_value = 0;
@@ -785,13 +793,13 @@ void StochasticSeries(const Series& s, long n, Scratch& scratch, DayNumber first
     // a short window is looked through: no state, and no branch that cannot be foreseen
     Walk(s, first, last, values, [&](long k, long slots, float& result) {
       if (slots < n) return false;
-      SReal c = s.cum[static_cast<std::size_t>(k)];
+      SReal c = s[k].cum;
       long lo = FirstInWindow(s, k, lo_first, slots, n);
       SReal highest = -std::numeric_limits<SReal>::max();
       SReal lowest = std::numeric_limits<SReal>::max();
       long count = 0;
       for (std::size_t j = static_cast<std::size_t>(lo); j <= static_cast<std::size_t>(k); ++j) {
-        if (s.u[j] == c) continue;  // a close of 0 after adjusting is not used
+        if (s.at[j].u == c) continue;  // a close of 0 after adjusting is not used
         ++count;
         highest = std::max(highest, high[j]);
         lowest = std::min(lowest, low[j]);
@@ -810,7 +818,7 @@ void StochasticSeries(const Series& s, long n, Scratch& scratch, DayNumber first
   Rebuilding state;
   Walk(s, first, last, values, [&](long k, long slots, float& result) {
     if (slots < n) return false;
-    bool rebuild = state.Changed(s.cum[static_cast<std::size_t>(k)], 0);
+    bool rebuild = state.Changed(s[k].cum, 0);
     SReal c = state.c;
     long lo = FirstInWindow(s, k, lo_first, slots, n);
     if (rebuild) {
@@ -843,13 +851,13 @@ void MomentumSeries(const Series& s, long n, DayNumber first, DayNumber last,
                     std::vector<IndicatorValue>& values) {
   long ref_pos = 0;
   Walk(s, first, last, values, [&](long k, long, float& result) {
-    long target = s.ordinal[static_cast<std::size_t>(k)] - n;
-    while (ref_pos < k && s.ordinal[static_cast<std::size_t>(ref_pos)] < target) ++ref_pos;
-    std::size_t j = static_cast<std::size_t>(ref_pos);
+    long target = s[k].ordinal - n;
+    while (ref_pos < k && s[ref_pos].ordinal < target) ++ref_pos;
+    const Series::Close& at = s[ref_pos];
     // the first close with that count is the one on the trading day itself, if any
-    if (target < 1 || s.ordinal[j] != target || !s.trading[j]) return false;
-    SReal c = s.cum[static_cast<std::size_t>(k)];
-    SReal reference = s.u[j] - c;
+    if (target < 1 || at.ordinal != target || !at.trading) return false;
+    SReal c = s[k].cum;
+    SReal reference = at.u - c;
     if (reference == 0) return false;
     result = static_cast<float>((U(s, k) - c) / reference * 100 - 100);
     return true;
@@ -868,21 +876,21 @@ std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, P
   if (kind == kIndicatorCorrelation) {
     int r = CorrelationReference(db, security);
     if (!LoadReference(db, security, r)) return values;
-    scratch.ref.Load(db.Record(r));
+    scratch.ref.Load(db.Record(r), false);
   }
   Series& s = scratch.own;
   s.Load(db.Record(security));
-  DayNumber first = from ? DayNumberFromPackedDate(from) : s.day.front();
-  DayNumber last = to ? DayNumberFromPackedDate(to) : s.day.back();
-  first = std::max(first, s.day.front());
+  DayNumber first = from ? DayNumberFromPackedDate(from) : s.at.front().day;
+  DayNumber last = to ? DayNumberFromPackedDate(to) : s.at.back().day;
+  first = std::max(first, s.at.front().day);
   long n = window;
   switch (kind) {
     case kIndicatorAverages:
-      AverageSeries(s, kind, {n, 0, 0}, first, last, values);
+      AverageSeries<kIndicatorAverages>(s, {n, 0, 0}, first, last, values);
       break;
     case kIndicatorDistance:
-      AverageSeries(s, kind, {AverageWindows[0], AverageWindows[1], AverageWindows[2]}, first,
-                    last, values);
+      AverageSeries<kIndicatorDistance>(
+          s, {AverageWindows[0], AverageWindows[1], AverageWindows[2]}, first, last, values);
       break;
     case kIndicatorRelativeStrength:
       RelativeStrengthSeries(s, n, first, last, values);

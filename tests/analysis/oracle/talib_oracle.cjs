@@ -7,7 +7,7 @@
 //     TA-Lib gives no value. A request with two outputs (STOCHF) gives two lines.
 //   node talib_oracle.cjs --bench SECURITIES CLOSES WINDOW
 //     Times SMA, ROC, RSI, STDDEV of ROCP, CORREL of ROCP and STOCHF over random series and
-//     prints one line per function: NAME processor milliseconds.
+//     prints one line per function: NAME processor milliseconds (the best of three rounds).
 //
 // The package's own call wrapper passes no pointers for the output range and reads one value
 // past the input, so TA-Lib's functions are called here directly.
@@ -80,11 +80,15 @@ function Bench(securities, closes, window) {
     series.push(c);
   }
   const ms = {};
+  // processor time, as the C++ side measures it, the best of three rounds as there
   const time = (label, f) => {
-    const t0 = process.cpuUsage();  // processor time, as the C++ side measures it
-    for (let s = 0; s < securities; ++s) f(series[s], series[(s + 1) % securities]);
-    const t = process.cpuUsage(t0);
-    ms[label] = (t.user + t.system) / 1000;
+    for (let round = 0; round < 3; ++round) {
+      const t0 = process.cpuUsage();
+      for (let s = 0; s < securities; ++s) f(series[s], series[(s + 1) % securities]);
+      const t = process.cpuUsage(t0);
+      const spent = (t.user + t.system) / 1000;
+      if (!(label in ms) || spent < ms[label]) ms[label] = spent;
+    }
   };
   time("SMA", (c) => Call("SMA", [window], [c]));
   time("ROC", (c) => Call("ROC", [window], [c]));
