@@ -38,21 +38,22 @@ bool LoadReference(Database& db, int s, int r) {
   return ok;
 }
 
-// The sums' functions divide once; series call them for every day.
+// The sums' functions take `per`, 1 / (count - 1) for the volatility and 1 / count for the
+// correlation: a series, which calls them for every day, divides only when the count changes.
 template <class T>
-T VolatilityOf(long count, T sum, T sum2) {
-  T per = 1 / static_cast<T>(count - 1);
+T VolatilityOf(T per, T sum, T sum2) {
   T variance = sum2 * per - (sum * per) * (sum * per);
   return variance > 0 ? std::sqrt(variance) * static_cast<T>(kSqrtTradingYear) * 100 : 0;
 }
 
 template <class T>
-T CorrelationOf(long count, T sa, T sb, T saa, T sbb, T sab) {
-  T per = 1 / static_cast<T>(count);
+T CorrelationOf(T per, T sa, T sb, T saa, T sbb, T sab) {
   T ma = sa * per, mb = sb * per;
   T va = saa * per - ma * ma, vb = sbb * per - mb * mb;
   if (!(va > 0 && vb > 0)) return 0;
-  return (sab * per - ma * mb) / (std::sqrt(va) * std::sqrt(vb));
+  T product = va * vb;  // one root, unless the product leaves the range of T
+  T root = std::isnormal(product) ? std::sqrt(product) : std::sqrt(va) * std::sqrt(vb);
+  return (sab * per - ma * mb) / root;
 }
 
 template <class T>
@@ -297,10 +298,10 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
       result = static_cast<float>(RelativeStrengthOf(gains, losses));
       break;
     case kIndicatorVolatility:
-      result = static_cast<float>(VolatilityOf(count, sum, sum2));
+      result = static_cast<float>(VolatilityOf(1 / static_cast<Real>(count - 1), sum, sum2));
       break;
     case kIndicatorCorrelation:
-      result = static_cast<float>(CorrelationOf(count, sa, sb, saa, sbb, sab));
+      result = static_cast<float>(CorrelationOf(1 / static_cast<Real>(count), sa, sb, saa, sbb, sab));
       break;
     case kIndicatorStochastic:
       if (highest != lowest)
@@ -343,7 +344,24 @@ class TradingDayTable {
       }
       count_[static_cast<std::size_t>(d - first_)] = c;
     }
+    // every value a packed date can have, invalid ones too: the day number is linear in the
+    // day of the month
+    by_date_.resize(std::size_t{1} << 16);
+    for (std::size_t p = 0; p < by_date_.size(); ++p) {
+      DateInfo& info = by_date_[p];
+      info.day = DayNumberFromPackedDate(static_cast<PackedDate>(p));
+      bool trading;
+      info.ordinal = static_cast<int32_t>(At(info.day, trading));
+      info.trading = trading;
+    }
   }
+  // A packed date's day number, trading-day count and whether it is a trading day.
+  struct DateInfo {
+    DayNumber day;
+    int32_t ordinal;
+    int32_t trading;
+  };
+  const DateInfo& Of(PackedDate p) const { return by_date_[p]; }
   // Trading days up to and including d (those of the first or last day outside the table).
   long At(DayNumber d) const {
     d = std::clamp(d, first_, last_);
@@ -366,6 +384,7 @@ class TradingDayTable {
   DayNumber first_, last_;
   std::vector<int32_t> count_;
   std::vector<DayNumber> days_;
+  std::vector<DateInfo> by_date_;
 };
 
 const TradingDayTable& TradingDays() {
@@ -408,9 +427,8 @@ struct Series {
     };
     int32_t adjustment_date = next_adjustment();
     SReal adjustments = 0;
-    long before = 0, on_trading_days = 0;
-    PackedDate previous = 0;
-    DayNumber d = 0;
+    long before = n > 0 ? t.At(t.Of(close[0].date).day - 1) : 0;
+    long on_trading_days = 0;
     for (std::size_t j = 0; j < n; ++j) {
       PackedDate p = close[j].date;
       while (adjustment_date <= p) {
@@ -422,22 +440,15 @@ struct Series {
         out[j] = {u, adjustments, 0, 0, 0, 0};
         continue;
       }
-      if (j > 0 && p >> 5 == previous >> 5) {
-        d += static_cast<DayNumber>(p) - previous;  // within a month the day moves with the date
-      } else {
-        d = DayNumberFromPackedDate(p);
-        if (j == 0) before = t.At(d - 1);
-      }
-      previous = p;
-      bool is_trading;
-      long o = t.At(d, is_trading);
-      on_trading_days += is_trading;
+      const TradingDayTable::DateInfo& date = t.Of(p);
+      on_trading_days += date.trading;
       out[j] = {u,
                 adjustments,
-                d,
-                static_cast<int32_t>(static_cast<long>(j) + 1 + o - before - on_trading_days),
-                static_cast<int32_t>(o),
-                is_trading};
+                date.day,
+                static_cast<int32_t>(static_cast<long>(j) + 1 + date.ordinal - before -
+                                     on_trading_days),
+                date.ordinal,
+                date.trading};
     }
   }
   std::size_t Size() const { return at.size(); }
@@ -450,25 +461,33 @@ template <int N>
 struct SlidingSums {
   SReal s[N] = {};
   long count = 0, nonzero = 0;
-  void Add(const SReal (&v)[N]) {
+  // `any`: a term is not 0 (the caller knows it cheaper than looking at every one)
+  void Add(const SReal (&v)[N], bool any) {
     for (int i = 0; i < N; ++i) s[i] += v[i];
     ++count;
-    nonzero += NonZero(v);
+    nonzero += any;
   }
-  void Remove(const SReal (&v)[N]) {
+  void Remove(const SReal (&v)[N], bool any) {
     for (int i = 0; i < N; ++i) s[i] -= v[i];
     --count;
-    // while no term is non-zero the sums are 0 already
-    nonzero -= NonZero(v);
+    // while no term is non-zero the sums are 0 already; no branch on `any` (the signs of
+    // price changes cannot be foreseen)
+    nonzero -= any;
     if (nonzero == 0)
       for (SReal& x : s) x = 0;
   }
-  // without branches: the signs of price changes cannot be foreseen
-  static long NonZero(const SReal (&v)[N]) {
-    int any = 0;
-    for (int i = 0; i < N; ++i) any |= v[i] != 0;
-    return any;
+  // 1 / (count - offset), divided anew only when the count changed
+  SReal Per(long offset) {
+    if (count != per_count_) {
+      per_count_ = count;
+      per_ = 1 / static_cast<SReal>(count - offset);
+    }
+    return per_;
   }
+
+ private:
+  long per_count_ = 0;
+  SReal per_ = 0;
 };
 
 // A range [lo, hi) of indexes that only moves forward: each index enters and leaves once.
@@ -526,17 +545,28 @@ Scratch& Workspace() {
   return scratch;
 }
 
+// The trading day of each value whose day has no close of its own, kept from call to call.
+std::vector<int32_t>& GapDays() {
+  static std::vector<int32_t> days;
+  return days;
+}
+
 // Every trading day d from first to last with the latest close k up to it, in order: value(k,
 // window days from the first close to d, result) says whether the day has a value. Days that
 // no valid packed date names (before 1950, after 2077) have none.
 template <class Value>
-void Walk(const Series& s, DayNumber first, DayNumber last, std::vector<IndicatorValue>& values,
+[[gnu::always_inline]] inline void Walk(const Series& s, DayNumber first, DayNumber last,
+                                         std::vector<IndicatorValue>& values,
           Value value) {
   const TradingDayTable& t = TradingDays();
   long begin = t.At(first - 1) + 1, end = t.At(last);
   if (end < begin) return;
-  values.resize(static_cast<std::size_t>(end - begin + 1));
+  std::size_t room = static_cast<std::size_t>(end - begin + 1);
+  values.resize(room);
+  std::vector<int32_t>& gaps = GapDays();
+  gaps.resize(room);
   IndicatorValue* out = values.data();
+  int32_t* gap = gaps.data();
   const Series::Close* at = s.at.data();
   const PriceEntry* closes = s.r->closes.data();
   const long size = static_cast<long>(s.Size());
@@ -547,12 +577,16 @@ void Walk(const Series& s, DayNumber first, DayNumber last, std::vector<Indicato
     if (k < 0) continue;
     float v = 0;
     if (!value(k, at[k].slot + o - at[k].ordinal, v)) continue;
-    // most days have a close whose date is at hand; the conversion is the slow part else
-    *out++ = {at[k].day == d ? closes[k].date
-                          : PackedDateFromDayNumber(d),
-              v};
+    // a day without a close gets its date below: no call in this loop, so that its state
+    // stays in registers
+    bool own = at[k].day == d;
+    *gap++ = static_cast<int32_t>(o);
+    *out++ = {own ? closes[k].date : PackedDate{0}, v};
   }
-  values.resize(static_cast<std::size_t>(out - values.data()));
+  std::size_t n = static_cast<std::size_t>(out - values.data());
+  for (std::size_t i = 0; i < n; ++i)
+    if (values[i].date == 0) values[i].date = PackedDateFromDayNumber(t.Day(gaps[i]));
+  values.resize(n);
 }
 
 // The first close inside a window of w days whose latest day is window day `slots` and whose
@@ -571,10 +605,11 @@ struct RunningAverage {
   long w = 0, first = 0;
   Slider range;
   SlidingSums<1> sums;
-  float Value(const Series& s, long k, long slots, SReal c, SReal multiplier) {
+  [[gnu::always_inline]] float Value(const Series& s, long k, long slots, SReal c, SReal multiplier) {
     long lo = FirstInWindow(s, k, first, slots, w);
     range.Move(
-        lo, k + 1, [&](long j) { sums.Add({U(s, j)}); }, [&](long j) { sums.Remove({U(s, j)}); });
+        lo, k + 1, [&](long j) { sums.Add({U(s, j)}, U(s, j) != 0); },
+        [&](long j) { sums.Remove({U(s, j)}, U(s, j) != 0); });
     long count = sums.count;
     return count > 0 ? static_cast<float>(multiplier * (sums.s[0] / count - c)) : 0.0f;
   }
@@ -597,9 +632,10 @@ void AverageSeries(const Series& s, std::array<long, 3> windows, DayNumber first
     if constexpr (kKind == kIndicatorAverages) {
       result = averages[0];
       return true;
+    } else {
+      averages[1] = a1.Value(s, k, slots, c, multiplier);
+      return DistanceOf<SReal>(averages, result);
     }
-    averages[1] = a1.Value(s, k, slots, c, multiplier);
-    return DistanceOf<SReal>(averages, result);
   });
 }
 
@@ -614,9 +650,9 @@ void RelativeStrengthSeries(const Series& s, long n, DayNumber first, DayNumber 
     // gain and loss without a branch (the sign of a change cannot be foreseen); both exact
     SReal v[2] = {(std::abs(d) + d) / 2, (std::abs(d) - d) / 2};
     if (add)
-      sums.Add(v);
+      sums.Add(v, d != 0);
     else
-      sums.Remove(v);
+      sums.Remove(v, d != 0);
   };
   Walk(s, first, last, values, [&](long k, long slots, float& result) {
     if (slots < n) return false;
@@ -669,15 +705,15 @@ void VolatilitySeries(const Series& s, long n, std::vector<Term>& terms, DayNumb
       // the logarithm in double precision (the extended one is several times slower); the
       // sums stay extended
       t.a = std::log(static_cast<double>(later / p));
-      sums.Add({t.a, t.a * t.a});
+      sums.Add({t.a, t.a * t.a}, t.a != 0);
     };
     auto remove = [&](long j) {
       const Term& t = terms[static_cast<std::size_t>(j)];
-      if (t.used) sums.Remove({t.a, t.a * t.a});
+      if (t.used) sums.Remove({t.a, t.a * t.a}, t.a != 0);
     };
     range.Move(lo, k, add, remove);
     if (sums.count < 2) return false;
-    result = static_cast<float>(VolatilityOf(sums.count, sums.s[0], sums.s[1]));
+    result = static_cast<float>(VolatilityOf(sums.Per(1), sums.s[0], sums.s[1]));
     return true;
   });
 }
@@ -726,11 +762,12 @@ void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scra
     SReal p = p_of(j), q = q_of(j);
     t.a = (p_of(j + 1) - p) / p;
     t.b = (q_of(next_match[static_cast<std::size_t>(j)]) - q) / q;
-    sums.Add({t.a, t.b, t.a * t.a, t.b * t.b, t.a * t.b});
+    // the products are 0 when both returns are
+    sums.Add({t.a, t.b, t.a * t.a, t.b * t.b, t.a * t.b}, t.a != 0 || t.b != 0);
   };
   auto remove = [&](long j) {
     const Term& t = terms[static_cast<std::size_t>(j)];
-    if (t.used) sums.Remove({t.a, t.b, t.a * t.a, t.b * t.b, t.a * t.b});
+    if (t.used) sums.Remove({t.a, t.b, t.a * t.a, t.b * t.b, t.a * t.b}, t.a != 0 || t.b != 0);
   };
   Walk(s, first, last, values, [&](long k, long slots, float& result) {
     if (slots < n) return false;
@@ -753,7 +790,7 @@ void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scra
     range.Move(lo, latest_usable, add, remove);
     if (sums.count < 2) return false;
     const SReal* v = sums.s;
-    result = static_cast<float>(CorrelationOf(sums.count, v[0], v[1], v[2], v[3], v[4]));
+    result = static_cast<float>(CorrelationOf(sums.Per(0), v[0], v[1], v[2], v[3], v[4]));
     return true;
   });
 }
