@@ -1,9 +1,9 @@
 // Every indicator kind as a series over every trading day, for many securities held in
 // memory, next to TA-Lib (talib-web in node) computing the like over as many random series
 // when node and talib-web are there. Prints processor milliseconds (user and system, so that
-// other work on the machine does not count) per kind for all securities, the best of three
-// rounds on each side (a shared machine's speed can vary by half from one second to the
-// next), and how the two compare.
+// other work on the machine does not count) per kind for all securities, the best of nine
+// rounds on each side, the two sides taking turns (a shared machine's speed can vary by half
+// from one second to the next), and how the two compare.
 // Usage: indicator-bench [SECURITIES [CLOSES [WINDOW]]]   (default 5000 2500 14)
 #include <algorithm>
 #include <cstdio>
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   std::map<std::string, double> talib;
   long values = 0;
   for (int round = 0; round < kRounds; ++round) {
-    ZentarRound(db, securities, window, ms, values);
+    // as many timed rounds as the TA-Lib side has (it takes the best of three in each run)
+    for (int inner = 0; inner < 3; ++inner) ZentarRound(db, securities, window, ms, values);
     if (has_talib) has_talib = TaLibRound(node, talib);
   }
   double total = 0;

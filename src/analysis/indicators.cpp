@@ -429,26 +429,29 @@ struct Series {
     SReal adjustments = 0;
     long before = n > 0 ? t.At(t.Of(close[0].date).day - 1) : 0;
     long on_trading_days = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      PackedDate p = close[j].date;
-      while (adjustment_date <= p) {
+    std::size_t j = 0;
+    while (j < n) {
+      while (adjustment_date <= close[j].date) {
         adjustments += AdjustmentAmount(rec.adjustments[a++], rec);
         adjustment_date = next_adjustment();
       }
-      SReal u = close[j].close * scale + adjustments;
-      if (!with_days) {
-        out[j] = {u, adjustments, 0, 0, 0, 0};
-        continue;
+      // the closes up to the next adjustment, in a loop without calls
+      for (; j < n && close[j].date < adjustment_date; ++j) {
+        SReal u = close[j].close * scale + adjustments;
+        if (!with_days) {
+          out[j] = {u, adjustments, 0, 0, 0, 0};
+          continue;
+        }
+        const TradingDayTable::DateInfo& date = t.Of(close[j].date);
+        on_trading_days += date.trading;
+        out[j] = {u,
+                  adjustments,
+                  date.day,
+                  static_cast<int32_t>(static_cast<long>(j) + 1 + date.ordinal - before -
+                                       on_trading_days),
+                  date.ordinal,
+                  date.trading};
       }
-      const TradingDayTable::DateInfo& date = t.Of(p);
-      on_trading_days += date.trading;
-      out[j] = {u,
-                adjustments,
-                date.day,
-                static_cast<int32_t>(static_cast<long>(j) + 1 + date.ordinal - before -
-                                     on_trading_days),
-                date.ordinal,
-                date.trading};
     }
   }
   std::size_t Size() const { return at.size(); }
@@ -570,7 +573,7 @@ template <class Value>
   const Series::Close* at = s.at.data();
   const PriceEntry* closes = s.r->closes.data();
   const long size = static_cast<long>(s.Size());
-  long k = -1;
+  long k = -1, without_close = 0;
   for (long o = begin; o <= end; ++o) {
     DayNumber d = t.Day(o);
     while (k + 1 < size && at[k + 1].day <= d) ++k;
@@ -580,12 +583,16 @@ template <class Value>
     // a day without a close gets its date below: no call in this loop, so that its state
     // stays in registers
     bool own = at[k].day == d;
+    without_close += !own;
     *gap++ = static_cast<int32_t>(o);
     *out++ = {own ? closes[k].date : PackedDate{0}, v};
   }
   std::size_t n = static_cast<std::size_t>(out - values.data());
-  for (std::size_t i = 0; i < n; ++i)
-    if (values[i].date == 0) values[i].date = PackedDateFromDayNumber(t.Day(gaps[i]));
+  for (std::size_t i = 0; i < n && without_close > 0; ++i) {
+    if (values[i].date != 0) continue;
+    values[i].date = PackedDateFromDayNumber(t.Day(gaps[i]));
+    --without_close;
+  }
   values.resize(n);
 }
 
