@@ -1,7 +1,7 @@
 // Every indicator kind as a series over every trading day, for many securities held in
 // memory, next to TA-Lib (talib-web in node) computing the like over as many random series
 // when node and talib-web are there. Prints processor milliseconds (user and system, so that
-// other work on the machine does not count) per kind for all securities, the best of nine
+// other work on the machine does not count) per kind for all securities, the best of 15
 // rounds on each side, the two sides taking turns (a shared machine's speed can vary by half
 // from one second to the next), and how the two compare.
 // Usage: indicator-bench [SECURITIES [CLOSES [WINDOW]]]   (default 5000 2500 14)
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
                      std::to_string(closes) + " " + std::to_string(window) + " 2>/dev/null";
   bool has_node = std::system("node --version >/dev/null 2>&1") == 0;
   bool has_talib = has_node;
-  const int kRounds = 3;
+  const int kRounds = 5;
   double ms[7];
   std::fill(std::begin(ms), std::end(ms), 1e300);
   std::map<std::string, double> talib;

@@ -52,7 +52,8 @@ T CorrelationOf(T per, T sa, T sb, T saa, T sbb, T sab) {
   T va = saa * per - ma * ma, vb = sbb * per - mb * mb;
   if (!(va > 0 && vb > 0)) return 0;
   T product = va * vb;  // one root, unless the product leaves the range of T
-  T root = std::isnormal(product) ? std::sqrt(product) : std::sqrt(va) * std::sqrt(vb);
+  bool in_range = product > std::numeric_limits<T>::min() && product < std::numeric_limits<T>::max();
+  T root = in_range ? std::sqrt(product) : std::sqrt(va) * std::sqrt(vb);
   return (sab * per - ma * mb) / root;
 }
 
@@ -762,9 +763,14 @@ void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scra
   auto usable = [&](long j) {
     return ref_index[static_cast<std::size_t>(j)] >= 0 && p_of(j) > 0 && q_of(j) > 0;
   };
+  // whether close j gives a pair, for every close of the window since the last rebuild
+  auto mark = [&](long j) {
+    bool used = usable(j);
+    terms[static_cast<std::size_t>(j)].used = used;
+    if (used) latest_usable = j;
+  };
   auto add = [&](long j) {
     Term& t = terms[static_cast<std::size_t>(j)];
-    t.used = usable(j);
     if (!t.used) return;
     SReal p = p_of(j), q = q_of(j);
     t.a = (p_of(j + 1) - p) / p;
@@ -788,12 +794,10 @@ void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scra
       sums = {};
       range = Slider{lo, lo};
       latest_usable = -1;
-      for (long j = k; j >= lo && latest_usable < 0; --j)
-        if (usable(j)) latest_usable = j;
+      for (long j = lo; j <= k; ++j) mark(j);
       scanned = k;
     }
-    for (; scanned < k; ++scanned)
-      if (usable(scanned + 1)) latest_usable = scanned + 1;
+    for (; scanned < k; ++scanned) mark(scanned + 1);
     range.Move(lo, latest_usable, add, remove);
     if (sums.count < 2) return false;
     const SReal* v = sums.s;
