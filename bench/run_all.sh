@@ -71,9 +71,14 @@ run idle bench/idle_cpu.sh build/src/app/zentar 30
 row "P6 idle 30 s at the menu bar (s CPU)" "$(awk '/at the menu bar/ {print $(NF - 2); exit}' "$log/idle.txt")" "-" "-" "no CPU while waiting"
 
 run indicators $b/indicator-bench 5000 2500
-ours=$(awk '/ZENTAR all kinds/ {print $4; exit}' "$log/indicators.txt")
+# the six kinds TA-Lib also has (distance has no counterpart there); the worst kind's ratio too
+kinds='averages|relative strength|volatility|correlation|stochastic|momentum'
+ours=$(awk -v k="^  ZENTAR ($kinds) " '$0 ~ k {s += $NF} END {if (s) print s}' "$log/indicators.txt")
 talib=$(awk '/^  TA-Lib / {s += $NF; n++} END {if (n) print s}' "$log/indicators.txt")
-row "indicators 5000 x 2500 (ms CPU)" "$ours" "${talib:--} TA-Lib" "$(ratio "$ours" "$talib")" "not slower than TA-Lib"
+worst=$(awk '/^  [a-z][a-z ]* \/ / {k = $0; sub(/ *\/.*/, "", k); sub(/^ */, "", k)
+  if ($NF + 0 > w) {w = $NF + 0; n = k}} END {if (n != "") print n, w}' "$log/indicators.txt")
+row "indicators 5000 x 2500 (ms CPU)" "$ours" "${talib:--} TA-Lib" "$(ratio "$ours" "$talib")" \
+  "not slower than TA-Lib (slowest kind: ${worst:--})"
 
 echo
 printf '%-34s %12s %12s %9s  %s\n' "benchmark" "ours" "reference" "ratio" "goal"
