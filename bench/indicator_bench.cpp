@@ -179,8 +179,11 @@ int main(int argc, char** argv) {
     std::printf("  %-18s / %-13s %5.2f\n", kNames[kind], kTaLibNames[kind], ms[kind] / it->second);
   }
   std::printf("  %-34s %5.2f\n", "the six kinds together", ours / theirs);
-  std::printf("goal (not slower than TA-Lib): %s\n", every_kind       ? "met for every kind"
-                                                    : ours <= theirs ? "met together, not for every kind"
-                                                                     : "not met");
+  const char* verdict = "not met";
+  if (every_kind)
+    verdict = "met for every kind";
+  else if (ours <= theirs)
+    verdict = "met together, not for every kind";
+  std::printf("goal (not slower than TA-Lib): %s\n", verdict);
   return 0;
 }

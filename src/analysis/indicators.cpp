@@ -52,7 +52,8 @@ T CorrelationOf(T per, T sa, T sb, T saa, T sbb, T sab) {
   T va = saa * per - ma * ma, vb = sbb * per - mb * mb;
   if (!(va > 0 && vb > 0)) return 0;
   T product = va * vb;  // one root, unless the product leaves the range of T
-  bool in_range = product > std::numeric_limits<T>::min() && product < std::numeric_limits<T>::max();
+  bool in_range =
+      product > std::numeric_limits<T>::min() && product < std::numeric_limits<T>::max();
   T root = in_range ? std::sqrt(product) : std::sqrt(va) * std::sqrt(vb);
   return (sab * per - ma * mb) / root;
 }
@@ -302,7 +303,8 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
       result = static_cast<float>(VolatilityOf(1 / static_cast<Real>(count - 1), sum, sum2));
       break;
     case kIndicatorCorrelation:
-      result = static_cast<float>(CorrelationOf(1 / static_cast<Real>(count), sa, sb, saa, sbb, sab));
+      result =
+          static_cast<float>(CorrelationOf(1 / static_cast<Real>(count), sa, sb, saa, sbb, sab));
       break;
     case kIndicatorStochastic:
       if (highest != lowest)
@@ -542,6 +544,7 @@ struct Scratch {
   std::vector<SReal> high, low;
   std::vector<Term> terms;
   std::vector<MonotonicQueue::Item> highs, lows;
+  std::vector<int32_t> value_days;  // the trading day of each value, while the walk is on
 };
 
 Scratch& Workspace() {
@@ -549,25 +552,18 @@ Scratch& Workspace() {
   return scratch;
 }
 
-// The trading day of each value whose day has no close of its own, kept from call to call.
-std::vector<int32_t>& GapDays() {
-  static std::vector<int32_t> days;
-  return days;
-}
-
 // Every trading day d from first to last with the latest close k up to it, in order: value(k,
 // window days from the first close to d, result) says whether the day has a value. Days that
 // no valid packed date names (before 1950, after 2077) have none.
 template <class Value>
 [[gnu::always_inline]] inline void Walk(const Series& s, DayNumber first, DayNumber last,
-                                         std::vector<IndicatorValue>& values,
-          Value value) {
+                                        std::vector<IndicatorValue>& values, Value value) {
   const TradingDayTable& t = TradingDays();
   long begin = t.At(first - 1) + 1, end = t.At(last);
   if (end < begin) return;
   std::size_t room = static_cast<std::size_t>(end - begin + 1);
   values.resize(room);
-  std::vector<int32_t>& gaps = GapDays();
+  std::vector<int32_t>& gaps = Workspace().value_days;
   gaps.resize(room);
   IndicatorValue* out = values.data();
   int32_t* gap = gaps.data();
@@ -613,7 +609,8 @@ struct RunningAverage {
   long w = 0, first = 0;
   Slider range;
   SlidingSums<1> sums;
-  [[gnu::always_inline]] float Value(const Series& s, long k, long slots, SReal c, SReal multiplier) {
+  [[gnu::always_inline]] float Value(const Series& s, long k, long slots, SReal c,
+                                     SReal multiplier) {
     long lo = FirstInWindow(s, k, first, slots, w);
     range.Move(
         lo, k + 1, [&](long j) { sums.Add({U(s, j)}, U(s, j) != 0); },
@@ -626,8 +623,8 @@ struct RunningAverage {
 // Kind 0 with one window, kind 5 with AverageWindows (the third only sets how many days a
 // value needs).
 template <IndicatorKind kKind>
-void AverageSeries(const Series& s, std::array<long, 3> windows, DayNumber first,
-                   DayNumber last, std::vector<IndicatorValue>& values) {
+void AverageSeries(const Series& s, std::array<long, 3> windows, DayNumber first, DayNumber last,
+                   std::vector<IndicatorValue>& values) {
   long n = std::max({windows[0], windows[1], windows[2]});
   if (n <= 0) return;
   SReal multiplier = s.r->type == kTypeBond ? 100 : 1;
@@ -757,9 +754,7 @@ void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scra
   SlidingSums<5> sums;
   Rebuilding state;
   auto p_of = [&](long j) { return U(s, j) - state.c; };
-  auto q_of = [&](long j) {
-    return ref[ref_index[static_cast<std::size_t>(j)]].u - state.c_ref;
-  };
+  auto q_of = [&](long j) { return ref[ref_index[static_cast<std::size_t>(j)]].u - state.c_ref; };
   auto usable = [&](long j) {
     return ref_index[static_cast<std::size_t>(j)] >= 0 && p_of(j) > 0 && q_of(j) > 0;
   };
@@ -811,8 +806,8 @@ void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scra
 // value before it.
 constexpr long kScannedWindow = 32;
 
-void StochasticSeries(const Series& s, long n, Scratch& scratch, DayNumber first,
-                      DayNumber last, std::vector<IndicatorValue>& values) {
+void StochasticSeries(const Series& s, long n, Scratch& scratch, DayNumber first, DayNumber last,
+                      std::vector<IndicatorValue>& values) {
   const SecurityRecord& r = *s.r;
   std::vector<SReal>& high = scratch.high;
   std::vector<SReal>& low = scratch.low;
