@@ -412,9 +412,8 @@ struct Series {
 
   // The vector keeps its room from one security to the next: a series over thousands of days
   // for every security of a list would otherwise give its memory back and take it anew each
-  // time, which costs more than the computation. Without days only u and cum are set (what a
-  // correlation needs of its reference).
-  void Load(const SecurityRecord& rec, bool with_days = true) {
+  // time, which costs more than the computation.
+  void Load(const SecurityRecord& rec) {
     r = &rec;
     scale = 1.0 / rec.price_factor;
     const TradingDayTable& t = TradingDays();
@@ -441,10 +440,6 @@ struct Series {
       // the closes up to the next adjustment, in a loop without calls
       for (; j < n && close[j].date < adjustment_date; ++j) {
         SReal u = close[j].close * scale + adjustments;
-        if (!with_days) {
-          out[j] = {u, adjustments, 0, 0, 0, 0};
-          continue;
-        }
         const TradingDayTable::DateInfo& date = t.Of(close[j].date);
         on_trading_days += date.trading;
         out[j] = {u,
@@ -531,18 +526,16 @@ struct MonotonicQueue {
   void Clear() { head = tail = 0; }
 };
 
-// What a window term of close j was when it entered, to take the same amounts out again.
-struct Term {
-  SReal a = 0, b = 0;
-  bool used = false;
-};
-
-// Room for a series computation, kept from call to call.
+// Room for a series computation, kept from call to call. term_a and term_b: what a window
+// term of close j was when it entered, to take the same amounts out again; term_used: whether
+// close j gives a term.
 struct Scratch {
-  Series own, ref;
-  std::vector<long> ref_index, next_match;
+  Series own;
+  std::vector<SReal> term_a, term_b;
+  std::vector<uint8_t> term_used;
+  std::vector<SReal> ref_prices;  // the reference's adjusted close of each close's date
+  std::vector<int32_t> next_ref;  // the next close with a reference close, -1: none
   std::vector<SReal> high, low;
-  std::vector<Term> terms;
   std::vector<MonotonicQueue::Item> highs, lows;
   std::vector<int32_t> value_days;  // the trading day of each value, while the walk is on
 };
@@ -686,9 +679,12 @@ struct Rebuilding {
 };
 
 // Log returns from each close to the next, both positive after adjusting.
-void VolatilitySeries(const Series& s, long n, std::vector<Term>& terms, DayNumber first,
-                      DayNumber last, std::vector<IndicatorValue>& values) {
-  terms.resize(s.Size());
+void VolatilitySeries(const Series& s, long n, Scratch& scratch, DayNumber first, DayNumber last,
+                      std::vector<IndicatorValue>& values) {
+  scratch.term_a.resize(s.Size());
+  scratch.term_used.resize(s.Size());
+  SReal* term = scratch.term_a.data();
+  uint8_t* used = scratch.term_used.data();
   long lo_first = 0;
   Slider range;
   SlidingSums<2> sums;
@@ -703,18 +699,15 @@ void VolatilitySeries(const Series& s, long n, std::vector<Term>& terms, DayNumb
       range = Slider{lo, lo};
     }
     auto add = [&](long j) {
-      Term& t = terms[static_cast<std::size_t>(j)];
       SReal p = U(s, j) - c, later = U(s, j + 1) - c;
-      t.used = p > 0 && later > 0;
-      if (!t.used) return;
-      // the logarithm in double precision (the extended one is several times slower); the
-      // sums stay extended
-      t.a = std::log(static_cast<double>(later / p));
-      sums.Add({t.a, t.a * t.a}, t.a != 0);
+      used[j] = p > 0 && later > 0;
+      if (!used[j]) return;
+      SReal r = term[j] = std::log(later / p);
+      sums.Add({r, r * r}, r != 0);
     };
     auto remove = [&](long j) {
-      const Term& t = terms[static_cast<std::size_t>(j)];
-      if (t.used) sums.Remove({t.a, t.a * t.a}, t.a != 0);
+      SReal r = term[j];
+      if (used[j]) sums.Remove({r, r * r}, r != 0);
     };
     range.Move(lo, k, add, remove);
     if (sums.count < 2) return false;
@@ -726,26 +719,38 @@ void VolatilitySeries(const Series& s, long n, std::vector<Term>& terms, DayNumb
 // Correlation: every close with a reference close of its date (and both positive) gives a
 // pair of returns, its own to the next close and the reference's to the next close that has
 // a reference close; the latest such close of the window gives none.
-void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scratch,
+void CorrelationSeries(const Series& s, const SecurityRecord& r, long n, Scratch& scratch,
                        DayNumber first, DayNumber last, std::vector<IndicatorValue>& values) {
-  const SecurityRecord& r = *ref.r;
-  std::vector<long>& ref_index = scratch.ref_index;
-  std::vector<long>& next_match = scratch.next_match;
-  ref_index.assign(s.Size(), -1);
-  std::size_t m = 0;
-  for (std::size_t j = 0; j < s.Size(); ++j) {
-    while (m < r.closes.size() && r.closes[m].date < s.r->closes[j].date) ++m;
-    if (m < r.closes.size() && r.closes[m].date == s.r->closes[j].date)
-      ref_index[j] = static_cast<long>(m);
+  // the reference's close of each close's date with the adjustments dated up to it (not a
+  // number where it has none: no pair then, as q > 0 fails)
+  std::size_t size = s.Size();
+  scratch.ref_prices.assign(size, std::numeric_limits<SReal>::quiet_NaN());
+  scratch.next_ref.assign(size, -1);
+  SReal* ref_price = scratch.ref_prices.data();
+  int32_t* next_ref = scratch.next_ref.data();
+  {
+    SReal scale = 1.0 / r.price_factor, adjustments = 0;
+    std::size_t m = 0, a = 0;
+    for (std::size_t j = 0; j < size; ++j) {
+      PackedDate date = s.r->closes[j].date;
+      while (m < r.closes.size() && r.closes[m].date < date) ++m;
+      if (m == r.closes.size() || r.closes[m].date != date) continue;
+      while (a < r.adjustments.size() && r.adjustments[a].date <= date)
+        adjustments += AdjustmentAmount(r.adjustments[a++], r);
+      ref_price[j] = r.closes[m].close * scale + adjustments;
+    }
+    int32_t next = -1;
+    for (std::size_t j = size; j-- > 0;) {
+      next_ref[j] = next;
+      if (!std::isnan(ref_price[j])) next = static_cast<int32_t>(j);
+    }
   }
-  next_match.assign(s.Size(), -1);
-  long next = -1;
-  for (std::size_t j = s.Size(); j-- > 0;) {
-    next_match[j] = next;
-    if (ref_index[j] >= 0) next = static_cast<long>(j);
-  }
-  std::vector<Term>& terms = scratch.terms;
-  terms.resize(s.Size());
+  scratch.term_a.resize(size);
+  scratch.term_b.resize(size);
+  scratch.term_used.resize(size);
+  SReal* term_a = scratch.term_a.data();
+  SReal* term_b = scratch.term_b.data();
+  uint8_t* used = scratch.term_used.data();
 
   std::size_t ref_adjust_pos = 0;
   SReal ref_adjust_sum = 0;
@@ -754,28 +759,23 @@ void CorrelationSeries(const Series& s, const Series& ref, long n, Scratch& scra
   SlidingSums<5> sums;
   Rebuilding state;
   auto p_of = [&](long j) { return U(s, j) - state.c; };
-  auto q_of = [&](long j) { return ref[ref_index[static_cast<std::size_t>(j)]].u - state.c_ref; };
-  auto usable = [&](long j) {
-    return ref_index[static_cast<std::size_t>(j)] >= 0 && p_of(j) > 0 && q_of(j) > 0;
-  };
+  auto q_of = [&](long j) { return ref_price[j] - state.c_ref; };
   // whether close j gives a pair, for every close of the window since the last rebuild
   auto mark = [&](long j) {
-    bool used = usable(j);
-    terms[static_cast<std::size_t>(j)].used = used;
-    if (used) latest_usable = j;
+    used[j] = p_of(j) > 0 && q_of(j) > 0;
+    if (used[j]) latest_usable = j;
   };
   auto add = [&](long j) {
-    Term& t = terms[static_cast<std::size_t>(j)];
-    if (!t.used) return;
+    if (!used[j]) return;
     SReal p = p_of(j), q = q_of(j);
-    t.a = (p_of(j + 1) - p) / p;
-    t.b = (q_of(next_match[static_cast<std::size_t>(j)]) - q) / q;
+    SReal a = term_a[j] = (p_of(j + 1) - p) / p;
+    SReal b = term_b[j] = (q_of(next_ref[j]) - q) / q;
     // the products are 0 when both returns are
-    sums.Add({t.a, t.b, t.a * t.a, t.b * t.b, t.a * t.b}, t.a != 0 || t.b != 0);
+    sums.Add({a, b, a * a, b * b, a * b}, a != 0 || b != 0);
   };
   auto remove = [&](long j) {
-    const Term& t = terms[static_cast<std::size_t>(j)];
-    if (t.used) sums.Remove({t.a, t.b, t.a * t.a, t.b * t.b, t.a * t.b}, t.a != 0 || t.b != 0);
+    SReal a = term_a[j], b = term_b[j];
+    if (used[j]) sums.Remove({a, b, a * a, b * b, a * b}, a != 0 || b != 0);
   };
   Walk(s, first, last, values, [&](long k, long slots, float& result) {
     if (slots < n) return false;
@@ -916,10 +916,10 @@ std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, P
   if (window == 0 && kind != kIndicatorDistance) return values;
   if (!Usable(db, security)) return values;
   Scratch& scratch = Workspace();
+  int reference = 0;
   if (kind == kIndicatorCorrelation) {
-    int r = CorrelationReference(db, security);
-    if (!LoadReference(db, security, r)) return values;
-    scratch.ref.Load(db.Record(r), false);
+    reference = CorrelationReference(db, security);
+    if (!LoadReference(db, security, reference)) return values;
   }
   Series& s = scratch.own;
   s.Load(db.Record(security));
@@ -939,10 +939,10 @@ std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, P
       RelativeStrengthSeries(s, n, first, last, values);
       break;
     case kIndicatorVolatility:
-      VolatilitySeries(s, n, scratch.terms, first, last, values);
+      VolatilitySeries(s, n, scratch, first, last, values);
       break;
     case kIndicatorCorrelation:
-      CorrelationSeries(s, scratch.ref, n, scratch, first, last, values);
+      CorrelationSeries(s, db.Record(reference), n, scratch, first, last, values);
       break;
     case kIndicatorStochastic:
       StochasticSeries(s, n, scratch, first, last, values);
