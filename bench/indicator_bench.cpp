@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
                      "/talib_oracle.cjs' --bench " + std::to_string(securities) + " " +
                      std::to_string(closes) + " " + std::to_string(window) + " 2>/dev/null";
   bool has_node = std::system("node --version >/dev/null 2>&1") == 0;
-  bool has_talib = has_node;
+  bool talib_runs = has_node;  // until a run fails
   const int kRounds = 5;
   double ms[7];
   std::fill(std::begin(ms), std::end(ms), 1e300);
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     // as many timed rounds as the TA-Lib side has (it takes the best of three in each run)
     for (int inner = 0; inner < 3; ++inner) ZentarRound(db, securities, window, ms, values);
-    if (has_talib) has_talib = TaLibRound(node, talib);
+    if (talib_runs) talib_runs = TaLibRound(node, talib);
   }
   double total = 0;
   for (int kind = kIndicatorAverages; kind <= kIndicatorMomentum; ++kind) {
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     std::printf("TA-Lib: node is not installed\n");
     return 0;
   }
-  if (!has_talib) {
+  if (talib.empty()) {
     std::printf("TA-Lib: talib-web missing (npm ci in tests/analysis/oracle)\n");
     return 0;
   }
