@@ -56,7 +56,8 @@ struct IndicatorValue {
 // sliding windows. Kind 0 gives the average of `window` alone (as with AverageWindows
 // {window, 0, 0}); kind 5 reads AverageWindows. A stochastic over a range without height
 // repeats the value before it (0 at first), as one result variable passed day by day would.
-// from 0: the first close; to 0: the last close. A window of 0 gives no values.
+// from 0: the first close; to 0: the last close. A window of 0 gives no values. Computed in
+// double precision (for drawing): the values agree with ComputeIndicator's up to rounding.
 std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, PackedDate from,
                                                    PackedDate to, uint16_t window,
                                                    IndicatorKind kind);
