@@ -1,14 +1,20 @@
 // The database files: opening and loading with every consistency check, the allocator of
 // blocks with its gap table, the writers of each kind of block and of the index, closing.
 //
-// Order of writes (so that a program killed between any two writes leaves files that load
-// cleanly and hold every change made before):
-//  (1) A block that moves is written whole and committed at its new place before the index
-//      points to it; the old block is freed only after that.
-//  (2) The gap table is written before the header that counts it, except when only gaps
-//      disappear: then the header goes first, so that a stale entry is never read.
-//  (3) The index file is written in one piece (counts and all pointers) and committed after
-//      the blocks it points to.
+// Order of writes. A process can die between any two writes and inside one (a write of
+// several sectors may land in part: its first sectors, not the rest); a power cut also loses
+// what was not committed. The files then load cleanly and hold every change made before:
+//  (1) Nothing the index or a count shows is ever overwritten. A changed block is written
+//      whole and committed at a new place before the index points to it; the old block is
+//      freed only after that. The one exception is an append: new closes go after the last
+//      one in the block's padding and are committed before the close count that shows them.
+//  (2) A single write that must be atomic lies inside one 512-byte sector: the data header,
+//      a close count, a block pointer of the index. A pointer that would straddle two
+//      sectors is written by replacing the index instead.
+//  (3) The index file is replaced whole (written under a temporary name, committed,
+//      renamed) when its counts change, after the blocks it points to are committed.
+//  (4) The gap table is committed before the header that counts it, and the header never
+//      counts a table that is being written over (it counts no gaps in between).
 // Space freed by a change that did not complete stays unused until the database is
 // rewritten; it is never handed out twice.
 #pragma once
@@ -62,6 +68,8 @@ constexpr int kDbIoError = 14;
 
 
 constexpr const char* kTaskFileName = "ZENTASK.001";
+// The new index is written under this name beside the index and renamed over it.
+constexpr const char* kIndexTempName = "I$$$$$$$.NEU";
 // Said when another copy holds the database's lock.
 constexpr const char* kOtherCopyText = "Ein anderes ZENTAR arbeitet bereits mit dieser Datenbank";
 
@@ -79,6 +87,7 @@ struct DbFiles {
   int64_t written_end = -1;  // header values written last in this run
   int written_gap_count = -1;
   int64_t written_table_end = -1;
+  std::vector<uint8_t> written_table;  // the gap table as last written or read
   int64_t file_size = 0;  // of the data file at load
   int last_error = 0;     // the operating system's error of the allocator's last write
 };
@@ -118,6 +127,9 @@ struct Database {
   bool load_failed = false;
   bool overlap = false;
   bool rewriting = false;  // the whole database is being rewritten
+  // A series was found damaged (dates not valid or not ascending) since the load: it stays
+  // on disk as it is, and a batch run ends with an error.
+  bool damaged_series = false;
   // Named after an IO error's number when a write fails (the load's own writes).
   std::string write_context;
   // Debug builds check every invariant after each write of a block or the index (tests).
@@ -165,14 +177,18 @@ std::vector<uint8_t> GroupBlockBytes(const Database& db);
 std::vector<uint8_t> DepotBlockBytes(const DepotRecord& d);
 bool WriteSecurity(Database& db, int i, bool prices_only, bool release);
 // Writes several securities with one commit per step instead of several per security: the
-// new places of the blocks that change size (gap table committed), all blocks (committed),
-// the index pointers (committed), the old blocks freed (gap table committed). At every step
-// the files on disk are a sound database. False when one of them could not be written.
+// new places of the blocks that move (gap table committed), the new blocks and appended
+// closes (committed), the counts of the appends (committed), the index pointers (committed),
+// the old blocks freed (gap table committed). At every step the files on disk are a sound
+// database. False when one of them could not be written.
 bool WriteSecurities(Database& db, const std::vector<int>& list, bool release);
 bool WriteDepot(Database& db, int j, bool holdings_only, bool release);
 bool WriteSectorBlock(Database& db);
 bool WriteGroupBlock(Database& db, bool release);
 void WriteIndex(Database& db, int from);
+// Writes the whole index under a temporary name, commits it and renames it over the index;
+// 0 or the operating system's error (the old index is then unchanged).
+int WriteIndexFile(Database& db);
 // Writes one 6-byte block pointer into the index file at the offset and commits it.
 void WritePointer(Database& db, int64_t at, const BlockPointer& p);
 void WritePointers(Database& db, const std::vector<std::pair<int64_t, BlockPointer>>& pointers);

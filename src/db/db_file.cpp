@@ -59,10 +59,33 @@ void DropUnsynced() {
   g_unsynced.clear();
 }
 
-// Counts a change; returns an errno value when the plan says it fails.
-int CountChange() {
+ssize_t RawWrite(const DbFile& f, const void* buf, std::size_t n, int64_t pos) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = pwrite(f.fd, static_cast<const char*>(buf) + done, n - done,
+                       pos + static_cast<int64_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += static_cast<std::size_t>(r);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Counts a change; returns an errno value when the plan says it fails. A write passes its
+// file and bytes, so that a stop inside it can leave its first bytes behind.
+int CountChange(ChangeSpan span = {}, const DbFile* f = nullptr, const void* buf = nullptr) {
   ++g_fault_plan.changes;
+  if (g_fault_plan.journal) g_fault_plan.journal->push_back(span);
   if (g_fault_plan.changes == g_fault_plan.crash_at) {
+    int64_t part = g_fault_plan.tear_after;
+    if (f && part > 0 && part < span.len) {
+      NoteUnsynced(*f, span.pos, span.pos + part);
+      if (RawWrite(*f, buf, static_cast<std::size_t>(part), span.pos) < 0) {
+        // the test sees what landed
+      }
+    }
     DropUnsynced();
     throw SimulatedCrash();
   }
@@ -115,19 +138,9 @@ int ReadAt(const DbFile& f, int64_t pos, void* buf, std::size_t n, std::size_t* 
 
 int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n) {
   if (f.read_only) return EBADF;
-  if (int e = CountChange()) return e;
+  if (int e = CountChange({pos, static_cast<int64_t>(n)}, &f, buf)) return e;
   NoteUnsynced(f, pos, pos + static_cast<int64_t>(n));
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t r = pwrite(f.fd, static_cast<const char*>(buf) + done, n - done,
-                       pos + static_cast<int64_t>(done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(r);
-  }
-  return 0;
+  return RawWrite(f, buf, n, pos) < 0 ? errno : 0;
 }
 
 int TruncateDbFile(DbFile& f, int64_t size) {

@@ -5,18 +5,30 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zentar {
+
+// Where a counted change wrote: pos and length of a write, length 0 for a truncation, a
+// commit or a rename.
+struct ChangeSpan {
+  int64_t pos = 0;
+  int64_t len = 0;
+};
 
 // A change of a file (write, truncate, commit) that the fault plan counts.
 struct FaultPlan {
   long crash_at = -1;  // the change with this number (1-based) does not happen: SimulatedCrash
+  // When the change stopped at is a write, its first tear_after bytes land before the stop,
+  // as when a process dies inside a write of several sectors.
+  int64_t tear_after = -1;
   long fail_at = -1;   // the change with this number fails with EIO
   long changes = 0;    // changes made so far
   int64_t fail_read_at = -1;  // a read that starts at this position fails with EIO
   // At the stop, every write and truncation not yet committed with a sync is undone, as a
   // power cut would lose it.
   bool drop_unsynced = false;
+  std::vector<ChangeSpan>* journal = nullptr;  // when set, every counted change is noted here
 };
 extern FaultPlan g_fault_plan;
 // Forgets the changes noted for drop_unsynced (a test starting afresh).

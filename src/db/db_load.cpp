@@ -275,6 +275,8 @@ bool ReadSecurity(Database& db, RegionList& list, int i, BlockPointer ptr) {
   if (!buf.empty() || ptr.len == 0) {  // nothing at all to read lies beyond the file's end
     ByteReader rd{buf.data(), buf.size()};
     ParseSecurity(db, i, rd, r, write_back);
+    if (!rd.overrun && r.version == kBlockVersion && r.price_offset >= 4)
+      r.disk_head_print = BytesFingerprint(buf.data(), r.price_offset - 4u);
     if (rd.overrun) {
       Report(db, Cp("Versuch, über Blockende hinauszulesen!"_cp));
       db.load_failed = true;
@@ -444,23 +446,10 @@ void CheckTaskFile(Database& db) {
 void CreateNewDatabase(Database& db, bool& ok) {
   // The empty index is made under a temporary name and renamed into place: an index file
   // that exists always holds at least its counts.
-  std::string path = DbPath(db, db.settings.index_name);
-  std::string temp = DirectoryOf(path) + "I$$$$$$$.NEU";
-  std::remove(temp.c_str());
   db.catalogue.sector_block = {};
   db.catalogue.group_block = {};
   db.catalogue.has_group_block = false;
-  int e = OpenDbFile(db.files.index, temp, true, true);
-  if (e == 0) {
-    db.files.index.path = temp;
-    WriteIndex(db, 1);
-    e = RenameDbFile(temp, path);
-    if (e == 0) SyncDirectory(DirectoryOf(path));
-    db.files.index.path = path;
-  }
-  if (e) {
-    CloseDbFile(db.files.index);
-    std::remove(temp.c_str());
+  if (int e = WriteIndexFile(db)) {
     LoadIoError(db, e, db.settings.index_name + " konnte nicht erstellt werden");
     ok = false;
     return;
@@ -520,6 +509,7 @@ int OpenDataFile(Database& db) {
   db.files.written_end = db.files.end_of_data;
   db.files.written_gap_count = count;
   db.files.written_table_end = -1;
+  db.files.written_table.clear();
   int64_t size = DbFileSize(db.files.data);
   // no data lives outside the file
   if (db.files.end_of_data < kDataHeaderSize || db.files.end_of_data > size)
@@ -552,6 +542,7 @@ int OpenDataFile(Database& db) {
     db.files.gaps.push_back(g);
   }
   db.files.written_table_end = db.files.end_of_data + static_cast<int64_t>(table.size());
+  db.files.written_table = std::move(table);
   return kDbOk;
 }
 

@@ -110,6 +110,42 @@ std::vector<uint8_t> SecurityBlockBytes(const Database& db, const SecurityRecord
   return w.bytes;
 }
 
+namespace {
+
+uint64_t ClosesPrint(const std::vector<PriceEntry>& closes, std::size_t n) {
+  ByteWriter w;
+  w.bytes.reserve(n * kCloseEntrySize);
+  for (std::size_t k = 0; k < n; ++k) {
+    w.U16(closes[k].date);
+    w.U16(closes[k].close);
+  }
+  return BytesFingerprint(w.bytes.data(), w.bytes.size());
+}
+
+bool ValidDate(PackedDate d) {
+  int day = d & 0x1F, month = (d >> 5) & 0x0F;
+  return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+}
+
+// Dates that are all valid and strictly ascending, as every writer keeps them.
+template <typename Entry>
+bool DatesInOrder(const std::vector<Entry>& entries) {
+  for (std::size_t k = 0; k < entries.size(); ++k)
+    if (!ValidDate(entries[k].date) || (k > 0 && entries[k].date <= entries[k - 1].date))
+      return false;
+  return true;
+}
+
+// Notes that the block on disk now holds the record's head and series as they are.
+void NoteOnDisk(SecurityRecord& r, const uint8_t* head, std::size_t head_size) {
+  r.disk_close_count = static_cast<uint16_t>(r.closes.size());
+  r.disk_extended_count = static_cast<uint16_t>(r.extended.size());
+  r.disk_head_print = BytesFingerprint(head, head_size);
+  r.disk_closes_print = ClosesPrint(r.closes, r.closes.size());
+}
+
+}  // namespace
+
 bool LoadPrices(Database& db, int i) {
   SecurityRecord& r = db.Record(i);
   if (r.series_loaded) return true;
@@ -137,6 +173,18 @@ bool LoadPrices(Database& db, int i) {
     e.low = rd.U16();
     e.volume = static_cast<int32_t>(rd.U32());
   }
+  if (!DatesInOrder(r.closes) || !DatesInOrder(r.extended)) {
+    // a damaged series is shown to nobody and never written over: the rewrite keeps it
+    r.closes.clear();
+    r.extended.clear();
+    r.series_unreadable = true;
+    db.damaged_series = true;
+    DbReport(db, std::string("Fehlerhafte Kursdaten bei "_cp) + r.name, kHelpLoadError);
+    return false;
+  }
+  r.disk_close_count = r.close_count;
+  r.disk_extended_count = r.extended_count;
+  r.disk_closes_print = BytesFingerprint(buf.data(), kCloseEntrySize * std::size_t{r.close_count});
   r.series_loaded = true;
   return true;
 }
@@ -154,32 +202,37 @@ void UnloadPrices(Database& db, int i) {
   r.series_loaded = false;
 }
 
-bool WriteSecurity(Database& db, int i, bool prices_only, bool release) {
-  if (RefuseReadOnly(db)) return false;
-  SecurityRecord& r = db.Record(i);
-  if (!LoadPrices(db, i)) return false;  // a series that could not be read is never replaced
-  r.close_count = static_cast<uint16_t>(r.closes.size());
-  r.extended_count = static_cast<uint16_t>(r.extended.size());
-  int64_t content = SecurityContentSize(r, db);
-  uint16_t head_size = static_cast<uint16_t>(content - 4 - kCloseEntrySize * r.close_count -
-                                             kExtendedEntrySize * r.extended_count);
-  bool in_place = RoundedBlockLength(static_cast<int32_t>(content)) == r.block_len;
-  if (!prices_only || !in_place || r.head_changed || r.version != kBlockVersion ||
-      r.price_offset != head_size + 4)
-    return WriteSecurities(db, {i}, release);
-  // only the prices changed and the block keeps its size: the series alone is written
-  std::vector<uint8_t> bytes = SecurityBlockBytes(db, r);
-  std::size_t from = head_size;
-  CheckWrite(db, WriteAt(db.files.data, r.block_pos + static_cast<int64_t>(from), bytes.data() + from,
-                         bytes.size() - from));
-  CheckWrite(db, SyncDbFile(db.files.data));
-  r.modified = false;
-  r.kept_pointer = false;
-  if (release) UnloadPrices(db, i);
-  DebugCheckInvariants(db);
-  return true;
+bool WriteSecurity(Database& db, int i, bool /*prices_only*/, bool release) {
+  return WriteSecurities(db, {i}, release);
 }
 
+namespace {
+
+// Where the close count of a block lies when the series can be appended in place: the
+// block has room, its head and the closes it holds are what memory holds, no extended
+// entries follow the closes, and the two bytes of the count lie in one sector (a write that
+// is cut short never leaves half a count). -1 otherwise.
+int64_t AppendCountPosition(const Database& db, const SecurityRecord& r, const std::vector<uint8_t>& bytes,
+                            int64_t head_size) {
+  if (r.kept_pointer || r.block_len == 0 || r.version != kBlockVersion ||
+      static_cast<int64_t>(r.block_len) != static_cast<int64_t>(bytes.size()) ||
+      r.price_offset != head_size + 4 || r.disk_extended_count != 0 || !r.extended.empty() ||
+      r.closes.size() < r.disk_close_count)
+    return -1;
+  int64_t at = r.block_pos + head_size;
+  if (at % 512 == 511) return -1;
+  if (BytesFingerprint(bytes.data(), static_cast<std::size_t>(head_size)) != r.disk_head_print ||
+      ClosesPrint(r.closes, r.disk_close_count) != r.disk_closes_print)
+    return -1;
+  (void)db;
+  return at;
+}
+
+}  // namespace
+
+// Each security is either appended in place (new closes after the old ones, then the count
+// that shows them) or written whole at a new place that the index then points to; a block
+// is never overwritten where the index or a count can see it.
 bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
   if (list.empty()) return true;
   if (RefuseReadOnly(db)) return false;
@@ -187,6 +240,8 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
     int i;
     BlockPointer old, now;
     uint16_t head_size;
+    int64_t count_at = -1;  // appended in place: where the close count goes
+    std::vector<uint8_t> bytes;
   };
   std::vector<Job> jobs;
   bool moved = false;
@@ -203,29 +258,51 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
     }
     Job job{i, {r.block_pos, r.block_len}, {r.block_pos, r.block_len},
             static_cast<uint16_t>(content - 4 - kCloseEntrySize * r.close_count -
-                                  kExtendedEntrySize * r.extended_count)};
-    if (len != r.block_len) {
+                                  kExtendedEntrySize * r.extended_count),
+            -1, SecurityBlockBytes(db, r)};
+    job.count_at = AppendCountPosition(db, r, job.bytes, job.head_size);
+    if (job.count_at < 0) {
       int64_t pos = 0;
       int code = ReserveBlock(db.files, len, pos);
       if (code) ReportDbError(db, code, true, db.files.last_error);
       job.now = {pos, static_cast<uint16_t>(len)};
       moved = true;
     }
-    jobs.push_back(job);
+    jobs.push_back(std::move(job));
   }
   // the new places first: a crash from here on finds them taken, never the old table overrun
   if (moved) {
     int code = CommitGaps(db.files);
     if (code) ReportDbError(db, code, true, db.files.last_error);
   }
+  // the bytes no count or pointer shows yet: new blocks whole, appended closes
+  bool counts = false, written = false;
   for (const Job& job : jobs) {
-    std::vector<uint8_t> bytes = SecurityBlockBytes(db, db.Record(job.i));
-    CheckWrite(db, WriteAt(db.files.data, job.now.pos, bytes.data(), bytes.size()));
+    const SecurityRecord& r = db.Record(job.i);
+    if (job.count_at < 0) {
+      CheckWrite(db, WriteAt(db.files.data, job.now.pos, job.bytes.data(), job.bytes.size()));
+      written = true;
+    } else if (r.closes.size() > r.disk_close_count) {
+      std::size_t from = job.head_size + 4u + kCloseEntrySize * std::size_t{r.disk_close_count};
+      std::size_t to = job.head_size + 4u + kCloseEntrySize * r.closes.size();
+      CheckWrite(db, WriteAt(db.files.data, job.now.pos + static_cast<int64_t>(from),
+                             job.bytes.data() + from, to - from));
+      written = counts = true;
+    }
   }
-  CheckWrite(db, SyncDbFile(db.files.data));
+  if (written) CheckWrite(db, SyncDbFile(db.files.data));
+  // then the counts that show the appended closes
+  if (counts) {
+    for (const Job& job : jobs) {
+      const SecurityRecord& r = db.Record(job.i);
+      if (job.count_at < 0 || r.closes.size() == r.disk_close_count) continue;
+      CheckWrite(db, WriteAt(db.files.data, job.count_at, job.bytes.data() + job.head_size, 2));
+    }
+    CheckWrite(db, SyncDbFile(db.files.data));
+  }
   std::vector<std::pair<int64_t, BlockPointer>> pointers;
   for (const Job& job : jobs) {
-    if (job.now.pos == job.old.pos && job.now.len == job.old.len) continue;
+    if (job.count_at >= 0) continue;
     SecurityRecord& r = db.Record(job.i);
     r.block_pos = job.now.pos;
     r.block_len = job.now.len;
@@ -235,7 +312,7 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
   if (!pointers.empty()) {
     WritePointers(db, pointers);
     for (const Job& job : jobs) {
-      if (job.now.pos == job.old.pos || job.old.len == 0) continue;
+      if (job.count_at >= 0 || job.old.len == 0) continue;
       int code = ReleaseBlock(db.files, job.old.pos, job.old.len);
       if (code) ReportDbError(db, code, true, db.files.last_error);
     }
@@ -249,6 +326,7 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
     r.modified = false;
     r.head_changed = false;
     r.kept_pointer = false;
+    NoteOnDisk(r, job.bytes.data(), job.head_size);
     if (release) UnloadPrices(db, job.i);
   }
   DebugCheckInvariants(db);
@@ -317,19 +395,13 @@ bool WriteDepot(Database& db, int j, bool holdings_only, bool release) {
                                           d.texts[2].size() + d.fixed.size() + 2);
   int64_t len = static_cast<int64_t>(w.bytes.size());
   if (len > kMaxBlockLength) return false;
-  if (len != d.block.len) {
-    MoveBlock(db, d.block, w.bytes, [&] {
-      d.kept_pointer = false;
-      WritePointer(db, kIndexHeadSize + kPointerSize * static_cast<int64_t>(db.Count() + j - 1),
-                   d.block);
-    });
-  } else {
-    // a block of an older version has another head: it is written whole
-    std::size_t from = holdings_only && d.version == 2 ? offset - 2u : 0;
-    CheckWrite(db, WriteAt(db.files.data, d.block.pos + static_cast<int64_t>(from), w.bytes.data() + from,
-                           w.bytes.size() - from));
-    CheckWrite(db, SyncDbFile(db.files.data));
-  }
+  // a new place even at the same size: a block the index shows is never overwritten
+  (void)holdings_only;
+  MoveBlock(db, d.block, w.bytes, [&] {
+    d.kept_pointer = false;
+    WritePointer(db, kIndexHeadSize + kPointerSize * static_cast<int64_t>(db.Count() + j - 1),
+                 d.block);
+  });
   d.version = 2;
   d.holdings_offset = offset;
   if (release) {

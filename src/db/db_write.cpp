@@ -12,8 +12,6 @@
 
 namespace zentar {
 
-namespace {}  // namespace
-
 int DbCodeOfError(int e) {
   switch (e) {
     case 0:
@@ -39,8 +37,6 @@ int DbCodeOfError(int e) {
   }
 }
 
-namespace {}  // namespace
-
 // A write error: the change cannot be recorded, so the program ends.
 void CheckWrite(Database& db, int e) {
   if (e) ReportDbError(db, DbCodeOfError(e), true, e);
@@ -64,23 +60,41 @@ std::vector<uint8_t> HeaderBytes(const DbFiles& db) {
   return DataHeaderBytes(db.end_of_data, static_cast<int>(db.gaps.size()));
 }
 
-// Writes the header and the gap table in the order that keeps the file loadable at every
-// step, truncates a shrunk table and commits.
+// Writes the gap table and the header that counts it. The header (one sector) is the switch:
+// the table it counts is never written over. When the new table would cover the old one,
+// the header first counts no gaps (their space stays unused until the table is back), then
+// the table is written and committed, then the header that counts it.
 int WriteGapState(DbFiles& db) {
   std::vector<uint8_t> table = GapTableBytes(db);
-  std::vector<uint8_t> header = HeaderBytes(db);
-  bool header_changed =
-      db.written_end != db.end_of_data || db.written_gap_count != static_cast<int>(db.gaps.size());
-  bool header_first =
-      db.written_end == db.end_of_data && static_cast<int>(db.gaps.size()) < db.written_gap_count;
+  int count = static_cast<int>(db.gaps.size());
+  bool header_changed = db.written_end != db.end_of_data || db.written_gap_count != count;
+  bool table_changed = header_changed || table != db.written_table;
+  if (!table_changed) return 0;
+  int64_t old_from = db.written_end,
+          old_to = db.written_end + kGapEntrySize * static_cast<int64_t>(std::max(db.written_gap_count, 0));
+  int64_t new_from = db.end_of_data, new_to = db.end_of_data + static_cast<int64_t>(table.size());
+  bool covers = db.written_gap_count > 0 && !table.empty() && new_from < old_to && old_from < new_to;
   int e = 0;
-  if (header_first && header_changed) e = WriteAt(db.data, 0, header.data(), header.size());
-  if (!e && !table.empty()) e = WriteAt(db.data, db.end_of_data, table.data(), table.size());
-  if (!e && !header_first && header_changed) e = WriteAt(db.data, 0, header.data(), header.size());
+  if (covers) {
+    std::vector<uint8_t> none = DataHeaderBytes(db.written_end, 0);
+    e = WriteAt(db.data, 0, none.data(), none.size());
+    if (!e) e = SyncDbFile(db.data);
+    if (e) return e;
+    db.written_gap_count = 0;
+    db.written_table.clear();
+  }
+  if (!table.empty()) {
+    e = WriteAt(db.data, db.end_of_data, table.data(), table.size());
+    if (!e) e = SyncDbFile(db.data);
+    if (e) return e;
+  }
+  std::vector<uint8_t> header = HeaderBytes(db);
+  e = WriteAt(db.data, 0, header.data(), header.size());
   if (e) return e;
   db.written_end = db.end_of_data;
-  db.written_gap_count = static_cast<int>(db.gaps.size());
-  int64_t table_end = db.end_of_data + static_cast<int64_t>(table.size());
+  db.written_gap_count = count;
+  db.written_table = std::move(table);
+  int64_t table_end = new_to;
   if (db.written_table_end < 0 || table_end < db.written_table_end) {
     if (int t = TruncateDbFile(db.data, table_end)) return t;
   }
@@ -92,6 +106,13 @@ int64_t FreeDiskSpace(const DbFiles& db) {
   struct statvfs st;
   if (fstatvfs(db.data.fd, &st) != 0) return INT64_MAX;
   return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
+// Whether the block on disk holds these bytes already (then it needs no write).
+bool HoldsBytes(const Database& db, const BlockPointer& block, const std::vector<uint8_t>& bytes) {
+  if (block.len == 0 || block.len != bytes.size()) return false;
+  std::vector<uint8_t> now(bytes.size());
+  return ReadAt(db.files.data, block.pos, now.data(), now.size()) == 0 && now == bytes;
 }
 
 void PutPointer(ByteWriter& w, const BlockPointer& p) {
@@ -260,7 +281,14 @@ void WritePointer(Database& db, int64_t at, const BlockPointer& p) {
   WritePointers(db, {{at, p}});
 }
 
+// Pointers that each lie in one sector are written where they are (a sector is written
+// whole or not at all); when one would straddle two sectors the index is replaced whole.
 void WritePointers(Database& db, const std::vector<std::pair<int64_t, BlockPointer>>& pointers) {
+  for (const auto& [at, p] : pointers)
+    if (at / 512 != (at + kPointerSize - 1) / 512) {
+      WriteIndex(db, 0);
+      return;
+    }
   for (const auto& [at, p] : pointers) {
     ByteWriter w;
     PutPointer(w, p);
@@ -279,7 +307,7 @@ BlockPointer IndexPointerOf(const SecurityRecord& r) {
                         : BlockPointer{r.block_pos, r.block_len};
 }
 
-void WriteIndex(Database& db, int /*from*/) {
+int WriteIndexFile(Database& db) {
   ByteWriter w;
   w.U16(static_cast<uint16_t>(db.catalogue.securities.size()));
   w.U16(static_cast<uint16_t>(db.catalogue.depots.size()));
@@ -289,9 +317,34 @@ void WriteIndex(Database& db, int /*from*/) {
     PutPointer(w, d.kept_pointer ? d.index_pointer : d.block);
   PutPointer(w, db.catalogue.sector_block);
   PutPointer(w, db.catalogue.group_block);
-  Check(db, WriteAt(db.files.index, 0, w.bytes.data(), w.bytes.size()));
-  Check(db, TruncateDbFile(db.files.index, static_cast<int64_t>(w.bytes.size())));
-  Check(db, SyncDbFile(db.files.index));
+  std::string path = DbPath(db, db.settings.index_name);
+  std::string temp = DirectoryOf(path) + kIndexTempName;
+  std::remove(temp.c_str());
+  DbFile f;
+  int e = OpenDbFile(f, temp, true, true);
+  if (e) return e;
+  try {
+    e = WriteAt(f, 0, w.bytes.data(), w.bytes.size());
+    if (!e) e = SyncDbFile(f);
+    if (!e) e = RenameDbFile(temp, path);
+  } catch (...) {  // a test's simulated stop: the files stay as they are
+    CloseDbFile(f);
+    throw;
+  }
+  if (e) {
+    CloseDbFile(f);
+    std::remove(temp.c_str());
+    return e;
+  }
+  SyncDirectory(DirectoryOf(path));
+  CloseDbFile(db.files.index);
+  f.path = path;
+  db.files.index = f;
+  return 0;
+}
+
+void WriteIndex(Database& db, int /*from*/) {
+  Check(db, WriteIndexFile(db));
   DebugCheckInvariants(db);
 }
 
@@ -321,18 +374,15 @@ bool WriteSectorBlock(Database& db) {
   w.bytes = SectorBlockBytes(db);
   int64_t len = static_cast<int64_t>(w.bytes.size());
   if (len > kMaxBlockLength) return false;  // the callers check their limits first
-  if (len != db.catalogue.sector_block.len) {
-    if (db.rewriting) {
-      db.env.report("Error 15", kHelpLoadError);
-      return false;
-    }
+  if (len != db.catalogue.sector_block.len && db.rewriting) {
+    db.env.report("Error 15", kHelpLoadError);
+    return false;
+  }
+  // a new place even at the same size: the names the index shows are never overwritten
+  if (!HoldsBytes(db, db.catalogue.sector_block, w.bytes))
     MoveBlock(db, db.catalogue.sector_block, w.bytes, [&] {
       WritePointer(db, SectorPointerOffset(db), db.catalogue.sector_block);
     });
-  } else {
-    Check(db, WriteAt(db.files.data, db.catalogue.sector_block.pos, w.bytes.data(), w.bytes.size()));
-    Check(db, SyncDbFile(db.files.data));
-  }
   // the count of sectors, once the names it counts are in place
   ByteWriter count;
   count.U16(static_cast<uint16_t>(db.catalogue.sectors.size()));
@@ -350,18 +400,15 @@ bool WriteGroupBlock(Database& db, bool release) {
     db.env.report("Maximale Anzahl der Gruppen erreicht", kHelpGeneral);
     return false;
   }
-  if (len != db.catalogue.group_block.len || !db.catalogue.has_group_block) {
-    if (db.rewriting && db.catalogue.has_group_block) {
-      db.env.report("Error 16", kHelpLoadError);
-      return false;
-    }
+  if (len != db.catalogue.group_block.len && db.rewriting && db.catalogue.has_group_block) {
+    db.env.report("Error 16", kHelpLoadError);
+    return false;
+  }
+  if (!db.catalogue.has_group_block || !HoldsBytes(db, db.catalogue.group_block, w.bytes)) {
     db.catalogue.has_group_block = true;
     MoveBlock(db, db.catalogue.group_block, w.bytes, [&] {
       WritePointer(db, SectorPointerOffset(db) + kPointerSize, db.catalogue.group_block);
     });
-  } else {
-    Check(db, WriteAt(db.files.data, db.catalogue.group_block.pos, w.bytes.data(), w.bytes.size()));
-    Check(db, SyncDbFile(db.files.data));
   }
   if (release) {
     db.catalogue.groups.clear();

@@ -155,6 +155,22 @@ struct ByteReader {
   }
 };
 
+// A 64-bit fingerprint of bytes, for telling whether what a block holds on disk is still what
+// memory holds (not a checksum the files carry).
+inline uint64_t BytesFingerprint(const uint8_t* p, std::size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + k, 8);
+    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  for (; k < n; ++k) h = (h ^ p[k]) * 0x100000001B3ull;
+  h ^= h >> 29;
+  return h * 0xC4CEB9FE1A85EC53ull;
+}
+
 // The 6-byte real of adjustment amounts: byte 0 the exponent biased by 129 (0: the value 0),
 // bytes 1..5 the mantissa below an implied leading 1, low byte first, the top bit of byte 5
 // the sign.

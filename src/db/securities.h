@@ -88,6 +88,10 @@ struct SecurityRecord {
   std::vector<PriceEntry> closes;
   std::vector<ExtendedPriceEntry> extended;
   uint16_t price_offset = 0;  // offset of the first close entry in the block
+  // What the block on disk holds, so that new closes can be appended in place: the counts
+  // and fingerprints of the head (the bytes before the counts) and of the close entries.
+  uint16_t disk_close_count = 0, disk_extended_count = 0;
+  uint64_t disk_head_print = 0, disk_closes_print = 0;
   SecurityType type = kTypeShare;
   ShareData share;
   OptionData option;

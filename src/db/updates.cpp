@@ -398,6 +398,7 @@ bool AdoptNewFiles(Database& db, DbFile& data, const NewLayout& at) {
   db.files.written_end = at.end;
   db.files.written_gap_count = 0;
   db.files.written_table_end = at.end;
+  db.files.written_table.clear();
   return true;
 }
 

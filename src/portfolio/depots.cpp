@@ -163,32 +163,27 @@ int PlaceFor(const Database& db, std::string_view number, int skip) {
   return n + 1;
 }
 
-// Writes the depot's block anew (at a new place when its size changed) and then the whole
+// Writes the depot's block anew at a new place and then the whole
 // index, for changes that move depots in the table: the index never points to a block that
 // is not complete, and a freed block is no longer in the index.
 void WriteBlockAndIndex(Database& db, int j) {
   DepotRecord& d = Record(db, j);
   std::vector<uint8_t> bytes = DepotBlockBytes(d);
   BlockPointer old = d.kept_pointer ? BlockPointer{} : d.block;
-  if (static_cast<int64_t>(bytes.size()) == d.block.len && !d.kept_pointer) {
-    CheckWrite(db, WriteAt(db.files.data, d.block.pos, bytes.data(), bytes.size()));
-    CheckWrite(db, SyncDbFile(db.files.data));
-    old = {};
-  } else {
-    int64_t pos = 0;
-    int code = AllocateBlock(db.files, static_cast<int64_t>(bytes.size()), pos);
-    if (code) ReportDbError(db, code, true, db.files.last_error);
-    CheckWrite(db, WriteAt(db.files.data, pos, bytes.data(), bytes.size()));
-    CheckWrite(db, SyncDbFile(db.files.data));
-    d.block = {pos, static_cast<uint16_t>(bytes.size())};
-    d.kept_pointer = false;
-  }
+  // always a new place: the block the index shows stays whole until the index is replaced
+  int64_t pos = 0;
+  int code = AllocateBlock(db.files, static_cast<int64_t>(bytes.size()), pos);
+  if (code) ReportDbError(db, code, true, db.files.last_error);
+  CheckWrite(db, WriteAt(db.files.data, pos, bytes.data(), bytes.size()));
+  CheckWrite(db, SyncDbFile(db.files.data));
+  d.block = {pos, static_cast<uint16_t>(bytes.size())};
+  d.kept_pointer = false;
   d.version = 2;
   d.holdings_offset = static_cast<uint16_t>(4 + d.texts[0].size() + d.texts[1].size() +
                                             d.texts[2].size() + kDepotFixedSize + 2);
   WriteIndex(db, 1);
   if (old.len) {
-    int code = FreeBlock(db.files, old.pos, old.len);
+    code = FreeBlock(db.files, old.pos, old.len);
     if (code) ReportDbError(db, code, true, db.files.last_error);
   }
   DebugCheckInvariants(db);

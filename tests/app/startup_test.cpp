@@ -130,7 +130,10 @@ TEST_F(AppTest, TitleScreenWaitsInteractivelyButNotInABatchRun) {
 TEST_F(AppTest, LoadFailureAsksWhetherToGoOn) {
   MakeDatabase();
   std::string data = Read("ZENTAR.DAT");
-  data[210] = 6;  // the security block claims version 6
+  std::string index = Read("ZENTAR.IDX");
+  auto byte = [&](int k) { return static_cast<uint8_t>(index[static_cast<std::size_t>(k)]); };
+  std::size_t block = byte(6) | byte(7) << 8 | byte(8) << 16;  // the first security's block
+  data[block] = 6;  // the security block claims version 6
   Write("ZENTAR.DAT", data);
   f.keys.Add(InputEvent::Char(13));  // "Version falsch bei Nr. 1"
   f.keys.Add(InputEvent::Char(13));  // "Fehler beim Einlesen der Datenbank aufgetreten"

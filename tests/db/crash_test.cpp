@@ -32,6 +32,9 @@ State Snapshot(Database& db) {
     auto& bytes = s["depot " + d.number];
     for (uint8_t b : EncodeDepotBlock(d)) bytes.push_back({b, 0});
   }
+  auto& sectors = s["sectors"];
+  for (const std::string& name : db.catalogue.sectors)
+    for (char c : name) sectors.push_back({static_cast<uint8_t>(c), 0});
   return s;
 }
 
@@ -92,6 +95,22 @@ void RunSequence(Database& db, std::vector<State>& states) {
   WriteBackAll(db);
   g_batch_step = states.size();
   done();
+  // a long series: its writes span several sectors of the file
+  StoreDays(db, "DDD", 20, 400, 30);
+  done();
+  StoreDays(db, "DDD", 420, 3, 40);  // appended where its block has room
+  done();
+  {  // a close inside the series changed, as the price editor does
+    int i = IndexOf(db, "DDD");
+    LoadPrices(db, i);
+    db.Record(i).closes[200].close = 77;
+    db.Record(i).modified = true;
+    WriteBackPrices(db, i);
+  }
+  done();
+  db.catalogue.sectors[0] = "Bahnen";  // the block keeps its size
+  WriteSectorBlock(db);
+  done();
   // depots: created, grown into a bigger block, renamed (moving in the table), removed
   CreateDepot(db, "200");
   done();
@@ -100,7 +119,10 @@ void RunSequence(Database& db, std::vector<State>& states) {
   Depot d = ReadDepot(db, 2);
   d.password_digest = PasswordDigest("X");
   d.accounts = {{"Giro", 10}};
-  d.holdings.push_back({5, 1, std::vector<TradeEntry>(4, TradeEntry{kPurchase, 5, 1000, 0, 1, 1, 0, 0, 0, 0})});
+  d.holdings.push_back({5, 1, std::vector<TradeEntry>(24, TradeEntry{kPurchase, 5, 1000, 0, 1, 1, 0, 0, 0, 0})});
+  StoreDepot(db, 2, d);
+  done();
+  d.accounts[0].balance = 20;  // the block keeps its size
   StoreDepot(db, 2, d);
   done();
   int j = 1;
@@ -111,7 +133,8 @@ void RunSequence(Database& db, std::vector<State>& states) {
 }
 
 // Each stop once with the files as the program left them, once as after a power cut, which
-// loses every write not committed with a sync.
+// loses every write not committed with a sync. A stop inside a write of several sectors is
+// tried at every sector boundary: the write's first bytes landed, the rest did not.
 class CrashTest : public testing::DbTest, public ::testing::WithParamInterface<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Stops, CrashTest, ::testing::Values(false, true),
@@ -119,14 +142,29 @@ INSTANTIATE_TEST_SUITE_P(Stops, CrashTest, ::testing::Values(false, true),
 
 TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
   std::vector<State> states;
+  std::vector<ChangeSpan> spans;
+  g_fault_plan.journal = &spans;
   ASSERT_TRUE(LoadDatabase(db, false));
   RunSequence(db, states);
+  g_fault_plan.journal = nullptr;
   long total = g_fault_plan.changes;
+  ASSERT_EQ(static_cast<long>(spans.size()), total);
   ASSERT_GT(total, 50);
   const State final_state = states.back();
   CloseDatabase(db);
 
+  std::vector<std::pair<long, int64_t>> stops;  // change, bytes of it that land (-1: none)
   for (long k = 1; k <= total; ++k) {
+    stops.push_back({k, -1});
+    const ChangeSpan& w = spans[static_cast<std::size_t>(k - 1)];
+    for (int64_t b = (w.pos / 512 + 1) * 512; b < w.pos + w.len; b += 512)
+      stops.push_back({k, b - w.pos});
+  }
+  ASSERT_GT(stops.size(), static_cast<std::size_t>(total) + 10);  // the sequence tears writes
+
+  for (auto [k, tear] : stops) {
+    std::string where = "stop before change " + std::to_string(k) +
+                        (tear > 0 ? " after " + std::to_string(tear) + " bytes of it" : "");
     for (const char* f :
          {"ZENTAR.DAT", "ZENTAR.IDX", "ZENTASK.001", "D$$$$$$$.DA$", "I$$$$$$$.ID$"})
       std::filesystem::remove(f);
@@ -134,6 +172,7 @@ TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
     g_fault_plan = {};
     ForgetUnsyncedChanges();
     g_fault_plan.crash_at = k;
+    g_fault_plan.tear_after = tear;
     g_fault_plan.drop_unsynced = GetParam();
     std::vector<State> reached;
     bool crashed = false;
@@ -143,17 +182,16 @@ TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
     } catch (const SimulatedCrash&) {
       crashed = true;
     }
-    ASSERT_TRUE(crashed) << k;
+    ASSERT_TRUE(crashed) << where;
     g_fault_plan = {};
     reports.clear();
-    ASSERT_TRUE(Reload()) << "stop before change " << k << ": "
-                          << (reports.empty() ? "" : reports[0]);
+    ASSERT_TRUE(Reload()) << where << ": " << (reports.empty() ? "" : reports[0]);
     for (const std::string& r : reports) {
-      EXPECT_NE(r.rfind("Inkonsistenz", 0), 0u) << "stop before change " << k << ": " << r;
-      EXPECT_EQ(r.find("ignoriert"), std::string::npos) << "stop before change " << k << ": " << r;
+      EXPECT_NE(r.rfind("Inkonsistenz", 0), 0u) << where << ": " << r;
+      EXPECT_EQ(r.find("ignoriert"), std::string::npos) << where << ": " << r;
     }
     std::vector<std::string> problems = CheckDatabaseInvariants(db);
-    EXPECT_TRUE(problems.empty()) << "stop before change " << k << ": " << problems[0];
+    EXPECT_TRUE(problems.empty()) << where << ": " << problems[0];
     State now = Snapshot(db);
     std::size_t m = reached.size();  // operations completed before the stop
     bool matches = (m == 0 && now.empty()) || (m > 0 && now == states[m - 1]) ||
@@ -166,7 +204,7 @@ TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
                               (after != states[m].end() && after->second == value));
       }
     }
-    EXPECT_TRUE(matches) << "stop before change " << k << " during operation " << m;
+    EXPECT_TRUE(matches) << where << " during operation " << m;
     CloseDatabase(db);
   }
   EXPECT_FALSE(final_state.empty());

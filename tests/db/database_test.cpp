@@ -95,7 +95,7 @@ TEST_F(DbTest, ContentOf199BytesStaysAnd200Moves) {
   // 14 head + (1 + 3) name + 6 type data + 4 counts = 28; 42 closes make 196 bytes
   int i = InsertSecurity(db, "ABC", kTypeShare);
   for (int k = 0; k < 42; ++k)
-    StoreClose(db, i, static_cast<PackedDate>(PackDate(1, 1, 1990) + k), 10);
+    StoreClose(db, i, PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1990) + k), 10);
   WriteBackPrices(db, i);
   ASSERT_EQ(db.Record(i).block_len, 200);
   SecurityRecord& r = db.Record(i);
@@ -104,7 +104,8 @@ TEST_F(DbTest, ContentOf199BytesStaysAnd200Moves) {
   int64_t pos = r.block_pos;
   WriteSecurity(db, i, false, true);
   EXPECT_EQ(r.block_len, 200);
-  EXPECT_EQ(r.block_pos, pos);                                                 // rewritten in place
+  EXPECT_NE(r.block_pos, pos);  // a changed head goes to a new place, never over the old block
+  pos = r.block_pos;
   r.identifiers.back() = db.catalogue.identifiers.Add(static_cast<uint16_t>(i), "XYZ");  // 200 bytes
   ASSERT_EQ(SecurityContentSize(r, db), 200);
   WriteSecurity(db, i, false, true);
@@ -121,7 +122,7 @@ TEST_F(DbTest, BlockGrowthMovesInStepsOf100) {
   SecurityRecord& r = db.Record(i);
   EXPECT_EQ(r.block_len, 100);
   for (int k = 0; k < 43; ++k)
-    StoreClose(db, i, static_cast<PackedDate>(PackDate(1, 1, 1990) + k), 10);
+    StoreClose(db, i, PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1990) + k), 10);
   WriteBackPrices(db, i);  // 26 + 172 = 198 bytes: 200-byte block
   int64_t pos = r.block_pos;
   EXPECT_EQ(r.block_len, 200);

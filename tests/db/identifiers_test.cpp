@@ -385,8 +385,9 @@ TEST_F(CatalogueTest, IdentifierThatWouldOverfillTheBlockIsRefused) {
   SecurityRecord& r = db.Record(i);
   ASSERT_TRUE(LoadPrices(db, i));
   r.price_factor = 1;
-  for (uint16_t d = 1; d <= 16000; ++d) r.closes.push_back({d, 10});
-  for (uint16_t d = 1; d <= 118; ++d) r.extended.push_back({d, 10, 10, 10, 0});
+  auto day = [](int d) { return PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1950) + d); };
+  for (int d = 1; d <= 16000; ++d) r.closes.push_back({day(d), 10});
+  for (int d = 1; d <= 118; ++d) r.extended.push_back({day(d), 10, 10, 10, 0});
   r.modified = true;
   ASSERT_TRUE(WriteSecurity(db, i, false, true));  // 65445 bytes
   std::string data = Read("ZENTAR.DAT");
