@@ -130,6 +130,9 @@ struct Database {
   // A series was found damaged (dates not valid or not ascending) since the load: it stays
   // on disk as it is, and a batch run ends with an error.
   bool damaged_series = false;
+  // The identifier pool could not take every name at the load: the records without one stay
+  // unwritten (the database is read-only for this run).
+  bool names_lost = false;
   // Named after an IO error's number when a write fails (the load's own writes).
   std::string write_context;
   // Debug builds check every invariant after each write of a block or the index (tests).

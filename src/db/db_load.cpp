@@ -88,7 +88,15 @@ uint32_t EnterIdentifier(Database& db, uint16_t owner, std::string text, bool& d
     else
       text += '*';
   }
-  return db.catalogue.identifiers.Add(owner, text);
+  uint32_t pos = db.catalogue.identifiers.Add(owner, text);
+  if (pos == 0 && !db.names_lost) {
+    // names that do not fit: nothing may be written back without them
+    Report(db, Cp("Nicht genügend Speicher für Bezeichner-Namen"_cp));
+    db.names_lost = true;
+    db.load_failed = true;
+    db.files.read_only = true;
+  }
+  return pos;
 }
 
 // The head, identifiers, adjustments, type data and price counts of a security block.
@@ -570,6 +578,8 @@ void ClearLoadedState(Database& db) {
   db.catalogue.depots.clear();
   db.load_failed = false;
   db.overlap = false;
+  db.names_lost = false;
+  db.damaged_series = false;
 }
 
 // The counts, limited to what the tables can hold.

@@ -354,6 +354,7 @@ bool WriteDayPriceFile(Database& db, PackedDate date, const std::vector<int>& se
                               [](const PriceEntry& p, PackedDate d) { return p.date < d; });
     if (c == r.closes.end() || c->date != date) continue;
     std::string symbol = SymbolOfSecurity(db, i, by_wpkn);
+    if (symbol.empty()) continue;  // a security whose name could not be loaded has no line
     PriceLineData data{date, c->close, nullptr, symbol, symbol_width};
     std::size_t pos = 0;
     if (FindExtendedEntry(r, date, pos)) data.extended = &r.extended[pos];

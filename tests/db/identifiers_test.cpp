@@ -13,6 +13,7 @@
 #include "db/sectors_groups.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
+#include "prices/price_writer.h"
 
 namespace zentar {
 namespace {
@@ -461,6 +462,56 @@ TEST_F(CatalogueTest, RemovalAsksFirst) {
   answer = true;
   EXPECT_TRUE(ConfirmRemoveSecurity(db, 1));
   EXPECT_EQ(db.Count(), 0);
+}
+
+// A database written elsewhere with more names than the pool takes: the load says so, the
+// records stay unwritten, no nameless line reaches a price file, and nothing can be added.
+TEST_F(CatalogueTest, NamesBeyondThePoolAreReportedAndNeverWrittenBack) {
+  // at the load the four stuffed securities leave 9 bytes of the pool (4 x 6 for the names,
+  // 200 x 83 for each one's synonyms as far as they fit): too few for this name
+  const std::string name = "EEEEEEEEEE";
+  int e = Make(name);
+  // synonyms put into the pool past its limit, as another program could have written them
+  auto stuff = [&](int i, char c) {
+    SecurityRecord& r = db.Record(i);
+    auto& pool = db.catalogue.identifiers.pool;
+    for (int k = 0; k < 200; ++k) {
+      std::string t = std::string(1, c) + std::to_string(1000 + k) + std::string(75, c);
+      pool.push_back(static_cast<uint8_t>(i));
+      pool.push_back(0);
+      r.identifiers.push_back(static_cast<uint32_t>(pool.size() + 1));
+      pool.push_back(static_cast<uint8_t>(t.size()));
+      pool.insert(pool.end(), t.begin(), t.end());
+    }
+    WriteSecurity(db, i, false, true);
+  };
+  for (const char* n : {"AAA", "BBB", "CCC", "DDD"}) stuff(Make(n), n[0]);
+  ASSERT_GT(db.catalogue.identifiers.pool.size(), IdentifierTable::kMaxPool);
+  reports.clear();
+  EXPECT_EQ(InsertSecurity(db, "FFF", kTypeShare), 0);
+  EXPECT_EQ(reports, (Strings{Cp("Nicht genügend Speicher für Bezeichner-Namen"_cp)}));
+  // its block moves to the end of the file: it is read last, when the pool is full
+  e = IndexOf(name);
+  for (int d = 0; d < 300; ++d)  // larger than any gap
+    StoreClose(db, e, PackedDateFromDayNumber(DayNumberFromDate(2, 1, 1995) + d), 10);
+  WriteBackPrices(db, e);
+  std::string data = Read("ZENTAR.DAT");
+
+  reports.clear();
+  EXPECT_FALSE(ReloadWith());
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0], Cp("Nicht genügend Speicher für Bezeichner-Namen"_cp));
+  EXPECT_TRUE(db.files.read_only);
+  EXPECT_EQ(InsertSecurity(db, "FFF", kTypeShare), 0);
+  PriceFileFormat f;
+  std::vector<int> all;
+  for (int i = 1; i <= db.Count(); ++i) all.push_back(i);
+  ASSERT_TRUE(WriteDayPriceFile(db, PackedDateFromDayNumber(DayNumberFromDate(2, 1, 1995)), all,
+                                "TAG.KRS", f, false));
+  EXPECT_EQ(db.Record(db.Count()).name, "");
+  EXPECT_FALSE(std::filesystem::exists("TAG.KRS"));  // the only one with a close has no name
+  CloseDatabase(db);
+  EXPECT_EQ(Read("ZENTAR.DAT"), data);
 }
 
 }  // namespace
