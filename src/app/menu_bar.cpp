@@ -187,6 +187,11 @@ void RunMenuBar(App& app) {
         b.handler_key = key::kEsc;
       } else if (MenuHandler job = BatchJobOf(app)) {
         b.handler_key = job(app);
+        if (app.db.damaged_series) {
+          // the job went round a damaged series: done in part only
+          ReportMessage(ui, app.log, "Datenbank enthält fehlerhafte Kursdaten"_cp, false, 0);
+          throw ProgramExit{kExitDatabaseFailed};
+        }
       } else if (MenuHandler h = app.handlers[b.entry]) {
         b.handler_key = h(app);
       } else if (app.batch_mode) {

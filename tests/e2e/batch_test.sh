@@ -174,6 +174,31 @@ run "$d" 2 "Fehler bei Dateiausgabe /proc/14-12-98.KRS" KRS-SCHREIBEN 14.12.1998
 ls "$d" | grep -v '^\(ZENTAR\..*\|14-12-98\.KRS\|IBM\.KRS\|MSFT\.TXT\|out\|err\)$' &&
   fail "files left behind: $(ls "$d")"
 
+# A series whose dates are damaged (the second close dated 0): reported, the run ends with 10,
+# and the block stays as it was.
+d=$(fresh damaged demo)
+python3 - "$d" <<'PY'
+import struct, sys
+d = sys.argv[1]
+idx = open(d + "/ZENTAR.IDX", "rb").read()
+pos = struct.unpack_from("<I", idx, 6)[0]  # the first security's block
+with open(d + "/ZENTAR.DAT", "r+b") as f:
+    f.seek(pos)
+    b = f.read(8192)
+    at = 14
+    for _ in range(b[2]):
+        at += 1 + b[at]
+    at += 9 * struct.unpack_from("<H", b, 12)[0]
+    at += 18 if b[3] & 0x80 else 11 if b[3] & 0x40 else 6
+    assert struct.unpack_from("<H", b, at)[0] > 2
+    f.seek(pos + at + 4 + 4)  # the counts, then the first close
+    f.write(b"\0\0")
+PY
+cp "$d/ZENTAR.DAT" "$d/before.dat"
+run "$d" 10 "Fehlerhafte Kursdaten bei" KRS-SCHREIBEN 14.12.1998
+cmp -s "$d/ZENTAR.DAT" "$d/before.dat" || fail "damaged series: the data file changed"
+grep -q "Fehlerhafte Kursdaten bei" "$d/ZENTAR.LOG" || fail "damaged series: the log lacks it"
+
 # A netmail log without its LASTREAD file.
 d=$(fresh lastread demo)
 mkdir "$d/mail"
