@@ -11,6 +11,8 @@ Usage: soak.py ZENTAR ZENTAR-DEMO ZENTAR-DUMP ZENTAR-VTSEND ZENTAR.HLP PRICE-DIR
                     ulimit: a file-size limit; off: no disk-full runs.
                     Default: tmpfs where it can be mounted, otherwise ulimit.
   SOAK_KEEP=1       keep the work directory also when everything passed
+  SOAK_LONG=N       the DAX series gets made-up earlier closes up to N in all (12000 makes a
+                    block of about 48 KB), so that the runs write long series
 
 A price counts as committed when the run that read it ended with exit code 0. A killed run
 may or may not have stored its prices, but what the database then holds for a day is one of
@@ -150,6 +152,10 @@ class Soak:
         shutil.copy(self.help, os.path.join(self.dir, "ZENTAR.HLP"))
         csvs = sorted(os.path.join(self.prices, f) for f in os.listdir(self.prices)
                       if f.endswith(".csv"))
+        long_series = int(os.environ.get("SOAK_LONG") or 0)
+        if long_series:
+            csvs = [self.lengthened(c, long_series) if os.path.basename(c).startswith("dax")
+                    else c for c in csvs]
         subprocess.run([self.demo, self.dir, *csvs], check=True, stdout=subprocess.DEVNULL)
         cfg_path = os.path.join(self.dir, "ZENTAR.CFG")
         with open(cfg_path, "rb") as f:
@@ -173,6 +179,23 @@ class Soak:
         for n, c in self.base.items():
             self.committed[n] = dict(c)
             self.offered[n] = {}
+
+    def lengthened(self, path, total):
+        """A copy of the series with made-up trading days before its first, total in all."""
+        with open(path) as f:
+            header, *rows = f.read().splitlines()
+        day = datetime.date.fromisoformat(rows[0][:10])
+        close = float(rows[0].split(",")[4])
+        earlier = []
+        while len(earlier) + len(rows) < total:
+            day -= datetime.timedelta(days=1)
+            if is_trading_day(day):
+                close = round(min(max(close * (1 + self.rng.uniform(-0.01, 0.01)), 500), 6000), 2)
+                earlier.append("%s,,,,%.2f," % (day.isoformat(), close))
+        copy = os.path.join(self.root, os.path.basename(path))
+        with open(copy, "w") as f:
+            f.write("\n".join([header] + earlier[::-1] + rows) + "\n")
+        return copy
 
     # --- the runs -------------------------------------------------------------------------
 
