@@ -328,15 +328,15 @@ bool WriteNewDataFile(Database& db, DbFile& out, NewLayout& at) {
   if (WriteAt(out, 0, head.data(), head.size())) failed = true;
   for (int i = 1; i <= db.Count() && !failed; ++i) {
     SecurityRecord& r = db.Record(i);
-    if (r.series_unreadable) {  // moved as it is, damaged counts and all
+    bool was_loaded = r.series_loaded;
+    if (!was_loaded && !r.series_unreadable) LoadPrices(db, i);
+    if (r.series_unreadable) {  // moved as it is, damaged counts or dates and all
       std::vector<uint8_t> raw(r.block_len);
       std::size_t got = 0;
       ReadAt(db.files.data, r.block_pos, raw.data(), raw.size(), &got);
       at.securities.push_back(put(raw));
       continue;
     }
-    bool was_loaded = r.series_loaded;
-    LoadPrices(db, i);
     at.securities.push_back(put(SecurityBlockBytes(db, r)));
     if (!was_loaded) UnloadPrices(db, i);
   }
