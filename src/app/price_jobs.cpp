@@ -48,6 +48,10 @@ uint8_t Finish(App& app, CaptureOutcome outcome) {
       return key::kEsc;
     case CaptureOutcome::kNoFiles:
       throw ProgramExit{kExitNothingRead};
+    case CaptureOutcome::kNotAllStored:
+      throw ProgramExit{kExitNotAllStored};
+    case CaptureOutcome::kPagesMissing:
+      throw ProgramExit{kExitPagesMissing};
     default:
       (void)app;
       throw ProgramExit{kExitReadingFailed};
@@ -65,9 +69,17 @@ CaptureContext BatchContext(App& app) {
   return c;
 }
 
+// A reading run that could store nothing does not read at all: it says why and ends.
+void RefuseReadOnlyRun(App& app) {
+  if (!app.db.files.read_only) return;
+  Fail(app, kExitReadOnly,
+       std::string("Änderungen im Read-Only-Modus nicht möglich - nichts eingelesen"_cp));
+}
+
 }  // namespace
 
 uint8_t ReadPriceFilesJob(App& app) {
+  RefuseReadOnlyRun(app);
   CaptureContext c = BatchContext(app);
   CaptureOutcome outcome = PriceFileRun(c);
   if (outcome == CaptureOutcome::kNoFiles)
@@ -76,6 +88,7 @@ uint8_t ReadPriceFilesJob(App& app) {
 }
 
 uint8_t TeletextJob(App& app) {
+  RefuseReadOnlyRun(app);
   CaptureContext c = BatchContext(app);
   return Finish(app, TeletextCaptureRun(c));
 }

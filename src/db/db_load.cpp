@@ -440,8 +440,11 @@ void CheckTaskFile(Database& db) {
     return;
   }
   if (db.env.batch) {
+    // this copy holds the data file's lock, so the copy that left the task file is gone:
+    // a run without a user takes it over instead of staying locked out for good
     Report(db, "Taskdatei ZENTASK.001 gefunden");
-    db.files.read_only = true;
+    Report(db, Cp("Taskdatei eines beendeten Laufs übernommen"_cp));
+    db.files.owns_task_file = true;
     return;
   }
   Report(db, "Taskdatei gefunden, aber nicht Multitasking erkannt");

@@ -125,7 +125,12 @@ std::string PageFileName(uint16_t page, uint16_t subcode) {
 bool Request(Acquisition& a, uint16_t page, uint8_t selector) {
   if (!a.driver->RequestPage(PageText(page), selector)) return false;
   int c = selector & 0x7F;
-  if (c < kCircuitCount) a.requests[static_cast<std::size_t>(c)] = {page, HundredthsSinceMidnight(*a.clock)};
+  if (c >= kCircuitCount) return true;
+  CircuitRequest& r = a.requests[static_cast<std::size_t>(c)];
+  // the same page asked for again on its circuit keeps its deadline: a page whose arrivals
+  // never match (another subpage) is still given up in time
+  if ((selector & 0x80) && r.page == page) return true;
+  r = {page, HundredthsSinceMidnight(*a.clock), -1};
   return true;
 }
 
@@ -252,7 +257,10 @@ void HandleArrival(Acquisition& a, int c) {
         k = i;
         break;
       }
-  if (k < a.table.size()) ProcessEntry(a, k, page, s.number);
+  if (k < a.table.size())
+    ProcessEntry(a, k, page, s.number);
+  else if (s.decimal)
+    a.requests[static_cast<std::size_t>(c)].other_subcode = s.number;
 
   // Stays requested while an entry of the page is outstanding and may still come.
   bool again = false;
@@ -264,6 +272,7 @@ void HandleArrival(Acquisition& a, int c) {
       break;
     }
     e.done = true;
+    e.given_up = true;
     LogGiveUp(a, "\r\nSeite " + std::to_string(p) + "/" + std::to_string(e.subpage) +
                      " wird offenbar nicht gesendet");
     ShowStatus(a, e, '-', false);
@@ -280,10 +289,17 @@ void CheckTimeout(Acquisition& a, int c) {
   if (elapsed < 0) elapsed += kHundredthsPerDay;
   if (elapsed <= kPageTimeout) return;
   const uint16_t p = r.page;
-  LogGiveUp(a, "\r\nSeite " + std::to_string(p) + " seit 3 Minuten nicht mehr eingetroffen");
+  std::string arrived;
+  if (r.other_subcode >= 0) {
+    char sub[16];
+    std::snprintf(sub, sizeof sub, "%04d", r.other_subcode);
+    arrived = std::string(" (gesendet wird Unterseite ") + sub + ")";
+  }
+  LogGiveUp(a, "\r\nSeite " + std::to_string(p) + " seit 3 Minuten nicht mehr eingetroffen" + arrived);
   for (PageEntry& e : a.table)
     if (e.page == p && !e.done) {
       e.done = true;
+      e.given_up = true;
       ShowStatus(a, e, '-', false);
     }
   FreeCircuitAndRequestNext(a, c);

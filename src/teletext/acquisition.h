@@ -24,7 +24,8 @@ struct ReadingLog;
 // The page last asked for on a circuit and when (hundredths of a second since midnight).
 struct CircuitRequest {
   uint16_t page = 0;
-  int32_t time = 0;
+  int32_t time = 0;           // of the first request: asking again does not move the deadline
+  int32_t other_subcode = -1;  // a subpage of the page that arrived but was not asked for
 };
 
 // A page file waiting for the parser.

@@ -214,6 +214,28 @@ bool EscapeWithin(CaptureContext& c, int ms) {
   return escape;
 }
 
+// What a batch run that went through did not do: pages that never arrived, prices that
+// were refused. Said on stderr and in the log; kDone when there is nothing of the kind.
+CaptureOutcome BatchShortfall(CaptureContext& c, const Acquisition& a, const PriceCapture& reading) {
+  std::string missing;
+  for (const PageEntry& e : a.table) {
+    if (!e.given_up) continue;
+    char page[16];
+    std::snprintf(page, sizeof page, " %03u/%04u", static_cast<unsigned>(e.page % 1000),
+                  static_cast<unsigned>(e.subpage));
+    missing += page;
+  }
+  if (!missing.empty()) {
+    Say(c, "Seiten nicht eingetroffen:" + missing);
+    return CaptureOutcome::kPagesMissing;
+  }
+  if (reading.refused > 0) {
+    Say(c, std::to_string(reading.refused) + " Kurse nicht gespeichert (siehe Protokoll)");
+    return CaptureOutcome::kNotAllStored;
+  }
+  return CaptureOutcome::kDone;
+}
+
 CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, PriceCapture& reading) {
   bool abort = false;
   PushHelpTopic(*c.ui, kHelpCapture);
@@ -322,6 +344,7 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
         Say(c, "Plattenfehler: Videotextseiten konnten nicht gespeichert werden");
         outcome = CaptureOutcome::kDiskError;
       }
+      if (c.batch && outcome == CaptureOutcome::kDone) outcome = BatchShortfall(c, a, reading);
     }
     if (a.settings.vttemp)
       for (const PageFileRecord& r : a.page_files)
@@ -350,6 +373,7 @@ CaptureOutcome PriceFileRun(CaptureContext& c) {
     outcome = !done                                    ? CaptureOutcome::kAborted
               : reading.files_read > 0 || !c.batch ? CaptureOutcome::kDone
                                                        : CaptureOutcome::kNoFiles;
+    if (c.batch && outcome == CaptureOutcome::kDone) outcome = BatchShortfall(c, a, reading);
     if (outcome == CaptureOutcome::kAborted) EndReadingLog(*c.ui, *c.log, " abgebrochen");
   }
   RestoreFormatSettings(saved);

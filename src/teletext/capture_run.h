@@ -39,6 +39,8 @@ enum class CaptureOutcome {
   kControlFileError,
   kNoFiles,         // "Keine Dateien gefunden"
   kDiskError,       // a batch capture lost pages to a disk error: its job is not done
+  kNotAllStored,    // a batch reading refused prices (full or damaged series, too large)
+  kPagesMissing,    // a batch capture gave up pages that never arrived
 };
 
 // What a run works with. ui is always there (headless in a batch run); batch: no user.

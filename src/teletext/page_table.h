@@ -42,6 +42,7 @@ struct PageEntry {
   bool log_info = false;
   bool parsing = false;
   bool duplicate_follows = false;
+  bool given_up = false;  // never arrived within its time (or not broadcast at all)
   uint8_t arrivals = 0;
 };
 

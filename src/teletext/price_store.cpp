@@ -123,17 +123,22 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
     if (c.Interactive()) p = AskPrice(c, 3, f.number_text);
   }
   if (!(p > 0)) return;
-  if (!LoadPrices(db, f.security)) return;
+  if (!LoadPrices(db, f.security)) {
+    ++c.refused;  // the series could not be read (reported by the database)
+    return;
+  }
   SecurityRecord& r = db.Record(f.security);
   CloseScale scale = ScaleClose(r, p);
   if (scale.status == StoreStatus::kTooLarge) {
     c.Report("\r\nKursschwankungen zu hoch bei " + f.identifier + "\r\n" + f.line, 5);
+    ++c.refused;
     return;
   }
   if (scale.status != StoreStatus::kStored) return;
   std::size_t needed = r.closes.size() + static_cast<std::size_t>(c.pairs * std::max(c.files_left, 1));
   if (needed > static_cast<std::size_t>(kMaxCloses)) {
     c.Report(std::string("\r\nZu viele Kurseinträge bei "_cp) + f.identifier + std::string(". Löschen Sie alte Kurse!"_cp), 5);
+    ++c.refused;
     return;
   }
   auto at = std::upper_bound(r.closes.begin(), r.closes.end(), f.date,

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -562,6 +564,57 @@ int HandleUnknownIdentifier(PriceCapture& c, const std::string& identifier,
   return choice == WarningChoice::kLearnt ? security : 0;
 }
 
+namespace {
+
+// Whether the file is one of the program's own: its database, settings, help, log, task,
+// information and depot files, or a temporary file of a write in progress. A mask such as
+// "*.*" never makes a reading run read them (the log would grow with complaints about itself).
+bool IsProgramFile(const std::string& dir, const std::string& name) {
+  const Config& cfg = ConfigSettings;
+  std::string upper = name;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  auto ends = [&](std::string_view tail) {
+    return upper.size() >= tail.size() && upper.compare(upper.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (upper.find('$') != std::string::npos || ends(".DPT") || ends(".LOG") || ends(".HLP") ||
+      ends(".CFG") || ends(".PKT") || ends(".MSG"))
+    return true;
+  std::size_t dot = upper.find('.'), last = upper.rfind('.');
+  if (dot != last && upper.size() - last == 7)
+    return true;  // "06-05-08.KRS.b0Z6xG": a file being written under a temporary name
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::path(dir) / name;
+  for (const std::string& own :
+       {cfg.text[kDaten], cfg.text[kIndex], cfg.text[kLog], std::string("ZENTAR.DAT"),
+        std::string("ZENTAR.IDX"), std::string("ZENTAR.LOG"), std::string("ZENTAR.HLP"),
+        std::string("ZENTAR.CFG"), std::string("ZENTASK.001"), std::string("VTINFO.TXT"),
+        std::string("WPINFO.TXT")}) {
+    if (own.empty()) continue;
+    std::string path = ResolveDosPath(own);
+    if (std::filesystem::exists(path, ec) && std::filesystem::equivalent(file, path, ec)) return true;
+  }
+  return false;
+}
+
+// A file that holds bytes no price file has (NUL, or mostly control bytes) in its first 4 KB.
+bool LooksBinary(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char buf[4096];
+  std::size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  std::size_t controls = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (buf[k] == 0) return true;
+    if (buf[k] < 0x20 && buf[k] != '\r' && buf[k] != '\n' && buf[k] != '\t' && buf[k] != 0x0C &&
+        buf[k] != 0x1A)
+      ++controls;
+  }
+  return controls * 10 > n;
+}
+
+}  // namespace
+
 bool ReadPriceText(PriceCapture& c, std::string name) {
   Config& cfg = ConfigSettings;
   const std::string dir = cfg.input_path.empty() ? "." : cfg.input_path;
@@ -574,6 +627,8 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
       files = FileExists(dir + "/" + mask) ? std::vector<std::string>{mask} : FindFiles(dir, mask);
     else
       files = FindFiles(dir, mask);
+    if (!c.teletext)
+      std::erase_if(files, [&](const std::string& f) { return IsProgramFile(dir, f); });
     if (!files.empty()) break;
     if (!c.Interactive())
       c.Report("\r\nKeine Dateien gefunden", 5);
@@ -606,6 +661,10 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
   for (std::size_t k = 0; k < files.size() && !c.aborted; ++k) {
     c.files_left = static_cast<int>(files.size() - k);
     if (c.hooks.progress) c.hooks.progress(files[k], c.files_left - 1);
+    if (!c.teletext && LooksBinary(dir + "/" + files[k])) {
+      c.Report(std::string("\r\nKeine Kursdatei (Binärdaten), übersprungen: "_cp) + files[k], 5);
+      continue;
+    }
     reader.File(dir + "/" + files[k], files[k]);
     if (!c.aborted && c.Interactive() && c.hooks.escape_typed && c.hooks.escape_typed() &&
         c.hooks.ask("Einlesen der Kurse abbrechen?", true))

@@ -212,14 +212,17 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
   EXPECT_EQ(refused, 4);
   CloseDatabase(second);
 
-  CloseDatabase(db);  // gone without a word: a batch run finding its task file only reads
+  CloseDatabase(db);  // gone without a word: a batch run takes its task file over
   Database batch;
   PrepareDatabase(batch);
   batch.env.batch = true;
   reports.clear();
   ASSERT_TRUE(LoadDatabase(batch, false));
-  EXPECT_TRUE(batch.files.read_only);
-  EXPECT_EQ(reports[0], "Taskdatei ZENTASK.001 gefunden");
+  EXPECT_FALSE(batch.files.read_only);
+  EXPECT_TRUE(batch.files.owns_task_file);
+  EXPECT_EQ(reports, (std::vector<std::string>{"Taskdatei ZENTASK.001 gefunden",
+                                               std::string("Taskdatei eines beendeten Laufs übernommen"_cp)}));
+  EXPECT_EQ(InsertSecurity(batch, "C", kTypeShare), 2);
   CloseDatabase(batch);
 }
 
