@@ -6,10 +6,25 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD  # absolute paths: a fuzzer may change its directory
 seconds=${1:-15}
-tools/test-build.sh fuzzers >/dev/null
+tools/test-build.sh fuzzers zentar-vtsend >/dev/null
 out=$root/build-test/fuzz
 mkdir -p "$out"
 rm -f "$out"/*.failed
+
+# Seeds besides tests/fuzz/corpus: the real teletext pages of ../shared/testdata (read from
+# there, never kept in the repository), each sent as the tests send them, as a T42 stream and
+# as a transport stream.
+pages=$root/../shared/testdata/teletext/pages
+if [ -d "$pages" ]; then
+  mkdir -p "$out/seeds-t42_stream" "$out/seeds-dvb_ts"
+  for page in "$pages"/*.txt; do
+    stem=$(basename "$page" .txt)
+    "$root/build-test/tools/zentar-vtsend" --umlauf 0 --t42 "$page" \
+      -o "$out/seeds-t42_stream/$stem.t42" >/dev/null
+    "$root/build-test/tools/zentar-vtsend" --umlauf 0 --ts "$page" \
+      -o "$out/seeds-dvb_ts/$stem.ts" >/dev/null
+  done
+fi
 
 # One fuzzer: first the inputs that once broke a reader (they must stay harmless), then new ones.
 fuzz_one() {
@@ -23,8 +38,10 @@ fuzz_one() {
     }
   fi
   mkdir -p "$out/corpus-$name"
+  local seeds=()
+  [ -d "$out/seeds-${name#fuzz_}" ] && seeds=("$out/seeds-${name#fuzz_}")
   "$f" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$out/$name-" \
-    "$out/corpus-$name" "$corpus" \
+    "$out/corpus-$name" "$corpus" "${seeds[@]}" \
     2>"$out/$name.log" || {
     echo "$name found a failing input:"
     tail -40 "$out/$name.log"

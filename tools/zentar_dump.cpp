@@ -323,8 +323,10 @@ void DumpDepot(Dump& d, int j, int64_t pos, int64_t len) {
     uint8_t head[kHoldingHeadSize];
     rd.Raw(head, kHoldingHeadSize);
     if (rd.overrun) return ContentOverrun(d, rd, len, name);
+    // the quantity, the security's number, the count of trades
     uint16_t trades = GetU16(head + 6);
-    std::printf("    holding %d: security %u, %u trades\n", h + 1, GetU16(head), trades);
+    std::printf("    holding %d: security %u, quantity %d, %u trades\n", h + 1, GetU16(head + 4),
+                GetI32(head), trades);
     if (!rd.Need(kTradeSize * std::size_t{trades})) return ContentOverrun(d, rd, len, name);
     rd.pos += kTradeSize * std::size_t{trades};
   }

@@ -210,6 +210,17 @@ bool ReadTrade(DepotReader& in, const std::string& line, bool foreign, bool bond
   return true;
 }
 
+// A depot read from a file only grows: once it needs more than a database block holds (with
+// more bytes still to come), the file is refused, and the rest need not be read.
+bool TooLarge(const Depot& d, std::size_t more) {
+  std::size_t content = std::min<std::size_t>(DepotContentSize(d) + more, 1u << 20);
+  return RoundedBlockLength(static_cast<int32_t>(content)) > kMaxBlockLength;
+}
+
+std::string TooLargeMessage(const Depot& d) {
+  return Cat("Depot ", d.number, " ist zu groß für die Datenbank"_cp);
+}
+
 bool ReadHolding(DepotReader& in, Depot& d, const std::string& line,
                  const std::vector<Word>& words) {
   long long quantity = 0;
@@ -255,6 +266,7 @@ bool ReadHolding(DepotReader& in, Depot& d, const std::string& line,
   std::string bad = Cat("Ungültige Anzahl Handelseinträge bei "_cp, name);
   if (count < 0 || h.trades.size() + static_cast<std::size_t>(count) > 65535)
     return in.Fail(bad);
+  if (TooLarge(d, kTradeSize * static_cast<std::size_t>(count))) return in.Fail(TooLargeMessage(d));
   if (in.next < in.lines.size()) ++in.next;  // the heading
   bool foreign = r && CurrencyOf(*r) != 0;
   bool bond = r && r->type == kTypeBond;
@@ -402,9 +414,7 @@ std::string LoadDepotText(Database& db, Depot& depot, std::string_view text) {
       ReadHolding(in, d, line, words);
   }
   if (!in.error.empty()) return in.error;
-  if (RoundedBlockLength(static_cast<int32_t>(std::min<std::size_t>(DepotContentSize(d), 1u << 20))) >
-      kMaxBlockLength)
-    return Cat("Depot ", d.number, " ist zu groß für die Datenbank"_cp);
+  if (TooLarge(d, 0)) return TooLargeMessage(d);
   depot = std::move(d);
   return "";
 }

@@ -20,7 +20,6 @@ constexpr uint8_t kCtrlL = 12;
 constexpr uint8_t kCtrlS = 19;
 constexpr int kNoteCol = 36;
 constexpr int kNoteWidth = 20;
-constexpr std::size_t kMaxDepotFile = 4u << 20;  // larger files are no depot files
 
 void ClearNote(Ui& ui) {
   Screen& s = ui.screen;

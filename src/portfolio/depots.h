@@ -25,6 +25,7 @@ constexpr int kMaxAccounts = 255;
 constexpr int kPasswordLength = 8;
 constexpr int kTradeSizeV0 = 23;  // blocks of version 0: no borrowed amount, no debit rate
 constexpr uint8_t kPasswordColour = 68;  // red on red
+constexpr std::size_t kMaxDepotFile = 4u << 20;  // larger files are no depot files
 
 // The fees of a depot, in the order they are stored.
 struct FeeSchedule {
@@ -140,8 +141,9 @@ KeyPress DepotScreen(Database& db, Ui& ui, int& j);
 // Depot files. DepotFileText is the text "Alles sichern" writes (holdings of quantity 0 or
 // below too when all_holdings; the yield columns when yields); DepotListText the list "Nur
 // Posten listen" writes. SaveDepotFile writes the first, false on a write error.
-// LoadDepotText reads such a text into the depot and gives "" or the message that stopped
-// it; the depot is then as it was.
+// LoadDepotText reads such a text (of at most kMaxDepotFile bytes) into the depot and gives ""
+// or the message that stopped it; the depot is then as it was. A depot that outgrows its
+// database block stops the reading at once.
 std::string DepotFileText(Database& db, const Depot& depot, bool all_holdings, bool yields);
 std::string DepotListText(Database& db, const Depot& depot, bool yields);
 bool SaveDepotFile(Database& db, const Depot& depot, const std::string& path, bool all_holdings);

@@ -731,7 +731,10 @@ int NewHolding(Database& db, Ui& ui, Depot& d) {
   Holding h;
   h.security = r.number;
   h.quantity = static_cast<int32_t>(opening);
-  return static_cast<int>(d.holdings.insert(at, h) - d.holdings.begin());
+  // the position is taken before the insertion: the insertion may move the holdings
+  const auto index = at - d.holdings.begin();
+  d.holdings.insert(at, h);
+  return static_cast<int>(index);
 }
 
 // F8: the holding with its entries removed after the question.

@@ -147,7 +147,10 @@ void DeleteTradeEntry(Depot& d, Holding& h, std::size_t k) {
 std::size_t InsertByDate(Holding& h, const TradeEntry& t) {
   auto at = std::find_if(h.trades.begin(), h.trades.end(),
                          [&](const TradeEntry& e) { return e.date > t.date; });
-  return static_cast<std::size_t>(h.trades.insert(at, t) - h.trades.begin());
+  // the position is taken before the insertion: the insertion may move the entries
+  const auto index = at - h.trades.begin();
+  h.trades.insert(at, t);
+  return static_cast<std::size_t>(index);
 }
 
 std::size_t PlaceByDate(Holding& h, std::size_t k) {

@@ -900,6 +900,61 @@ class DepotTradeTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
 
 
+def holdings_in_dump(directory):
+    """(security number, quantity, trades) of every depot holding, from the dump."""
+    found = re.findall(r"holding \d+: security (\d+), quantity (-?\d+), (\d+) trades",
+                       "\n".join(dump_lines(directory)))
+    return [tuple(int(n) for n in m) for m in found]
+
+
+@unittest.skipUnless(DEMO and DUMP and PRICES, "needs the demo tool, the dump tool and prices")
+class FirstHoldingTest(unittest.TestCase):
+    """The first holding of a new depot, taken without an opening quantity: the holdings list
+    shows it and the depot stores it with the chosen security."""
+
+    # (what the screen shows before the keys, the keys)
+    STEPS = (("Einstellung", ("M-d",)),
+             ("Depotnummer:", ("1", "Enter")),
+             ("- Handel -", ("Down", "Enter")),  # "- Handel -": no holding, the chooser
+             ("Neuer Titel", ("Enter",)),  # the first security: DAX
+             ("Vorhandener Bestand", ("Enter",)))  # no opening quantity
+
+    def run_steps(self, steps):
+        t = Terminal()
+        self.addCleanup(t.close)
+        csvs = sorted(glob.glob(os.path.join(PRICES, "*.csv")))
+        subprocess.run([DEMO, t.dir, "--optionsschein", *csvs], check=True, capture_output=True)
+        t.start()
+        for shown, keys in steps:
+            t.wait_for(lambda s: shown in s)
+            time.sleep(0.3)  # a text field drops what was typed before it opened
+            t.keys(*keys)
+        # the holding listed (the demo lists holdings without pieces too)
+        t.wait_for(lambda s: re.search(r"\u2551 DAX +0 +0\.00 +0 ", s) or "EXIT=" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "BILANZ in DM" in s or "EXIT=" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " in s or "EXIT=" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        self.assertFalse(os.path.exists(os.path.join(t.dir, "ZENTASK.001")))
+        # the chosen security, without pieces and entries
+        dax = re.search(r'number (\d+),.*\n.*WPKN at 0: "DAX"', "\n".join(dump_lines(t.dir)))
+        self.assertEqual(holdings_in_dump(t.dir), [(int(dax.group(1)), 0, 0)])
+
+    def test_keys_one_at_a_time(self):
+        self.run_steps([(shown, (key,)) for shown, keys in self.STEPS for key in keys])
+
+    def test_keys_of_each_screen_in_one_burst(self):
+        # Alt+D to the end in one write, but for the two text fields, which take only what
+        # is typed once they are open
+        steps = (self.STEPS[0], (self.STEPS[1][0], sum((k for _, k in self.STEPS[1:4]), ())),
+                 self.STEPS[4])
+        self.run_steps(steps)
+
+
 def set_config(directory, settings):
     """Sets keys of ZENTAR.CFG in place; a key the file lacks (or a file not there) is added."""
     path = os.path.join(directory, "ZENTAR.CFG")

@@ -1,5 +1,7 @@
-// Any depot file must read without crashing; a failed read leaves the depot as it was, and a
-// depot that was read is written and read again to the same depot.
+// Any depot file (as much of it as the program reads) must read without crashing; a failed read
+// leaves the depot as it was, and a depot that was read is written and read again to the same
+// depot.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   depot.number = "D";
   depot.accounts = {{"Giro", 1}};
   const zentar::Depot before = depot;
+  // the program reads no more of a file (a larger one is no depot file)
+  size = std::min(size, zentar::kMaxDepotFile);
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error = zentar::LoadDepotText(db, depot, text);
   if (!error.empty()) {

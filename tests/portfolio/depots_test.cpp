@@ -484,6 +484,40 @@ TEST_F(DepotFile, BadFilesStopWithTheirMessageAndChangeNothing) {
   EXPECT_EQ(d, before);
 }
 
+// A depot block holds 65,500 bytes of content: here 73 bytes and 31 for each trade, so 2,110
+// trades. A file that announces more is refused as soon as its count is read, whatever follows.
+TEST_F(DepotFile, TradesBeyondADepotBlockStopTheReadingAtTheirCount) {
+  const std::string head = std::string("Depot   :D\r\nInhaber :Neu\r\nBank    :B\r\n") +
+                           std::string("Gebühren: 1 1 1 1 1 1\r\n"_cp);
+  auto holding = [&](int count, int written, const std::string& after) {
+    std::string text = head + "10 St. ALPHA\r\n" + std::to_string(count) + " x\r\nAktion\r\n";
+    for (int k = 0; k < written; ++k) text += "Ankauf 04.01.93 1 1 1\r\n";
+    return text + after;
+  };
+  const std::string too_large = Utf8ToCp437("Depot D ist zu groß für die Datenbank");
+  struct Case {
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {holding(2110, 2110, ""), ""},
+      {holding(2111, 2111, ""), too_large},
+      {holding(2111, 0, ""), too_large},  // the entries are not read
+      {holding(60000, 0, "zehn St. ALPHA\r\n"), too_large},
+      {holding(2000, 2000, "5 St. ALPHA\r\n111 x\r\nAktion\r\n"), too_large},  // added up
+  };
+  const Depot before = d;
+  for (const Case& c : cases) {
+    Depot loaded = before;
+    EXPECT_EQ(LoadDepotText(db, loaded, c.text), c.message) << c.text.substr(0, 160);
+    if (c.message.empty()) {
+      ASSERT_EQ(loaded.holdings.size(), 1u);
+      EXPECT_EQ(loaded.holdings[0].trades.size(), 2110u);
+    } else {
+      EXPECT_EQ(loaded, before);
+    }
+  }
+}
+
 TEST(Accounts, AddChangeAndTheLimitOf255) {
   Depot d;
   for (int k = 0; k < kMaxAccounts; ++k) ASSERT_EQ(AddAccount(d), k + 1);
