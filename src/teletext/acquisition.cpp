@@ -123,13 +123,14 @@ std::string PageFileName(uint16_t page, uint16_t subcode) {
 }
 
 bool Request(Acquisition& a, uint16_t page, uint8_t selector) {
+  const bool same_circuit = (selector & 0x80) != 0;  // the driver leaves the circuit alone in it
   if (!a.driver->RequestPage(PageText(page), selector)) return false;
   int c = selector & 0x7F;
   if (c >= kCircuitCount) return true;
   CircuitRequest& r = a.requests[static_cast<std::size_t>(c)];
   // the same page asked for again on its circuit keeps its deadline: a page whose arrivals
   // never match (another subpage) is still given up in time
-  if ((selector & 0x80) && r.page == page) return true;
+  if (same_circuit && r.page == page) return true;
   r = {page, HundredthsSinceMidnight(*a.clock), -1};
   return true;
 }
@@ -376,10 +377,9 @@ void AcquisitionStep(Acquisition& a, bool& all_done) {
   int last = std::min(a.settings.vtmax, kCircuitCount - 1);
   for (int c = 0; c <= last; ++c) {
     if (!a.driver->CircuitInUse[static_cast<std::size_t>(c)]) continue;
-    if (a.driver->PageArrived(c))
-      HandleArrival(a, c);
-    else
-      CheckTimeout(a, c);
+    if (a.driver->PageArrived(c)) HandleArrival(a, c);
+    // also after an arrival: a page that keeps coming as another subpage still has its time
+    if (a.driver->CircuitInUse[static_cast<std::size_t>(c)]) CheckTimeout(a, c);
   }
   all_done = true;
   for (int c = 0; c <= last; ++c)

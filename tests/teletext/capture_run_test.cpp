@@ -12,6 +12,7 @@
 #include "db/db_test_support.h"
 #include "db/updates.h"
 #include "log/reading_log.h"
+#include "platform/cp437.h"
 #include "sim/carousel.h"
 #include "test_support.h"
 
@@ -235,6 +236,69 @@ TEST_F(CaptureRun, VtInfoListsNewestFirstAndDeletesFromTheMiddle) {
   f.keys.Add(InputEvent::Char(13));
   VtInfoViewer(db, f.ui);
   EXPECT_TRUE(f.WasShown("Datei VTINFO.TXT existiert nicht"));
+}
+
+// A subpage that is never broadcast while another subpage of its page keeps arriving: the
+// page is given up within its three minutes of virtual time, the log names the subpage that
+// came, and the batch run says which page is missing instead of ending as done.
+TEST_F(CaptureRun, ASubpageThatNeverComesIsGivenUpInTime) {
+  Broadcast();
+  Write("BOERSE.VT", "DATUM=0\r\n245/0002\r\n02 Alpha\r\n");
+  ConfigSettings.text[kVt] = "BOERSE.VT";
+  ConfigSettings.number[kVttry] = 3;
+  c.batch = true;
+  log.batch = true;
+  log.settings.log = "ZENTAR.LOG";
+  auto minutes = [&] {
+    DateTime t = clock.Now();
+    return t.day * 1440 + t.hour * 60 + t.minute;
+  };
+  int start = minutes();
+  EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kPagesMissing);
+  CloseLog(log);
+  EXPECT_LE(minutes() - start, 3 * 3);
+  std::string text = Read("ZENTAR.LOG");
+  EXPECT_NE(text.find("Seite 245 seit 3 Minuten nicht mehr eingetroffen (gesendet wird Unterseite 0000)"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Seiten nicht eingetroffen: 245/0002"), std::string::npos) << text;
+}
+
+// Batch readings of price files: a series that is full refuses the close and the run does
+// not end as done; a mask such as "*.*" reads neither the program's own files nor a binary
+// file.
+TEST_F(CaptureRun, BatchReadingsCountRefusalsAndSkipOwnAndBinaryFiles) {
+  c.batch = true;
+  log.batch = true;
+  log.settings.log = "ZENTAR.LOG";
+  ConfigSettings.text[kKrsext] = "*.*";
+  Write("A.KRS", "Datum 10.12.26\r\nALPHA AG  10,00\r\n");
+  const char binary[] = "\x7f" "ELF\0\0\0\x01ALPHA AG 99,00\r\n";
+  Write("MUELL.BIN", std::string(binary, sizeof binary - 1));
+  Write("ZENTAR.HLP", "ALPHA AG 77,00\r\n");
+  EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kDone);
+  CloseLog(log);
+  EXPECT_DOUBLE_EQ(Close(), 10.00);
+  std::string text = Read("ZENTAR.LOG");
+  EXPECT_NE(text.find("übersprungen: MUELL.BIN"_cp), std::string::npos) << text;
+  for (const char* own : {"ZENTAR.LOG", "ZENTAR.DAT", "ZENTAR.IDX", "ZENTAR.HLP"})
+    EXPECT_EQ(text.find(own), std::string::npos) << own << ": " << text;
+
+  std::remove("ZENTAR.LOG");
+  ConfigSettings.text[kKrsext] = "*.KRS";
+  LoadPrices(db, 1);
+  SecurityRecord& r = db.Record(1);
+  r.closes.clear();
+  for (int d = 0; d < kMaxCloses; ++d)
+    r.closes.push_back({PackedDateFromDayNumber(DayNumberFromDate(2, 1, 1950) + d), 1000});
+  r.modified = true;
+  ASSERT_TRUE(WriteSecurity(db, 1, false, true));
+  EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kNotAllStored);
+  CloseLog(log);
+  text = Read("ZENTAR.LOG");
+  EXPECT_NE(text.find("Zu viele Kurseinträge bei ALPHA AG"_cp), std::string::npos) << text;
+  EXPECT_NE(text.find("1 Kurse nicht gespeichert"), std::string::npos) << text;
+  LoadPrices(db, 1);
+  EXPECT_EQ(db.Record(1).closes.size(), static_cast<std::size_t>(kMaxCloses));
 }
 
 }  // namespace
