@@ -24,6 +24,7 @@ constexpr int kExitNotAvailable = 1;  // a verb whose job this version cannot do
 constexpr int kExitNoPriceFile = 2;   // KRS-SCHREIBEN wrote no file (the reason is reported)
 constexpr int kExitNothingRead = 2;   // KRS-LESEN found no price file
 constexpr int kExitReadingFailed = 3; // VT-LESEN could not run: control file, card, signal
+constexpr int kExitLogFailed = 10;    // the reading log could not be opened or written
 
 // A run-time error: the program ends with a report and a line in ZENTAR.ERR.
 struct RuntimeError {
