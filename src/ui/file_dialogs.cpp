@@ -117,38 +117,65 @@ bool OutputFilePrompt(Ui& ui, OutputFile& out, std::string_view prefix, std::str
     return out.file != nullptr;
   }
   out.path = ResolveDosPath(name);
-  const char* mode = "wb";
   if (FileExists(out.path)) {
     std::string question = (ask ? std::string("Datei") : name) +
                            std::string(" existiert. Ü(berschreiben oder A(nfügen?"_cp);
     uint8_t a = AskOverwrite(ui, question);
     if (a == key::kEsc) return false;
-    mode = a == 'A' ? "ab" : "wb";
+    out.append = a == 'A';
   }
-  out.file = std::fopen(out.path.c_str(), mode);
-  if (!out.file) {
+  // written beside the old file, which stays as it is until the new one is complete
+  if (BeginReplace(out.safe, out.path, out.append) != 0) {
     ErrorBox(ui, "Datei konnte nicht angelegt werden");
     return false;
   }
-  if (mode[0] == 'a') std::fputs("\r\n", out.file);
+  out.file = out.safe.file;
+  if (out.append) std::fputs("\r\n", out.file);
   ext = ExtensionOf(name);
   return true;
 }
 
-void CommitFile(Ui& ui, std::FILE* file) {
+void OutputFile::Close() {
+  FinishOutputFile(*this);
+}
+
+void OutputFile::Abandon() {
+  if (printer && file) std::fclose(file);
+  AbandonReplace(safe);
+  file = nullptr;
+}
+
+int FinishOutputFile(OutputFile& out) {
+  if (!out.file) return EBADF;
+  int error = 0;
+  if (out.printer) {
+    if (std::fflush(out.file) != 0 || std::ferror(out.file)) error = errno ? errno : EIO;
+    if (std::fclose(out.file) != 0 && !error) error = errno ? errno : EIO;
+  } else {
+    error = CommitReplace(out.safe);
+  }
+  out.file = nullptr;
+  return error;
+}
+
+void AskDiskErrorRetry(Ui& ui) {
   Screen& s = ui.screen;
+  int row = std::min(s.video.cursor_row + 1, s.video.rows - 1);
+  FillCells(s, row, 1, s.Cols(), MakeCell(' ', 7));
+  FillCells(s, row + 1, 1, s.Cols(), MakeCell(' ', 7));
+  WriteTextAttr(s, 1, row, "Plattenfehler bei File-Refresh (Disk write error)", 7);
+  std::string_view q = "Nochmal versuchen? (Try again?) ";
+  WriteTextAttr(s, 1, row + 1, q, 7);
+  GotoCell(s, static_cast<int>(q.size()) + 1, row + 1);
+  uint8_t c = UpperCp437(ReadChar(ui));
+  PutChar(s, row + 1, static_cast<int>(q.size()) + 1, c < 32 ? ' ' : c, 7);
+  if (c == 'N') throw ProgramExit{0};
+}
+
+void CommitFile(Ui& ui, std::FILE* file) {
   while (!CommitToDisk(file)) {
     std::clearerr(file);
-    int row = std::min(s.video.cursor_row + 1, s.video.rows - 1);
-    FillCells(s, row, 1, s.Cols(), MakeCell(' ', 7));
-    FillCells(s, row + 1, 1, s.Cols(), MakeCell(' ', 7));
-    WriteTextAttr(s, 1, row, "Plattenfehler bei File-Refresh (Disk write error)", 7);
-    std::string_view q = "Nochmal versuchen? (Try again?) ";
-    WriteTextAttr(s, 1, row + 1, q, 7);
-    GotoCell(s, static_cast<int>(q.size()) + 1, row + 1);
-    uint8_t c = UpperCp437(ReadChar(ui));
-    PutChar(s, row + 1, static_cast<int>(q.size()) + 1, c < 32 ? ' ' : c, 7);
-    if (c == 'N') throw ProgramExit{0};
+    AskDiskErrorRetry(ui);
   }
 }
 
