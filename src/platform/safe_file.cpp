@@ -28,12 +28,12 @@ bool FaultsApply(const std::string& path) {
                           path.compare(path.size() - name.size(), name.size(), name) == 0);
 }
 
+// A failed write is kept for the commit, and the stream is told that all went well: stdio's
+// buffer handling after a cookie write that reports a failure is not to be trusted (a large
+// fwrite after one can run past its buffer). Later writes are dropped.
 ssize_t SinkWrite(void* cookie, const char* buf, size_t size) {
   auto* s = static_cast<SafeFileSink*>(cookie);
-  if (s->error) {
-    errno = s->error;
-    return -1;
-  }
+  if (s->error) return static_cast<ssize_t>(size);
   std::size_t n = size;
   if (s->faults && ++g_safe_file_faults.writes == g_safe_file_faults.fail_write_at) {
     n = size / 2;  // a disk that fills up takes part of a write
@@ -47,10 +47,6 @@ ssize_t SinkWrite(void* cookie, const char* buf, size_t size) {
       break;
     }
     done += static_cast<std::size_t>(w);
-  }
-  if (s->error) {
-    errno = s->error;
-    return -1;
   }
   return static_cast<ssize_t>(size);
 }

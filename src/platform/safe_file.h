@@ -16,7 +16,7 @@ namespace zentar {
 struct SafeFileSink;  // the checked descriptor behind the stream
 
 // A file being replaced. Write through `file` (any stdio call); the first failure of a write is
-// kept and makes the commit fail.
+// kept (stdio calls do not see it) and makes the commit fail.
 struct SafeFile {
   std::FILE* file = nullptr;  // the temporary, for writing
   std::string path;           // the file it replaces

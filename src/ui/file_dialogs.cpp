@@ -209,26 +209,25 @@ std::vector<FileEntry> ListFiles(const std::string& dir, const std::vector<std::
   return files;
 }
 
+// A file copied over another one replaces it only when the copy is complete.
 bool CopyFile(Ui& ui, const std::string& from, const std::string& to) {
-  std::FILE* target = std::fopen(to.c_str(), "wb");
-  if (!target) {
+  SafeFile target;
+  if (BeginReplace(target, to) != 0) {
     ErrorBox(ui, "Ungültiger Dateiname"_cp);
     return false;
   }
   std::FILE* source = std::fopen(from.c_str(), "rb");
   if (!source) {
-    std::fclose(target);
-    std::remove(to.c_str());
     ErrorBox(ui, "Datei konnte nicht angelegt werden");
     return false;
   }
   std::vector<char> block(32768);
   std::size_t n;
-  bool ok = true;
   while ((n = std::fread(block.data(), 1, block.size(), source)) > 0)
-    if (std::fwrite(block.data(), 1, n, target) != n) ok = false;
+    std::fwrite(block.data(), 1, n, target.file);
+  bool ok = !std::ferror(source);
   std::fclose(source);
-  if (std::fclose(target) != 0) ok = false;
+  ok = ok && CommitReplace(target) == 0;
   if (!ok) ErrorBox(ui, "Datei konnte nicht angelegt werden");
   return ok;
 }
