@@ -384,10 +384,8 @@ bool WriteRankingList(Database& db, Ui& ui, int kind, const RankingList& list,
   std::string text = title + "\r\n\r\n";
   for (const RankingEntry& e : list) text += RankingLine(db, kind, e) + "\r\n";
   text += "\r\n\r\n";
-  bool ok = std::fwrite(text.data(), 1, text.size(), out.file) == text.size();
-  ok = std::fflush(out.file) == 0 && ok;
-  ok = std::fclose(out.file) == 0 && ok;
-  out.file = nullptr;
+  std::fwrite(text.data(), 1, text.size(), out.file);
+  bool ok = FinishOutputFile(out) == 0;
   if (!ok) ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
   return ok;
 }

@@ -28,6 +28,7 @@ constexpr int kExitReadOnly = 4;        // KRS-LESEN, VT-LESEN: the database can
 constexpr int kExitNotAllStored = 6;   // a reading run stored fewer prices than it found
 constexpr int kExitPagesMissing = 7;   // VT-LESEN: pages of the control file never arrived
 constexpr int kExitDatabaseFailed = 10;  // the database could not be loaded or is damaged
+constexpr int kExitLogFailed = 10;    // the reading log could not be opened or written
 
 // A run-time error: the program ends with a report and a line in ZENTAR.ERR.
 struct RuntimeError {

@@ -57,7 +57,7 @@ void WriteCommand(App& app, int phase) {
 }  // namespace
 
 void PrintUsage(std::string_view reason) {
-  if (!reason.empty()) std::cout << Cp437ToUtf8(reason) << "\n";
+  if (!reason.empty()) std::cout << Cp437ToUtf8(VisibleControls(reason)) << "\n";
   std::cout << kBanner << "\n\n"
             << "Aufruf ohne Parameter oder mit einem der folgenden Parameter:\n\n"
             << "KRS-LESEN     [Dateimaske]           -  Einlesen von Kursdateien\n"

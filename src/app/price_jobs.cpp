@@ -41,10 +41,19 @@ void Done(App& app, const std::string& path) {
   ReportMessage(app.ui, app.log, std::string("Kursdatei geschrieben: "_cp) + path, false, 0);
 }
 
+// A job whose log lost lines (a full disk, say) has not been done as it should: said, and the
+// run ends with the log's exit code.
+void EndIfLogFailed(App& app) {
+  if (!app.log.write_error) return;
+  SayLogWriteError(app.ui, app.log);
+  throw ProgramExit{kExitLogFailed};
+}
+
 // The end of a reading run: its job done, or the exit code with the reason already said.
 uint8_t Finish(App& app, CaptureOutcome outcome) {
   switch (outcome) {
     case CaptureOutcome::kDone:
+      EndIfLogFailed(app);
       return key::kEsc;
     case CaptureOutcome::kNoFiles:
       throw ProgramExit{kExitNothingRead};
@@ -105,6 +114,7 @@ uint8_t WritePriceFileJob(App& app) {
     if (!WriteSecurityPriceFile(app.db, i, path, f, by_wpkn, year_digits))
       Fail(app, kExitNoPriceFile, write_error + path);
     Done(app, path);
+    EndIfLogFailed(app);
     return key::kEsc;
   }
   PackedDate date = app.batch.date;
@@ -120,6 +130,7 @@ uint8_t WritePriceFileJob(App& app) {
     Fail(app, kExitNoPriceFile,
          std::string("Keine Kurse vom "_cp) + DateText(date) + ", keine Datei geschrieben");
   Done(app, path);
+  EndIfLogFailed(app);
   return key::kEsc;
 }
 

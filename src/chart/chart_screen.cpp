@@ -258,7 +258,7 @@ void SavePng(Ui& ui) {
   std::string name, ext = ".PNG";  // proposed: CHART.PNG; a PNG file is always written anew
   if (OutputFilePrompt(ui, out, "CHART", name, ext, false, true)) {
     std::string path = out.path.empty() ? name : out.path;
-    out.Close();
+    out.Abandon();  // the picture is written to the name in one piece
     if (!WriteSurfacePng(Charts().surface, path))
       ErrorBox(ui, "Fehler beim Schreiben von " + name, kHelpChart);
   }

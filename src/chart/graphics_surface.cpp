@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 
 namespace zentar {
 
@@ -477,17 +478,27 @@ bool WriteSurfacePng(const GraphicsSurface& s, const std::string& path) {
     Rgb c = image.ColourOf(static_cast<uint8_t>(i));
     palette[static_cast<std::size_t>(i)] = {c.r, c.g, c.b};
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  // an old picture of the name is replaced only by a complete new one
+  SafeFile out;
+  if (int error = BeginReplace(out, path)) {
+    errno = error;
+    return false;
+  }
+  std::FILE* f = out.file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   errno = 0;
   bool ok = info && WritePngImage(png, info, f, image, palette.data(), colours, depth);
   png_destroy_write_struct(&png, info ? &info : nullptr);
-  if (std::fflush(f) != 0) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok && errno == 0) errno = EIO;
-  return ok;
+  if (!ok) {
+    if (errno == 0) errno = EIO;
+    return false;  // the temporary goes with out
+  }
+  if (int error = CommitReplace(out)) {
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 void ShowSurface(const GraphicsSurface& s, Display& display) {

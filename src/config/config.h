@@ -208,8 +208,14 @@ bool CheckInputDirectory(Config& c, const ConfigReporter& report);
 std::string ParsePrinterBytes(const std::string& value, std::vector<uint8_t>& bytes);
 // Applies the display settings (text mode, colours, hotkey colour) to the screen.
 void ApplyDisplaySettings(const Config& c, Ui& ui);
-// Writes ZENTAR.CFG back, keeping comments and the order of the file. False when the
-// temporary file could not be created.
-bool WriteConfig(Config& c, Ui& ui);
+// Writes ZENTAR.CFG back, keeping comments and the order of the file. The new file replaces
+// the old one only when it was written whole; a failed writing shows "Plattenfehler bei
+// File-Refresh" and asks whether to try again (a new try writes the whole file anew, "N" ends
+// the program). Returns 0, or the errno value when the file could not be written (its
+// temporary could not be made): the old file stays then.
+int WriteConfig(Config& c, Ui& ui);
+// WriteConfig, and when that fails the message "ZENTAR.CFG konnte nicht geschrieben werden"
+// with the error number. True when the file was written.
+bool SaveConfig(Config& c, Ui& ui);
 
 }  // namespace zentar

@@ -1,19 +1,15 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "calendar/texts.h"
 #include "config/config.h"
 #include "platform/dos_files.h"
+#include "platform/safe_file.h"
 #include "ui/dialogs.h"
 
 namespace zentar {
 
 namespace {
-
-constexpr const char* kTempName = "ZEN$$$$$.TMP";
 
 // The line end the file uses (CR LF when it has none yet).
 std::string LineEndOf(const std::string& path) {
@@ -70,17 +66,10 @@ std::string LayoutLines(const PriceFileLayout& l, int slot, const std::string& e
   return text;
 }
 
-}  // namespace
-
-bool WriteConfig(Config& c, Ui& ui) {
-  std::string path = ResolveDosPath("ZENTAR.CFG");
-  std::string eol = LineEndOf(path);
-  std::FILE* out = std::fopen(kTempName, "wb");
-  if (!out) return false;
-  auto put = [&](const std::string& line) {
-    std::fputs(line.c_str(), out);
-    std::fputs(eol.c_str(), out);
-  };
+// The new text of the file, with the line numbers the keys get in it set in c.
+std::string ConfigText(Config& c, const std::string& path, const std::string& eol) {
+  std::string text;
+  auto put = [&](const std::string& line) { text += line + eol; };
   uint16_t line_no = 0;
   if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
     std::string line;
@@ -131,19 +120,40 @@ bool WriteConfig(Config& c, Ui& ui) {
       line_no += 2;
     }
   }
-  CommitFile(ui, out);
-  std::fclose(out);
-  // The new file replaces the old one in one step: there is always a whole ZENTAR.CFG.
-  if (std::rename(kTempName, path.c_str()) != 0) {
-    std::remove(kTempName);
-    return false;
+  return text;
+}
+
+}  // namespace
+
+int WriteConfig(Config& c, Ui& ui) {
+  std::string path = ResolveDosPath("ZENTAR.CFG");
+  // The new file replaces the old one in one step: there is always a whole ZENTAR.CFG. A
+  // failed writing asks whether to try again, and a new try writes everything anew.
+  for (;;) {
+    // the keys appended get their line numbers only when the file that has them is written
+    Config written = c;
+    std::string text = ConfigText(written, path, LineEndOf(path));
+    SafeFile out;
+    if (int error = BeginReplace(out, path)) return error;
+    std::fwrite(text.data(), 1, text.size(), out.file);
+    int error = CommitReplace(out);
+    if (out.replaced) {
+      c.text_line = written.text_line;
+      c.number_line = written.number_line;
+      c.printer_line = written.printer_line;
+      for (std::size_t s = 0; s < c.layouts.size(); ++s)
+        c.layouts[s].line = written.layouts[s].line;
+      return error;
+    }
+    AskDiskErrorRetry(ui);
   }
-  int dir = open(".", O_RDONLY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+}
+
+bool SaveConfig(Config& c, Ui& ui) {
+  int error = WriteConfig(c, ui);
+  if (error == 0) return true;
+  ErrorBox(ui, "ZENTAR.CFG konnte nicht geschrieben werden (Fehler " + std::to_string(error) + ")");
+  return false;
 }
 
 }  // namespace zentar

@@ -459,7 +459,7 @@ void LayoutList(Ui& ui, bool store) {
       if (AskLayoutName(ui, name)) {
         slot.name = name;
         slot.used = true;
-        WriteConfig(c, ui);
+        SaveConfig(c, ui);
       }
       continue;
     }
@@ -480,7 +480,7 @@ void LayoutList(Ui& ui, bool store) {
       continue;
     slot.name = name;
     StoreLayout(slot);
-    WriteConfig(c, ui);
+    SaveConfig(c, ui);
     break;
   }
   FreeMenu(ui, -kMenuLayouts);
@@ -1232,10 +1232,8 @@ void RunSettingsEntry(Ui& ui, int entry, const SettingsHooks& hooks) {
       TeletextDialog(ui);
       return;
     case 9: {
-      bool ok = WriteConfig(ConfigSettings, ui);
-      MessageBox(ui, ok ? "ZENTAR.CFG geschrieben" : "ZENTAR.CFG konnte nicht geschrieben werden",
-                 !ok);
-      if (ok) {
+      if (SaveConfig(ConfigSettings, ui)) {
+        MessageBox(ui, "ZENTAR.CFG geschrieben", false);
         PresentScreen(ui);
         if (ui.clock) ui.clock->SleepMs(1000);
         CloseMessageBox(ui);

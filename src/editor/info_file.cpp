@@ -1,8 +1,5 @@
 // WPINFO.TXT: finding an entry in the file's bytes, and storing an edited one so that the file
 // is replaced only by a complete copy (a temporary file renamed over it).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -10,6 +7,7 @@
 #include "editor/text_editor.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/safe_file.h"
 #include "ui/dialogs.h"
 #include "ui/topics.h"
 #include "ui/ui.h"
@@ -18,7 +16,6 @@ namespace zentar {
 
 namespace {
 
-constexpr const char* kTempFile = "TEMP$$$.DAQ";
 constexpr std::size_t kMaxReadLine = 80;  // a longer line is read as its first 80 characters
 
 struct Line {
@@ -144,26 +141,13 @@ void EditInfoText(Ui& ui, std::string_view name_in, bool read_only) {
   std::string text = ReplaceInfoEntry(file, entry, name, lines);
   if (exists && text == file) return;
   // the new file beside the old one; it takes the old one's name only when complete
-  std::string temp = ResolveDosPath(kTempFile);
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) {
+  SafeFile out;
+  if (BeginReplace(out, path) != 0) {
     ErrorBox(ui, "Fehler bei Dateierzeugung", kHelpInfoFileError);
     return;
   }
-  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-  if (ok) CommitFile(ui, out);
-  ok = ok && !std::ferror(out);
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    ErrorBox(ui, "Dateifehler", kHelpInfoFileError);
-    return;
-  }
-  int dir = open(".", O_RDONLY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  std::fwrite(text.data(), 1, text.size(), out.file);
+  if (CommitReplace(out) != 0 && !out.replaced) ErrorBox(ui, "Dateifehler", kHelpInfoFileError);
 }
 
 }  // namespace zentar

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -40,8 +41,19 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void NoteWriteError(ReadingLog& log, int error) {
+  if (!log.write_error) log.write_error = error ? error : EIO;
+}
+
+// Bytes of the log's own making (line ends, stamps, the netmail terminators).
 void Put(ReadingLog& log, std::string_view text) {
-  if (log.file && !text.empty()) std::fwrite(text.data(), 1, text.size(), log.file);
+  if (!log.file || text.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), log.file) != text.size()) NoteWriteError(log, errno);
+}
+
+// Text that may quote a file.
+void PutText(ReadingLog& log, std::string_view text) {
+  Put(log, VisibleControls(text));
 }
 
 void Put(std::FILE* f, const std::vector<uint8_t>& bytes) {
@@ -173,6 +185,7 @@ bool OpenLog(Ui& ui, ReadingLog& log) {
                                         : OpenPacket(ui, s, dir, path);
   }
   if (!f) return false;
+  if (std::ferror(f)) NoteWriteError(log, errno);  // the netmail headers
   log.file = f;
   log.file_kind = kind;
   log.assigned_path = path;
@@ -183,8 +196,17 @@ bool OpenLog(Ui& ui, ReadingLog& log) {
 void CloseLog(ReadingLog& log) {
   if (!log.file) return;
   Put(log, Terminator(log.file_kind));
-  std::fclose(log.file);
+  if (std::fflush(log.file) != 0 || std::ferror(log.file)) NoteWriteError(log, errno);
+  if (std::fclose(log.file) != 0) NoteWriteError(log, errno);
   log.file = nullptr;
+}
+
+void SayLogWriteError(Ui& ui, ReadingLog& log) {
+  if (!log.write_error || log.write_error_said) return;
+  log.write_error_said = true;
+  ErrorBox(ui, std::string("Kann nicht in Logfile schreiben"_cp) + ": " +
+                   VisibleControls(log.assigned_path) + " (Fehler " +
+                   std::to_string(log.write_error) + ")");
 }
 
 // While a reading run is logging, its file stays open from start to end, and a report goes
@@ -200,8 +222,11 @@ void ReportMessage(Ui& ui, ReadingLog& log, std::string_view text, bool wait, in
     ErrorBox(ui, "Kann nicht in Logfile schreiben"_cp);
     return;
   }
-  Put(log, "\r\n" + Stamp(ui) + "  " + std::string(text) + "\r\n\r\n");
+  Put(log, "\r\n" + Stamp(ui) + "  ");
+  PutText(log, text);
+  Put(log, "\r\n\r\n");
   if (opened_here) CloseLog(log);
+  SayLogWriteError(ui, log);
 }
 
 void StartReadingLog(Ui& ui, ReadingLog& log, std::string_view source) {
@@ -226,12 +251,12 @@ void StartReadingLog(Ui& ui, ReadingLog& log, std::string_view source) {
 }
 
 void WriteLogText(ReadingLog& log, std::string_view text) {
-  if (log.log_open) Put(log, text);
+  if (log.log_open) PutText(log, text);
 }
 
 void WriteLogLine(ReadingLog& log, std::string_view text) {
   if (!log.log_open) return;
-  Put(log, text);
+  PutText(log, text);
   Put(log, "\r\n");
 }
 
@@ -240,6 +265,7 @@ void EndReadingLog(Ui& ui, ReadingLog& log, std::string_view end_text) {
   log.log_open = false;
   Put(log, "\r\n\r\n" + Stamp(ui) + "  Einlesen" + std::string(end_text) + "\r\n\r\n");
   CloseLog(log);
+  SayLogWriteError(ui, log);
 }
 
 bool CaptureMessageLogged(int category, int loglev) {

@@ -28,6 +28,10 @@ struct ReadingLog {
   LogKind assigned_kind = LogKind::kPlain;
   std::FILE* file = nullptr;  // the log file while it is open
   LogKind file_kind = LogKind::kPlain;
+  // The first failed write, flush or close of the log (an errno value), and whether it was
+  // said; a batch run that lost log lines does not end as done.
+  int write_error = 0;
+  bool write_error_said = false;
 };
 
 // The configuration was read again or LOG changed: the next opening starts afresh.
@@ -39,11 +43,16 @@ void CloseLog(ReadingLog& log);
 
 // A message of a long-running function: a message box, or in a batch run a log line.
 void ReportMessage(Ui& ui, ReadingLog& log, std::string_view text, bool wait, int help_topic);
+// Says a failed writing of the log once: "Kann nicht in Logfile schreiben" with the file and the
+// error number, in a message box (and so on stderr in a run without a terminal).
+void SayLogWriteError(Ui& ui, ReadingLog& log);
 
 // The start line of a reading run; source is " aus VT" for teletext, empty for files.
 void StartReadingLog(Ui& ui, ReadingLog& log, std::string_view source);
 // While a run is logging: the text and a line end; WriteLogText writes the text as it is (for
-// messages that bring their own line ends).
+// messages that bring their own line ends). Texts that go into the log (these and reports) may
+// quote files: their control bytes other than CR and LF are written visibly (VisibleControls),
+// so the log and a netmail's message text hold no escape sequence and no NUL from them.
 void WriteLogLine(ReadingLog& log, std::string_view text);
 void WriteLogText(ReadingLog& log, std::string_view text);
 // The end line (" beendet" or " abgebrochen"); only the first one of a run is written.

@@ -32,6 +32,21 @@ std::string Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
+std::string VisibleControls(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && c != '\r' && c != '\n') || b == 0x7F) {
+      out += '^';
+      out += static_cast<char>(b ^ 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() * 2);

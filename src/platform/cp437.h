@@ -65,6 +65,14 @@ constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+// Text from outside the program (contents or names of files) made harmless for the places it
+// goes to: the reading log, a netmail, stderr, a terminal. Every control byte other than CR and
+// LF (0x00..0x1F and 0x7F) is written in caret notation, "^" and a character: NUL "^@", ESC
+// "^[", BEL "^G", DEL "^?". So no escape sequence, NUL or bell reaches a file or terminal from
+// it. The bytes 0x80..0x9F are letters in code page 437 (Ç ü é ... Ä Å É ... Ü) and stay; their
+// UTF-8 form is no C1 control either.
+std::string VisibleControls(std::string_view cp437);
+
 // Runtime conversions; characters without a CP437 form become '?'.
 std::string Utf8ToCp437(std::string_view utf8);
 std::string Cp437ToUtf8(std::string_view cp437);

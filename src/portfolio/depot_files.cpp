@@ -7,6 +7,7 @@
 #include "calendar/texts.h"
 #include "db/identifiers.h"
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "portfolio/depots.h"
 #include "portfolio/trades.h"
 #include "portfolio/valuation.h"
@@ -364,12 +365,7 @@ std::string DepotListText(Database& db, const Depot& d, bool yields) {
 }
 
 bool SaveDepotFile(Database& db, const Depot& d, const std::string& path, bool all_holdings) {
-  std::string text = DepotFileText(db, d, all_holdings, false);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  return std::fclose(f) == 0 && ok;
+  return ReplaceFile(path, DepotFileText(db, d, all_holdings, false)) == 0;
 }
 
 std::string LoadDepotText(Database& db, Depot& depot, std::string_view text) {

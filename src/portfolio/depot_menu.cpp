@@ -103,11 +103,9 @@ void SaveDepot(Database& db, Ui& ui, Depot& d) {
   PopHelpTopic(ui);
   if (!open) return;
   std::string text = chosen == 1 ? DepotFileText(db, d, all, yields) : DepotListText(db, d, yields);
-  bool ok = std::fwrite(text.data(), 1, text.size(), out.file) == text.size();
-  ok = std::fflush(out.file) == 0 && ok;
-  if (ok && !out.printer) CommitFile(ui, out.file);
-  out.Close();
-  if (!ok) ErrorBox(ui, "Fehler beim Schreiben in Datei", kHelpDepotFile);
+  std::fwrite(text.data(), 1, text.size(), out.file);
+  // a depot file saved over an old one replaces it only when written whole
+  if (FinishOutputFile(out) != 0) ErrorBox(ui, "Fehler beim Schreiben in Datei", kHelpDepotFile);
 }
 
 // Ctrl-L: a depot file into the depot; true when the depot changed.

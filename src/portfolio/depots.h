@@ -140,7 +140,8 @@ KeyPress DepotScreen(Database& db, Ui& ui, int& j);
 
 // Depot files. DepotFileText is the text "Alles sichern" writes (holdings of quantity 0 or
 // below too when all_holdings; the yield columns when yields); DepotListText the list "Nur
-// Posten listen" writes. SaveDepotFile writes the first, false on a write error.
+// Posten listen" writes. SaveDepotFile writes the first, false on a write error (an old file
+// of the name stays as it was then).
 // LoadDepotText reads such a text (of at most kMaxDepotFile bytes) into the depot and gives ""
 // or the message that stopped it; the depot is then as it was. A depot that outgrows its
 // database block stops the reading at once.

@@ -1,7 +1,5 @@
 #include "prices/price_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +9,9 @@
 #include <string>
 
 #include "calendar/texts.h"
-#include "platform/dos_files.h"
 #include "config/config.h"
+#include "platform/dos_files.h"
+#include "platform/safe_file.h"
 
 namespace zentar {
 
@@ -93,88 +92,12 @@ std::string TwoDigits(int n) {
   return buf;
 }
 
-// A file being written under a temporary name next to its final one.
-struct OutputFile {
-  std::string path;
-  std::string temp;
-  std::FILE* file = nullptr;
-};
-
-void DiscardOutput(OutputFile& out) {
-  if (out.file) std::fclose(out.file);
-  out.file = nullptr;
-  if (!out.temp.empty()) unlink(out.temp.c_str());
-  out.temp.clear();
-}
-
-// Copies the file at path to out (append mode); a file that is not there counts as empty.
-bool CopyExisting(const std::string& path, std::FILE* out) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return errno == ENOENT;
-  char buf[16384];
-  bool ok = true;
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
-    if (std::fwrite(buf, 1, n, out) != n) {
-      ok = false;
-      break;
-    }
-  if (std::ferror(in)) ok = false;
-  std::fclose(in);
-  return ok;
-}
-
-// Opens the temporary file for path. Only a regular file (or none) may stand at path: a
-// device or directory is never replaced.
-bool OpenOutput(OutputFile& out, const std::string& path, bool append) {
-  out.path = path;
-  struct stat st;
-  bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return false;
-  mode_t mask = umask(0);
-  umask(mask);
-  mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~mask;
-  std::string name = path + ".XXXXXX";
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  out.temp = name;
-  out.file = fdopen(fd, "wb");
-  if (!out.file) {
-    close(fd);
-    DiscardOutput(out);
-    return false;
-  }
-  if (fchmod(fd, mode) != 0 || (append && exists && !CopyExisting(path, out.file))) {
-    DiscardOutput(out);
-    return false;
-  }
-  return true;
-}
-
-bool Put(OutputFile& out, std::string_view text) {
+bool Put(SafeFile& out, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), out.file) == text.size();
 }
 
-bool PutLine(OutputFile& out, std::string_view text) {
+bool PutLine(SafeFile& out, std::string_view text) {
   return Put(out, text) && Put(out, kLineEnd);
-}
-
-// Flushes the file to the disk and gives it its final name; on failure nothing is left.
-bool CommitOutput(OutputFile& out) {
-  bool ok = std::fflush(out.file) == 0 && fsync(fileno(out.file)) == 0;
-  ok = std::fclose(out.file) == 0 && ok;
-  out.file = nullptr;
-  if (!ok || rename(out.temp.c_str(), out.path.c_str()) != 0) {
-    DiscardOutput(out);
-    return false;
-  }
-  out.temp.clear();
-  std::string dir = out.path.substr(0, out.path.find_last_of('/') + 1);
-  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    fsync(fd);  // the new name on the disk as well; a failure here loses nothing written
-    close(fd);
-  }
-  return true;
 }
 
 // Loads the series of security i for a while; releases them again at the end unless they
@@ -309,14 +232,14 @@ std::string DayPriceFileName(PackedDate date, const PriceFileFormat& f, int year
 }
 
 bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const PriceFileFormat& f,
-                            bool by_wpkn, int year_digits) {
+                            bool by_wpkn, int year_digits, bool append, std::string_view lead) {
   if (i < 1 || i > db.Count()) return false;
   LoadedSeries series(db, i);
   if (!series.ok) return false;
   const SecurityRecord& r = db.Record(i);
-  OutputFile out;
-  if (!OpenOutput(out, path, false)) return false;
-  bool ok = !f.symbol_first || PutLine(out, r.name);
+  SafeFile out;
+  if (BeginReplace(out, path, append) != 0) return false;
+  bool ok = Put(out, lead) && (!f.symbol_first || PutLine(out, r.name));
   std::string symbol = SymbolOfSecurity(db, i, by_wpkn);
   std::size_t e = 0;
   for (const PriceEntry& c : r.closes) {
@@ -326,26 +249,24 @@ bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const 
     if (e < r.extended.size() && r.extended[e].date == c.date) data.extended = &r.extended[e];
     ok = PutLine(out, PriceFileLine(r, data, f.security_fields, f, year_digits));
   }
-  if (!ok || !PutLine(out, "")) {
-    DiscardOutput(out);
-    return false;
-  }
-  return CommitOutput(out);
+  if (!ok || !PutLine(out, "")) return false;  // the temporary goes with out
+  return CommitReplace(out) == 0;
 }
 
 bool WriteDayPriceFile(Database& db, PackedDate date, const std::vector<int>& securities,
                        const std::string& path, const PriceFileFormat& f, bool append, bool by_wpkn,
-                       int year_digits, int* lines) {
+                       int year_digits, int* lines, std::string_view lead) {
   if (lines) *lines = 0;
   std::size_t symbol_width = 0;
   for (int i : securities) {
     if (i < 1 || i > db.Count()) return false;
     symbol_width = std::max(symbol_width, SymbolOfSecurity(db, i, by_wpkn).size());
   }
-  OutputFile out;
-  if (!OpenOutput(out, path, append)) return false;
+  // an appended day goes into a copy of the file that replaces it when complete
+  SafeFile out;
+  if (BeginReplace(out, path, append) != 0) return false;
   int written = 0;
-  bool ok = true;
+  bool ok = Put(out, lead);
   for (int i : securities) {
     LoadedSeries series(db, i);
     if (!series.ok) continue;  // a series that cannot be read has no line
@@ -367,15 +288,12 @@ bool WriteDayPriceFile(Database& db, PackedDate date, const std::vector<int>& se
   }
   if (ok && written == 0) {
     // no line: no file (one written before stays when this was to be appended to it)
-    DiscardOutput(out);
+    AbandonReplace(out);
     if (!append && unlink(path.c_str()) != 0 && errno != ENOENT) return false;
     return true;
   }
-  if (!ok || !PutLine(out, "")) {
-    DiscardOutput(out);
-    return false;
-  }
-  if (!CommitOutput(out)) return false;
+  if (!ok || !PutLine(out, "")) return false;
+  if (CommitReplace(out) != 0) return false;
   if (lines) *lines = written;
   return true;
 }

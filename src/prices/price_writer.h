@@ -59,17 +59,22 @@ std::string DayPriceFileName(PackedDate date, const PriceFileFormat& f, int year
 
 // Writes the per-security file of security i (table index): with FILSYM the name first,
 // then one KRSSQ1 line per close with the extended values of its date, then an empty line.
-// False, with nothing left behind, when the file could not be written.
+// With append the series goes after what the file holds; lead is written before the series
+// (the empty line of a file the user chose to add to). False, with the file as it was and
+// nothing left beside it, when the file could not be written.
 bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const PriceFileFormat& f,
-                            bool by_wpkn, int year_digits = 2);
+                            bool by_wpkn, int year_digits = 2, bool append = false,
+                            std::string_view lead = {});
 
 // Writes the per-date file of date for the securities (table indices): with FILDAT
 // "Datum " and the date first, one KRSSQ2 line per security with a close that day, then an
-// empty line. With append the lines are added to an existing file. A file that gets no line
+// empty line. With append the lines are added to an existing file (through a copy that
+// replaces it when complete: a failure leaves the file as it was). A file that gets no line
 // is not made (an existing one stays as it was). lines (if given) receives the number of
-// security lines. False when the file could not be written.
+// security lines; lead is written before them. False when the file could not be written.
 bool WriteDayPriceFile(Database& db, PackedDate date, const std::vector<int>& securities,
                        const std::string& path, const PriceFileFormat& f, bool append,
-                       bool by_wpkn = false, int year_digits = 2, int* lines = nullptr);
+                       bool by_wpkn = false, int year_digits = 2, int* lines = nullptr,
+                       std::string_view lead = {});
 
 }  // namespace zentar

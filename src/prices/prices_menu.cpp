@@ -60,36 +60,30 @@ void BottomLine(Ui& ui, std::string_view text) {
   WriteTextAttr(s, 4, row, text, s.colours.window);
 }
 
-// The file the output-file prompt chose: its path, whether the user chose to add to it, and
-// whether the prompt made it (then a failed writing takes it away again).
+// What a file the user chose to add to gets before the new lines: an empty line.
+constexpr std::string_view kAppendedLineEnd = "\r\n";
+
+// The file the output-file prompt chose: its path, and whether the user chose to add to it.
 struct ChosenFile {
   std::string path;
   bool append = false;
-  bool created = false;
 };
 
 // The output-file prompt for a file of INPUT, preset with stem and extension. False after Esc
-// or a failure (said).
+// or a failure (said). The file itself is written afterwards, in one piece.
 bool ConfirmOutputFile(Ui& ui, const PriceFileFormat& f, const std::string& stem, ChosenFile& c) {
   OutputFile out;
   std::string ext = PriceFileExtension(f.mask);
-  std::string name = InputPrefix(f) + stem + ext;
-  bool existed = FileExists(ResolveDosPath(name));
-  name.clear();
+  std::string name;
   if (!OutputFilePrompt(ui, out, InputPrefix(f) + stem, name, ext, false, true)) return false;
-  // the prompt has written the separating line end into a file it appends to
-  c.append = std::ftell(out.file) > 0;
+  c.append = out.append;
   c.path = out.path;
-  c.created = !existed && !c.append;
-  out.Close();
+  out.Abandon();  // nothing written: the file stays as it is
   return true;
 }
 
-// A writing that failed: said, and an empty file the prompt made goes again.
-void WritingFailed(Ui& ui, const ChosenFile& c) {
-  std::error_code ec;
-  if (c.created && std::filesystem::file_size(c.path, ec) == 0 && !ec)
-    std::filesystem::remove(c.path, ec);
+// A writing that failed (the file is as it was): said.
+void WritingFailed(Ui& ui) {
   ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
 }
 
@@ -107,28 +101,9 @@ void WriteSecurityFile(Database& db, Ui& ui) {
   PriceFileFormat f = PriceFileFormatFromConfig(ConfigSettings);
   ChosenFile chosen;
   if (!ConfirmOutputFile(ui, f, FileNameStem(db, current, ByWpkn()), chosen)) return;
-  const std::string& path = chosen.path;
-  bool ok;
-  if (chosen.append) {
-    // the series goes after what the file holds
-    std::string tmp = path + ".$$$";
-    ok = WriteSecurityPriceFile(db, current, tmp, f, ByWpkn(), YearDigits());
-    if (ok) {
-      std::FILE* in = std::fopen(tmp.c_str(), "rb");
-      std::FILE* out = std::fopen(path.c_str(), "ab");
-      ok = in && out;
-      char buf[8192];
-      std::size_t n;
-      while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
-        ok = std::fwrite(buf, 1, n, out) == n;
-      if (in) std::fclose(in);
-      if (out && std::fclose(out) != 0) ok = false;
-    }
-    std::remove(tmp.c_str());
-  } else {
-    ok = WriteSecurityPriceFile(db, current, path, f, ByWpkn(), YearDigits());
-  }
-  if (!ok) WritingFailed(ui, chosen);
+  if (!WriteSecurityPriceFile(db, current, chosen.path, f, ByWpkn(), YearDigits(), chosen.append,
+                              chosen.append ? kAppendedLineEnd : ""))
+    WritingFailed(ui);
 }
 
 // The set selection with F10 for all securities; false after Esc or when the set is empty
@@ -193,11 +168,11 @@ void WriteDayFiles(Database& db, Ui& ui) {
     if (!ConfirmOutputFile(ui, f, stem, chosen)) return;
     MessageBox(ui, std::string("Schreibe Kurse vom "_cp) + DateText(date), false);
     PresentScreen(ui);  // seen while the file is written
-    bool ok =
-        WriteDayPriceFile(db, date, list, chosen.path, f, chosen.append, ByWpkn(), YearDigits());
+    bool ok = WriteDayPriceFile(db, date, list, chosen.path, f, chosen.append, ByWpkn(),
+                                YearDigits(), nullptr, chosen.append ? kAppendedLineEnd : "");
     CloseMessageBox(ui);
     if (!ok) {
-      WritingFailed(ui, chosen);
+      WritingFailed(ui);
       return;
     }
   }
@@ -205,7 +180,7 @@ void WriteDayFiles(Database& db, Ui& ui) {
 
 void ToggleNaming(Ui& ui) {
   ConfigSettings.number[kWpkn] = ByWpkn() ? 0 : 1;
-  WriteConfig(ConfigSettings, ui);
+  SaveConfig(ConfigSettings, ui);
 }
 
 void Rewrite(Database& db, Ui& ui) {

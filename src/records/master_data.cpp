@@ -174,13 +174,11 @@ std::string SecurityText(Database& db, int i, int style) {
 
 namespace {
 
-// Writes the text into the file the output-file prompt opened; a failed write is said.
+// Writes the text into the file the output-file prompt opened; a failed write is said (and
+// leaves a file that was there as it was).
 void WriteOut(Ui& ui, OutputFile& out, const std::string& text) {
-  bool ok = std::fwrite(text.data(), 1, text.size(), out.file) == text.size();
-  if (ok && !out.printer) CommitFile(ui, out.file);
-  ok = ok && std::fflush(out.file) == 0 && !std::ferror(out.file);
-  out.Close();
-  if (!ok) ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
+  std::fwrite(text.data(), 1, text.size(), out.file);
+  if (FinishOutputFile(out) != 0) ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "log/reading_log.h"
 #include "platform/dos_files.h"
+#include "platform/safe_file.h"
 #include "teletext/page_rows.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
@@ -190,10 +191,11 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
   if (!a.freeze) ReplayFrozenMessages(a);
   const std::string name = PageFileName(e.page, subcode);
   const std::string path = InputPath(a, name);
-  std::FILE* out = std::fopen(path.c_str(), "wb");
+  // written beside its name, which it takes only when complete
+  SafeFile out;
   char status;
-  if (!out) {
-    ReportCaptureMessage(a, "\r\nFehler " + std::to_string(errno) + " bei Dateierzeugung: " + name,
+  if (int error = BeginReplace(out, path)) {
+    ReportCaptureMessage(a, "\r\nFehler " + std::to_string(error) + " bei Dateierzeugung: " + name,
                          5);
     a.disk_error = true;
     return;
@@ -205,12 +207,11 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
   bool wrote = false;
   if (e.format.datum == 0) {
     std::string header = PageRowText(page.data(), 0) + "\r\n";
-    std::fwrite(header.data(), 1, header.size(), out);
+    std::fwrite(header.data(), 1, header.size(), out.file);
     wrote = true;
   }
-  wrote = WriteRows(a, e, page, subcode, out) || wrote;
-  bool flushed = std::fflush(out) == 0 && CommitToDisk(out);
-  if (std::fclose(out) != 0) flushed = false;
+  wrote = WriteRows(a, e, page, subcode, out.file) || wrote;
+  bool flushed = !wrote || CommitReplace(out) == 0 || out.replaced;
   if (!flushed) {
     ReportCaptureMessage(a, "\r\nPlattenfehler bei File-Refresh (Disk write error)", 5);
     a.disk_error = true;

@@ -134,10 +134,12 @@ void ManualPriceEntry(CaptureContext& c) {
       std::fwrite(line, 1, std::strlen(line), out.file);
       ++prices;
     }
-    CommitFile(ui, out.file);
-    out.Close();
     if (prices == 0) {
-      std::remove(path.c_str());
+      out.Abandon();  // no file made; a file that was there stays as it was
+      continue;
+    }
+    if (FinishOutputFile(out) != 0) {
+      ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
       continue;
     }
     if (completed || AskYesNo(ui, "Eingegebene Kurse verwenden?", kHelpConfirm, true)) {

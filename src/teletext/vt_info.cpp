@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/safe_file.h"
 #include "teletext/capture_run.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
@@ -20,7 +21,6 @@ namespace zentar {
 namespace {
 
 constexpr const char* kInfoFile = "VTINFO.TXT";
-constexpr const char* kTempFile = "TEMP$$$Y.DA";
 constexpr int kMaxPages = 16370;
 
 struct InfoFile {
@@ -82,22 +82,13 @@ void ShowPage(Ui& ui, const InfoFile& info, int s, int t) {
 
 // Removes lines s .. t - 1: a copy without them replaces the file.
 bool DeletePage(Ui& ui, InfoFile& info, int s, int t) {
-  std::FILE* out = std::fopen(kTempFile, "wb");
-  if (!out) {
-    ErrorBox(ui, "Temporäre Datei konnte nicht angelegt werden"_cp, kHelpGeneral);
-    return false;
-  }
-  bool ok = true;
+  std::string text;
   for (int k = 0; k < static_cast<int>(info.lines.size()); ++k) {
     if (k >= s && k < t) continue;
-    const std::string& l = info.lines[static_cast<std::size_t>(k)];
-    ok = ok && std::fwrite(l.data(), 1, l.size(), out) == l.size() &&
-         std::fwrite("\r\n", 1, 2, out) == 2;
+    text += info.lines[static_cast<std::size_t>(k)] + "\r\n";
   }
-  ok = ok && std::fflush(out) == 0 && CommitToDisk(out);
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok || std::rename(kTempFile, kInfoFile) != 0) {
-    std::remove(kTempFile);
+  if (ReplaceFile(ResolveDosPath(kInfoFile), text) != 0) {
+    // the file stays as it was
     ErrorBox(ui, "Temporäre Datei konnte nicht angelegt werden"_cp, kHelpGeneral);
     return false;
   }

@@ -16,7 +16,8 @@ void MirrorMessage(Ui& ui, std::string_view text) {
   std::string line;
   for (char c : text)
     if (c != '\r' && c != '\n') line += c;
-  std::fprintf(ui.mirror, "ZENTAR: %s\n", Cp437ToUtf8(line).c_str());
+  // a message may quote a file: nothing of it may act on the terminal
+  std::fprintf(ui.mirror, "ZENTAR: %s\n", Cp437ToUtf8(VisibleControls(line)).c_str());
   std::fflush(ui.mirror);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/safe_file.h"
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/menus.h"
@@ -46,15 +47,20 @@ KeyPress FileNameField(Ui& ui, int col, int row, int width, std::string& name,
                        const ExitKeys& extra = {});
 bool ValidFileName(std::string_view name, int width);
 
-// An output file chosen by OutputFilePrompt: a file, or the printer.
+// An output file chosen by OutputFilePrompt: a file, or the printer. A file is written beside
+// its name and takes it only at FinishOutputFile, whole; until then an old file stays as it
+// was.
 struct OutputFile {
-  std::FILE* file = nullptr;
+  std::FILE* file = nullptr;  // write here
   bool printer = false;
+  bool append = false;  // the user chose to add to an existing file
   std::string path;
-  void Close() {
-    if (file) std::fclose(file);
-    file = nullptr;
-  }
+  SafeFile safe;
+  // FinishOutputFile without its result.
+  void Close();
+  // Ends the output without finishing it: what was written to a file is dropped, and a file
+  // that was there stays as it was.
+  void Abandon();
 };
 
 // Asks for (or takes) the name of an output file and opens it for writing: a new file is
@@ -62,9 +68,15 @@ struct OutputFile {
 // printer where that is allowed. ext receives the name's extension.
 bool OutputFilePrompt(Ui& ui, OutputFile& out, std::string_view prefix, std::string& name,
                       std::string& ext, bool printer_allowed, bool ask);
+// Ends the writing: the printer's data sent, a file put in its place whole and on disk. 0, or
+// the errno value of the first failure (a file then stays as it was before).
+int FinishOutputFile(OutputFile& out);
 
 // Puts the file's data on disk; when that fails the user may retry or end the program.
 void CommitFile(Ui& ui, std::FILE* file);
+// After a failed write: "Plattenfehler bei File-Refresh" and the question whether to try again.
+// Returns when the user wants another try; "N" ends the program (exit code 0).
+void AskDiskErrorRetry(Ui& ui);
 
 // The next token of text from start: blanks and tabs are skipped, the token runs to the next
 // delimiter; pos is set just past that delimiter.

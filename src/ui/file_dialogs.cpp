@@ -117,38 +117,65 @@ bool OutputFilePrompt(Ui& ui, OutputFile& out, std::string_view prefix, std::str
     return out.file != nullptr;
   }
   out.path = ResolveDosPath(name);
-  const char* mode = "wb";
   if (FileExists(out.path)) {
     std::string question = (ask ? std::string("Datei") : name) +
                            std::string(" existiert. Ü(berschreiben oder A(nfügen?"_cp);
     uint8_t a = AskOverwrite(ui, question);
     if (a == key::kEsc) return false;
-    mode = a == 'A' ? "ab" : "wb";
+    out.append = a == 'A';
   }
-  out.file = std::fopen(out.path.c_str(), mode);
-  if (!out.file) {
+  // written beside the old file, which stays as it is until the new one is complete
+  if (BeginReplace(out.safe, out.path, out.append) != 0) {
     ErrorBox(ui, "Datei konnte nicht angelegt werden");
     return false;
   }
-  if (mode[0] == 'a') std::fputs("\r\n", out.file);
+  out.file = out.safe.file;
+  if (out.append) std::fputs("\r\n", out.file);
   ext = ExtensionOf(name);
   return true;
 }
 
-void CommitFile(Ui& ui, std::FILE* file) {
+void OutputFile::Close() {
+  FinishOutputFile(*this);
+}
+
+void OutputFile::Abandon() {
+  if (printer && file) std::fclose(file);
+  AbandonReplace(safe);
+  file = nullptr;
+}
+
+int FinishOutputFile(OutputFile& out) {
+  if (!out.file) return EBADF;
+  int error = 0;
+  if (out.printer) {
+    if (std::fflush(out.file) != 0 || std::ferror(out.file)) error = errno ? errno : EIO;
+    if (std::fclose(out.file) != 0 && !error) error = errno ? errno : EIO;
+  } else {
+    error = CommitReplace(out.safe);
+  }
+  out.file = nullptr;
+  return error;
+}
+
+void AskDiskErrorRetry(Ui& ui) {
   Screen& s = ui.screen;
+  int row = std::min(s.video.cursor_row + 1, s.video.rows - 1);
+  FillCells(s, row, 1, s.Cols(), MakeCell(' ', 7));
+  FillCells(s, row + 1, 1, s.Cols(), MakeCell(' ', 7));
+  WriteTextAttr(s, 1, row, "Plattenfehler bei File-Refresh (Disk write error)", 7);
+  std::string_view q = "Nochmal versuchen? (Try again?) ";
+  WriteTextAttr(s, 1, row + 1, q, 7);
+  GotoCell(s, static_cast<int>(q.size()) + 1, row + 1);
+  uint8_t c = UpperCp437(ReadChar(ui));
+  PutChar(s, row + 1, static_cast<int>(q.size()) + 1, c < 32 ? ' ' : c, 7);
+  if (c == 'N') throw ProgramExit{0};
+}
+
+void CommitFile(Ui& ui, std::FILE* file) {
   while (!CommitToDisk(file)) {
     std::clearerr(file);
-    int row = std::min(s.video.cursor_row + 1, s.video.rows - 1);
-    FillCells(s, row, 1, s.Cols(), MakeCell(' ', 7));
-    FillCells(s, row + 1, 1, s.Cols(), MakeCell(' ', 7));
-    WriteTextAttr(s, 1, row, "Plattenfehler bei File-Refresh (Disk write error)", 7);
-    std::string_view q = "Nochmal versuchen? (Try again?) ";
-    WriteTextAttr(s, 1, row + 1, q, 7);
-    GotoCell(s, static_cast<int>(q.size()) + 1, row + 1);
-    uint8_t c = UpperCp437(ReadChar(ui));
-    PutChar(s, row + 1, static_cast<int>(q.size()) + 1, c < 32 ? ' ' : c, 7);
-    if (c == 'N') throw ProgramExit{0};
+    AskDiskErrorRetry(ui);
   }
 }
 
@@ -182,26 +209,25 @@ std::vector<FileEntry> ListFiles(const std::string& dir, const std::vector<std::
   return files;
 }
 
+// A file copied over another one replaces it only when the copy is complete.
 bool CopyFile(Ui& ui, const std::string& from, const std::string& to) {
-  std::FILE* target = std::fopen(to.c_str(), "wb");
-  if (!target) {
+  SafeFile target;
+  if (BeginReplace(target, to) != 0) {
     ErrorBox(ui, "Ungültiger Dateiname"_cp);
     return false;
   }
   std::FILE* source = std::fopen(from.c_str(), "rb");
   if (!source) {
-    std::fclose(target);
-    std::remove(to.c_str());
     ErrorBox(ui, "Datei konnte nicht angelegt werden");
     return false;
   }
   std::vector<char> block(32768);
   std::size_t n;
-  bool ok = true;
   while ((n = std::fread(block.data(), 1, block.size(), source)) > 0)
-    if (std::fwrite(block.data(), 1, n, target) != n) ok = false;
+    std::fwrite(block.data(), 1, n, target.file);
+  bool ok = !std::ferror(source);
   std::fclose(source);
-  if (std::fclose(target) != 0) ok = false;
+  ok = ok && CommitReplace(target) == 0;
   if (!ok) ErrorBox(ui, "Datei konnte nicht angelegt werden");
   return ok;
 }

@@ -114,7 +114,7 @@ TEST_F(ConfigFile, BroadcastSourceIsReadAndWrittenInItsPlace) {
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(c.text[kVtquel], "AUFNAHMEN/ARD.TS");
   c.text[kVtquel] = "SENDUNG.T42";
-  ASSERT_TRUE(WriteConfig(c, f.ui));
+  ASSERT_EQ(WriteConfig(c, f.ui), 0);
   EXPECT_EQ(Read("ZENTAR.CFG").rfind("VTIO=378\nVTQUEL=SENDUNG.T42\nVTMIN=1\n", 0), 0u);
 }
 
@@ -171,14 +171,14 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameBytes) {
         "22 23 24 25 26 27 28 1000 A % B C D\r\n");
   ReadCfg();
   ASSERT_TRUE(reports.empty());
-  ASSERT_TRUE(WriteConfig(c, f.ui));
+  ASSERT_EQ(WriteConfig(c, f.ui), 0);
   std::string first = Read("ZENTAR.CFG");
   EXPECT_EQ(first.rfind("* meine Einstellungen\r\nDATEN=KURSE.DAT\r\nZINS=  6.2500\r\n", 0), 0u);
   Config again;
   ResetConfig(again);
   ReadConfig(again, [&](std::string_view m) { reports.emplace_back(m); });
   EXPECT_TRUE(reports.empty()) << reports[0];
-  ASSERT_TRUE(WriteConfig(again, f.ui));
+  ASSERT_EQ(WriteConfig(again, f.ui), 0);
   EXPECT_EQ(Read("ZENTAR.CFG"), first);
   EXPECT_EQ(again.layouts[2].texts[1], "");
   EXPECT_FLOAT_EQ(again.layouts[2].volume_factor, 1000.0f);
@@ -188,7 +188,7 @@ TEST_F(ConfigFile, WrittenFileReadsBackToTheSameBytes) {
 TEST_F(ConfigFile, OnlyTextModeGetsAllOtherKeysAppended) {
   Write("ZENTAR.CFG", "TEXT=3\n");
   ReadCfg();
-  ASSERT_TRUE(WriteConfig(c, f.ui));
+  ASSERT_EQ(WriteConfig(c, f.ui), 0);
   std::string text = Read("ZENTAR.CFG");
   EXPECT_EQ(text.rfind("TEXT=3\nDATEN=ZENTAR.DAT\nINDEX=ZENTAR.IDX\n", 0), 0u);  // LF kept
   EXPECT_EQ(Lines(text), 1 + kTextKeyCount + kNumberKeyCount - 1 + kPrinterKeyCount);

@@ -1,17 +1,20 @@
 // The parameter dialog of price files: its fields on the screen, editing each kind of field,
 // the stored layouts (the only thing that writes ZENTAR.CFG here), the price-file directory
 // check, the output part for writing and the look into a price file.
-#include "config/settings_menu.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/settings_menu.h"
+#include "full_disk.h"
 #include "platform/cp437.h"
+#include "platform/program_exit.h"
+#include "platform/safe_file.h"
 #include "temp_dir.h"
 #include "test_support.h"
 
@@ -473,6 +476,127 @@ TEST_F(SettingsDialogs, LoadingAndSavingTheFile) {
   std::ifstream in("ZENTAR.CFG", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.rfind("* meine Einstellungen\r\nMOMENT=25\r\n- Ende\r\nRSI=9\r\n", 0), 0u) << text;
+}
+
+// Keys from a script; before the key with the number `at` (1-based) is handed out, `action`
+// runs (the disk gets room while the question waits).
+class KeysWithAction : public KeySource {
+ public:
+  KeysWithAction(ScriptedKeys& keys, int at, std::function<void()> action)
+      : keys_(keys), at_(at), action_(std::move(action)) {}
+  bool Next(InputEvent& event, int timeout_ms) override {
+    if (action_ && keys_.consumed + 1 == at_ && keys_.Remaining() > 0 && timeout_ms != 0) {
+      action_();
+      action_ = nullptr;
+    }
+    return keys_.Next(event, timeout_ms);
+  }
+
+ private:
+  ScriptedKeys& keys_;
+  int at_;
+  std::function<void()> action_;
+};
+
+// "Einstellung speichern" on a disk that is full: the disk error and its question each time,
+// ZENTAR.CFG byte for byte as it was after every failed try and no temporary left; a try with
+// room again writes the whole file, and a stored layout is refused the same way.
+class SettingsOnFullDisk : public testing::OnSmallDisk {
+ protected:
+  void SetUp() override {
+    OnSmallDisk::SetUp();
+    if (IsSkipped()) return;
+    old_text = "* meine Einstellungen\r\nMOMENT=20\r\n- Ende\r\nRSI=9\r\n";
+    for (int i = 0; i < 60; ++i) old_text += "* Zeile " + std::to_string(i) + " der Notizen\r\n";
+    Write("ZENTAR.CFG", old_text);
+    ResetConfig(ConfigSettings);
+    ReadConfig(ConfigSettings, [](std::string_view) {});
+    f.display.keep_history = true;
+  }
+  void TearDown() override {
+    g_safe_file_faults = {};
+    OnSmallDisk::TearDown();
+  }
+  std::string old_text;
+  testing::UiFixture f;
+};
+
+TEST_F(SettingsOnFullDisk, SavingKeepsTheOldFileWholeAndTriesAgainFromTheStart) {
+  ConfigSettings.number[kMoment] = 25;
+  FillDisk();
+  // "j" with the disk still full, then "j" once the disk has room
+  f.keys.AddText("jj");
+  KeysWithAction keys(f.keys, 2, [&] {
+    EXPECT_EQ(Read("ZENTAR.CFG"), old_text);
+    EXPECT_EQ(Names(), "ZENTAR.CFG ");
+    FreeDisk();
+  });
+  f.ui.input = &keys;
+  RunSettingsEntry(f.ui, 9);
+  EXPECT_TRUE(f.WasShown("Plattenfehler bei File-Refresh (Disk write error)"));
+  EXPECT_TRUE(f.WasShown("Nochmal versuchen? (Try again?) J"));
+  EXPECT_TRUE(f.WasShown("ZENTAR.CFG geschrieben"));
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+  std::string text = Read("ZENTAR.CFG");
+  EXPECT_EQ(text.rfind("* meine Einstellungen\r\nMOMENT=25\r\n- Ende\r\nRSI=9\r\n", 0), 0u);
+  EXPECT_NE(text.find("* Zeile 59 der Notizen\r\nDATEN=ZENTAR.DAT\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nUMSFAK=  1.0000\r\n"), std::string::npos);
+  EXPECT_EQ(Names(), "ZENTAR.CFG ");
+}
+
+TEST_F(SettingsOnFullDisk, NoEndsTheProgramWithTheOldFileWhole) {
+  ConfigSettings.number[kMoment] = 25;
+  FillDisk();
+  f.keys.AddText("n");
+  try {
+    RunSettingsEntry(f.ui, 9);
+    FAIL() << "N ends the program";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_TRUE(f.WasShown("Plattenfehler bei File-Refresh (Disk write error)"));
+  EXPECT_FALSE(f.WasShown("ZENTAR.CFG geschrieben"));
+  EXPECT_EQ(Read("ZENTAR.CFG"), old_text);
+  EXPECT_EQ(Names(), "ZENTAR.CFG ");
+}
+
+// A file that cannot be made at all (a directory stands in its place): said with its error,
+// nothing asked; the keys that were to be appended keep no line number.
+TEST_F(SettingsMenuTest, AConfigurationThatCannotBeWrittenIsSaid) {
+  std::filesystem::create_directory("ZENTAR.CFG");
+  Char(13);  // the message waits
+  RunSettingsEntry(f.ui, 9);
+  EXPECT_TRUE(f.WasShown("ZENTAR.CFG konnte nicht geschrieben werden (Fehler 21)"));
+  EXPECT_FALSE(f.WasShown("ZENTAR.CFG geschrieben"));
+  EXPECT_EQ(ConfigSettings.text_line[kDaten], 0);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
+// The first try fails at its first write: "n" ends the program with the file as it was and
+// no line numbers for keys it does not have; after "j" the second try writes the whole file.
+TEST_F(SettingsMenuTest, ATryAfterAFailedWriteWritesTheWholeFile) {
+  struct ResetFaults {
+    ~ResetFaults() { g_safe_file_faults = {}; }
+  } reset;
+  Write("ZENTAR.CFG", "MOMENT=20\r\n");
+  ReadConfig(ConfigSettings, [](std::string_view) {});
+  ASSERT_EQ(ConfigSettings.text_line[kDaten], 0);
+  g_safe_file_faults = {};
+  g_safe_file_faults.name = "ZENTAR.CFG";
+  g_safe_file_faults.fail_write_at = 1;
+  f.keys.AddText("n");
+  EXPECT_THROW(WriteConfig(ConfigSettings, f.ui), ProgramExit);
+  EXPECT_EQ(Read("ZENTAR.CFG"), "MOMENT=20\r\n");
+  EXPECT_EQ(ConfigSettings.text_line[kDaten], 0);
+
+  g_safe_file_faults.writes = 0;
+  f.keys.AddText("j");
+  EXPECT_EQ(WriteConfig(ConfigSettings, f.ui), 0);
+  EXPECT_EQ(g_safe_file_faults.writes, 2);
+  EXPECT_EQ(Read("ZENTAR.CFG").rfind("MOMENT=20\r\nDATEN=ZENTAR.DAT\r\nINDEX=ZENTAR.IDX\r\n", 0),
+            0u);
+  EXPECT_EQ(ConfigSettings.text_line[kDaten], 2);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
 }
 
 }  // namespace

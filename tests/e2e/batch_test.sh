@@ -217,5 +217,79 @@ got=${PIPESTATUS[0]}
 grep -q "IO-Fehler 27" "$d/err" || fail "file-size limit: no message: $(cat "$d/err")"
 [ ! -e "$d/ZENTASK.001" ] || fail "file-size limit: task file left behind"
 
+# Hostile bytes in a price file and in its name: the reading log and stderr show them in caret
+# notation ("^[" for ESC, "^@" for NUL) and hold no control byte but CR and LF; as a netmail,
+# the packet tossed by a FidoNet tosser gives exactly one message.
+controls() {  # the control bytes of a file other than CR and LF, as numbers
+  python3 -c 'import sys; print(*[c for c in open(sys.argv[1], "rb").read()
+                                  if (c < 32 and c not in (10, 13)) or c == 127])' "$1"
+}
+hostile() {
+  printf 'Datum 14.12.98\r\nXYZ\0\x02\0\x05\0FAKEHDR\0 \x1b[2J  12.0\r\n' >"$1/14-12-98.KRS"
+  printf 'kein Datum\r\n' >"$1/"$'\x1b[31mEVIL\x1b]0;x\x07.KRS'
+}
+d=$(fresh hostile demo)
+hostile "$d"
+(cd "$d" && setsid "$zentar" KRS-LESEN </dev/null >"$d/out" 2>"$d/err")
+[ -z "$(controls "$d/ZENTAR.LOG")" ] || fail "hostile: ZENTAR.LOG holds control bytes $(controls "$d/ZENTAR.LOG")"
+[ -z "$(controls "$d/err")" ] || fail "hostile: stderr holds control bytes $(controls "$d/err")"
+grep -aqF 'Datum in Eingabedatei ^[[31mEVIL^[]0;x^G.KRS' "$d/ZENTAR.LOG" ||
+  fail "hostile: the log lacks the name in caret notation: $(cat -v "$d/ZENTAR.LOG")"
+grep -aqF 'XYZ^@^B^@^E^@FAKEHDR^@ ^[[2J' "$d/ZENTAR.LOG" ||
+  fail "hostile: the log lacks the line in caret notation: $(cat -v "$d/ZENTAR.LOG")"
+if command -v crashmail >/dev/null; then
+  rm -f "$d"/*.KRS "$d"/*.krs
+  hostile "$d"
+  mkdir "$d/mail"
+  sed -i 's|^LOG=.*|LOG=mail\\*.PKT|; s|^ADDRSS=.*|ADDRSS=2:2476/10|' "$d/ZENTAR.CFG"
+  (cd "$d" && setsid "$zentar" KRS-LESEN </dev/null >"$d/out" 2>"$d/err")
+  t=$d/toss
+  mkdir -p "$t"/{inbound,outbound,temp,create,packets,netmail,bad}
+  cat >"$t/prefs" <<EOF
+SYSOP "Sysop"
+LOGFILE "$t/crashmail.log"
+LOGLEVEL 6
+DUPEFILE "$t/dupes" 200
+STATSFILE "$t/stats"
+INBOUND "$t/inbound"
+OUTBOUND "$t/outbound"
+TEMPDIR "$t/temp"
+CREATEPKTDIR "$t/create"
+PACKETDIR "$t/packets"
+AKA 2:2476/10
+NETMAIL "NETMAIL" 2:2476/10 MSG "$t/netmail"
+AREA "BAD" 2:2476/10 MSG "$t/bad"
+EOF
+  cp "$d/mail/ZENTAR.PKT" "$t/inbound/0000abcd.pkt"
+  crashmail SETTINGS "$t/prefs" TOSS NOSECURITY >"$t/out" 2>&1 || fail "crashmail: $(cat "$t/out")"
+  msgs=$(ls "$t"/netmail/*.msg 2>/dev/null | wc -l)
+  [ "$msgs" -eq 1 ] || fail "hostile packet tossed into $msgs messages: $(cat "$t/crashmail.log")"
+  ! ls "$t"/bad/*.msg >/dev/null 2>&1 || fail "hostile packet: a message in BAD: $(cat "$t/crashmail.log")"
+  msg=$(ls "$t"/netmail/*.msg | head -1)
+  grep -aqF 'XYZ^@^B^@^E^@FAKEHDR^@ ^[[2J' "$msg" || fail "hostile: message lacks the line: $(cat -v "$msg")"
+  grep -aqF 'Eingabedatei ^[[31mEVIL^[]0;x^G.KRS' "$msg" || fail "hostile: message lacks the name"
+  # the text after the 190-byte header: only the kludge marks (1) and its end (0) below 32
+  tail -c +191 "$msg" >"$t/text"
+  [ -z "$(controls "$t/text" | tr ' ' '\n' | grep -vx '0\|1')" ] ||
+    fail "hostile: message text holds control bytes $(controls "$t/text")"
+else
+  echo "SKIP: tossing the hostile packet needs crashmail (tools/install-deps.sh)"
+fi
+
+# A reading log that cannot be written (its disk is full): the reason on stderr and exit 10,
+# for a job that was otherwise done.
+d=$(fresh logfull demo)
+run "$d" 0 "Kursdatei geschrieben" KRS-SCHREIBEN 14.12.1998
+mkdir "$d/full"
+if mount -t tmpfs -o size=64k tmpfs "$d/full" 2>/dev/null; then
+  dd if=/dev/zero of="$d/full/FILLER" bs=4k >/dev/null 2>&1
+  sed -i 's|^LOG=.*|LOG=full/ZENTAR.LOG|' "$d/ZENTAR.CFG"
+  run "$d" 10 "Kann nicht in Logfile schreiben: full/ZENTAR.LOG (Fehler 28)" KRS-LESEN
+  run "$d" 10 "Kann nicht in Logfile schreiben" KRS-SCHREIBEN 14.12.1998
+  umount "$d/full"
+else
+  echo "SKIP: a full reading log needs a tmpfs (mount, as root)"
+fi
+
 [ "$failures" -eq 0 ] && echo "batch runs OK"
 exit "$failures"

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "full_disk.h"
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "temp_dir.h"
 #include "test_support.h"
 
@@ -17,6 +19,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
+
+// The files in the current directory: no temporary may be left behind.
+std::string Names() {
+  std::string names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names += e.path().filename().string() + " ";
+  return names;
+}
 
 std::string ReadAll(const char* name) {
   std::ifstream in(name, std::ios::binary);
@@ -184,18 +194,31 @@ TEST_F(Editor, StoredThroughATemporaryFile) {
   Text("j");
   EditInfoText(f.ui, "ALPHA", false);
   EXPECT_EQ(ReadAll("WPINFO.TXT"), "@ALPHA\r\nalt und neu\r\n@BETA\r\nb\r\n");
-  EXPECT_FALSE(std::filesystem::exists("TEMP$$$.DAQ"));
+  EXPECT_EQ(Names(), "WPINFO.TXT ");
 
   // the temporary file cannot be made: said, and WPINFO.TXT stays whole
-  std::filesystem::create_directory("TEMP$$$.DAQ");
+  g_safe_file_faults.fail_create = true;
   Text("weg");
   Key(key::kF10);
   Text("j");
   Char(13);  // "Fehler bei Dateierzeugung"
   EditInfoText(f.ui, "BETA", false);
+  g_safe_file_faults = {};
   EXPECT_TRUE(f.WasShown("Fehler bei Dateierzeugung"));
   EXPECT_EQ(ReadAll("WPINFO.TXT"), "@ALPHA\r\nalt und neu\r\n@BETA\r\nb\r\n");
-  std::filesystem::remove("TEMP$$$.DAQ");
+
+  // a write that fails part way: "Dateifehler", and WPINFO.TXT stays whole
+  g_safe_file_faults = {};
+  g_safe_file_faults.fail_write_at = 1;
+  Text("weg");
+  Key(key::kF10);
+  Text("j");
+  Char(13);  // "Dateifehler"
+  EditInfoText(f.ui, "BETA", false);
+  g_safe_file_faults = {};
+  EXPECT_TRUE(f.WasShown("Dateifehler"));
+  EXPECT_EQ(ReadAll("WPINFO.TXT"), "@ALPHA\r\nalt und neu\r\n@BETA\r\nb\r\n");
+  EXPECT_EQ(Names(), "WPINFO.TXT ");
 
   // no file yet: a text makes one; an empty one makes none
   std::filesystem::remove("WPINFO.TXT");
@@ -228,6 +251,43 @@ TEST_F(Editor, TextsBeyondTheLimitsAreSaidAndNeverCut) {
   EditInfoText(f.ui, "B", false);
   EXPECT_TRUE(f.WasShown(std::string("Zu lange Zeile(n) gelesen, gekürzt"_cp)));
   EXPECT_EQ(ReadAll("WPINFO.TXT"), many);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
+// The disk is full when an edited text is stored: "Dateifehler", and WPINFO.TXT byte for byte
+// as it was, with no temporary beside it; with room again the text is stored.
+class EditorOnFullDisk : public testing::OnSmallDisk {
+ protected:
+  void SetUp() override {
+    OnSmallDisk::SetUp();
+    f.display.keep_history = true;
+  }
+  testing::UiFixture f;
+};
+
+TEST_F(EditorOnFullDisk, WpinfoStaysWhole) {
+  std::string old_text = "Notizen\r\n";
+  for (int k = 0; k < 40; ++k)
+    old_text += "@WERT" + std::to_string(k) + "\r\n" + std::string(70, 'a' + k % 26) + "\r\n";
+  Write("WPINFO.TXT", old_text);
+  FillDisk();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    f.keys.Add(InputEvent::Ext(key::kEnd));
+    f.keys.AddText("neu");
+    f.keys.Add(InputEvent::Ext(key::kF10));
+    f.keys.AddText("j");
+    if (attempt == 0) f.keys.Add(InputEvent::Char(13));  // "Dateifehler"
+    EditInfoText(f.ui, "WERT7", false);
+    if (attempt == 0) {
+      EXPECT_TRUE(f.WasShown("Dateifehler"));
+      EXPECT_EQ(Read("WPINFO.TXT"), old_text);
+      EXPECT_EQ(Names(), "WPINFO.TXT ");
+      FreeDisk();
+    }
+  }
+  std::string text = Read("WPINFO.TXT");
+  EXPECT_NE(text.find("@WERT7\r\n" + std::string(70, 'h') + "neu\r\n@WERT8"), std::string::npos);
+  EXPECT_EQ(text.size(), old_text.size() + 3);
   EXPECT_EQ(f.keys.Remaining(), 0u);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -357,6 +359,70 @@ TEST_F(PacketLog, OpeningsAppendAndTheTerminatorsStayAtTheEnd) {
   EXPECT_NE(text.find("eins\r\n"), std::string::npos);
   EXPECT_NE(text.find("  zwei\r\n"), std::string::npos);
   EXPECT_EQ(pkt.find("ZENTAR-Log"), pkt.rfind("ZENTAR-Log"));
+}
+
+// Lines and reports that quote a hostile price file: in the plain log and in a packet's
+// message text every control byte other than CR and LF is written visibly, so the message
+// text holds no NUL before its end and no escape sequence; umlauts (CP437 0x80..0x9F) stay.
+TEST_F(PacketLog, QuotedFileBytesAreWrittenVisibly) {
+  const char raw[] = "XYZ\0\x02\0\x05\0FAKEHDR\0 \x1b[2J  12.0";
+  const std::string line(raw, sizeof raw - 1);
+  const std::string name = "\x1b[31mEVIL\x1b]0;x\x07.KRS";
+  const std::string shown_line = "XYZ^@^B^@^E^@FAKEHDR^@ ^[[2J  12.0";
+  const std::string shown_name = "^[[31mEVIL^[]0;x^G.KRS";
+  for (const char* setting : {"ZENTAR.LOG", "MAIL\\*.PKT"}) {
+    SCOPED_TRACE(setting);
+    fs::create_directory("MAIL");
+    log = ReadingLog{};
+    log.settings = {setting, 2410, 33, 0};
+    log.batch = true;
+    StartReadingLog(f.ui, log, "");
+    WriteLogLine(log, line);
+    WriteLogText(log, "\r\nTab\there, Entf \x7f, \x81\x84\x8e\x9a\r\n");
+    ReportMessage(f.ui, log, std::string("Kein gültiges Datum in Eingabedatei "_cp) + name, false,
+                  0);
+    EndReadingLog(f.ui, log, " beendet");
+    std::string bytes = Read(log.assigned_path);
+    std::size_t text =
+        log.assigned_kind == LogKind::kPacket ? bytes.find("\x01PID: ZENTAR\r") + 1 : 0;
+    ASSERT_NE(text, std::string::npos);
+    std::string body = bytes.substr(text);
+    if (log.assigned_kind == LogKind::kPacket) {
+      ASSERT_EQ(body.substr(body.size() - 3), std::string(3, '\0'));
+      body.resize(body.size() - 3);  // the terminators
+    }
+    EXPECT_NE(body.find(shown_line + "\r\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("Eingabedatei " + shown_name + "\r\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("Tab^Ihere, Entf ^?, \x81\x84\x8e\x9a\r\n"), std::string::npos) << body;
+    for (char c : body)
+      EXPECT_TRUE((static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) || c == '\r' || c == '\n')
+          << "byte " << int(static_cast<unsigned char>(c));
+  }
+}
+
+// A log that cannot be written (the disk is full): said once with the file and the error, in
+// a run without a terminal on its stderr; the run knows it.
+TEST_F(PlainLog, AFailedWriteIsSaidOnce) {
+  std::FILE* mirror = std::tmpfile();
+  ASSERT_NE(mirror, nullptr);
+  f.ui.mirror = mirror;
+  log.settings.log = "/dev/full";
+  log.batch = true;
+  StartReadingLog(f.ui, log, "");
+  WriteLogLine(log, "BASF 312,50");
+  EXPECT_EQ(log.write_error, 0);  // still in the buffer
+  EndReadingLog(f.ui, log, " beendet");
+  EXPECT_EQ(log.write_error, ENOSPC);
+  ReportMessage(f.ui, log, "Keine Dateien gefunden", false, 0);
+  f.ui.mirror = nullptr;
+  std::rewind(mirror);
+  std::string said;
+  char buf[512];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, mirror)) > 0;) said.append(buf, n);
+  std::fclose(mirror);
+  const std::string message = "Kann nicht in Logfile schreiben: /dev/full (Fehler 28)";
+  ASSERT_NE(said.find(message), std::string::npos) << said;
+  EXPECT_EQ(said.find(message), said.rfind(message)) << said;
 }
 
 }  // namespace

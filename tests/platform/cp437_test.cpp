@@ -35,5 +35,24 @@ TEST(Cp437, UpperCaseMapsUmlauts) {
   EXPECT_EQ(UpperCp437('1'), '1');
 }
 
+TEST(VisibleControls, ControlBytesBecomeCaretNotationLettersStay) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain text 12.50", "plain text 12.50"},
+      {"\x1b[2J", "^[[2J"},
+      {std::string("A\0B", 3), "A^@B"},
+      {"\x1b]0;x\x07", "^[]0;x^G"},
+      {"a\tb\x7f", "a^Ib^?"},
+      {"\x01\x1a\x1f", "^A^Z^_"},
+      {"Zeile\r\n", "Zeile\r\n"},                                        // line ends stay
+      {"\x80\x81\x84\x8e\x9a\x9f\xe1", "\x80\x81\x84\x8e\x9a\x9f\xe1"},  // Ç ü ä Ä Ü ƒ ß
+  };
+  for (const Case& c : cases) EXPECT_EQ(VisibleControls(c.in), c.out) << c.in;
+  // and the UTF-8 of the letters holds no C1 control
+  std::string utf8 = Cp437ToUtf8(VisibleControls("\x81\x9a\x1b"));
+  EXPECT_EQ(utf8, "\u00fc\u00dc^[");
+}
+
 }  // namespace
 }  // namespace zentar

@@ -5,10 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "db/db_test_support.h"
-#include "platform/cp437.h"
 #include "config/config.h"
+#include "db/db_test_support.h"
 #include "db/updates.h"
+#include "full_disk.h"
+#include "platform/cp437.h"
 #include "portfolio/depots.h"
 #include "portfolio/trades.h"
 #include "test_support.h"
@@ -246,6 +247,45 @@ TEST_F(DepotScreens, TradesTypedKeepTheHeldQuantity) {
   d = ReadDepot(db, 1);
   EXPECT_EQ(d.holdings[0].quantity, -100);
   EXPECT_EQ(consistent(d.holdings[0]), -100);
+}
+
+// "Alles sichern" over an old depot file ("Ü") on a disk that is full: "Fehler beim Schreiben
+// in Datei", the old file byte for byte as it was and nothing left beside it; with room again
+// the new text replaces it.
+TEST_F(DepotScreens, SavingOverAnOldFileOnAFullDiskKeepsIt) {
+  testing::SmallDisk disk("DISK");
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.Error();
+  std::string old_text = "Depot   :D1\r\nInhaber :ALT\r\nBank    :ALT\r\n";
+  for (int k = 0; k < 50; ++k) old_text += "Zeile " + std::to_string(k) + " der alten Datei\r\n";
+  Write("DISK/D1.DPT", old_text);
+  disk.Fill();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Type(attempt == 0 ? "D1\r" : "\r");  // a new depot, then the one in the list
+    Type("\x13");                        // Ctrl-S
+    Type("\r");                          // "Alles sichern"
+    Type("nn");                          // no yields, no entries without holdings
+    Key(key::kHome);
+    for (int k = 0; k < 8; ++k) Key(key::kDel);
+    Type("DISK\\D1.DPT\r");
+    f.keys.Add(InputEvent::Char(0x9A));  // "Ü(berschreiben"
+    if (attempt == 0) Type("\r");        // the error waits
+    Type("\x1b\x1b");
+    EXPECT_EQ(DepotMenu(db, f.ui), key::kEsc);
+    EXPECT_EQ(f.keys.Remaining(), 0u);
+    if (attempt == 0) {
+      EXPECT_TRUE(f.WasShown("existiert. "));
+      EXPECT_TRUE(f.WasShown("Fehler beim Schreiben in Datei"));
+      EXPECT_EQ(Read("DISK/D1.DPT"), old_text);
+      EXPECT_EQ(disk.Names(), "D1.DPT ");
+      disk.Free();
+      f.display.history.clear();
+    }
+  }
+  EXPECT_FALSE(f.WasShown("Fehler beim Schreiben in Datei"));
+  std::string text = Read("DISK/D1.DPT");
+  EXPECT_EQ(text.rfind("Depot   :D1\r\nInhaber :\r\nBank    :\r\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("alten"), std::string::npos);
+  EXPECT_EQ(disk.Names(), "D1.DPT ");
 }
 
 }  // namespace

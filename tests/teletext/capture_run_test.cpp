@@ -13,6 +13,7 @@
 #include "db/updates.h"
 #include "log/reading_log.h"
 #include "platform/cp437.h"
+#include "platform/safe_file.h"
 #include "sim/carousel.h"
 #include "test_support.h"
 
@@ -56,6 +57,22 @@ class CaptureRun : public testing::DbTest {
     UnloadPrices(db, 1);
     return v;
   }
+  void TearDown() override {
+    g_safe_file_faults = {};
+    DbTest::TearDown();
+  }
+  // The first write of the file of that name fails half done, as on a full disk.
+  static void FullDiskFor(const std::string& name) {
+    g_safe_file_faults = {};
+    g_safe_file_faults.name = name;
+    g_safe_file_faults.fail_write_at = 1;
+  }
+  static std::string Names() {
+    std::string names;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      names += e.path().filename().string() + " ";
+    return names;
+  }
   testing::UiFixture f;
   FakeClock clock{{2026, 12, 14, 12, 0, 0, 0}};
   ReadingLog log;
@@ -77,9 +94,9 @@ TEST_F(CaptureRun, TheControlFileOfVtAndThePageSettingsOnlyForTheRun) {
   EXPECT_EQ(ConfigSettings.text[kVt], "BOERSE.VT");
 }
 
-// The disk fills up while a page file is written (its name leads to /dev/full): the run says
-// so, the half-written page is neither kept nor read, and the price stored before stays. With
-// room again, the next run reads the page.
+// The disk fills up while a page file is written (its first write fails half done): the run
+// says so, the half-written page is neither kept nor read, and the price stored before stays.
+// With room again, the next run reads the page.
 TEST_F(CaptureRun, AFullDiskKeepsNoHalfPageAndLosesNoStoredPrice) {
   StoreClose(db, 1, PackDate(10, 12, 2026), 11.75);
   WriteBackPrices(db, 1);
@@ -87,12 +104,12 @@ TEST_F(CaptureRun, AFullDiskKeepsNoHalfPageAndLosesNoStoredPrice) {
   Write("BOERSE.VT", "KURS=1\r\nDATUM=0\r\n245\r\n02 Alpha\r\n");
   ConfigSettings.text[kVt] = "BOERSE.VT";
   ConfigSettings.number[kVttry] = 1;  // one attempt: the page is given up
-  std::filesystem::create_symlink("/dev/full", "245-0.KRS");
+  FullDiskFor("245-0.KRS");
   EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDone);
   EXPECT_TRUE(f.WasShown("Plattenfehler bei File-Refresh (Disk write error)"));
   EXPECT_DOUBLE_EQ(Close(), 11.75);
   // what is left under the page's name is the dump of the page given up, not the broken file
-  EXPECT_FALSE(std::filesystem::is_symlink("245-0.KRS"));
+  EXPECT_EQ(Names().find("245-0.KRS."), std::string::npos) << Names();
   std::ifstream dump("245-0.KRS");
   std::string first;
   std::getline(dump, first);
@@ -111,7 +128,7 @@ TEST_F(CaptureRun, ABatchCaptureThatLostAPageToTheDiskDoesNotEndAsDone) {
   Write("BOERSE.VT", "KURS=1\r\nDATUM=0\r\n245\r\n02 Alpha\r\n");
   ConfigSettings.text[kVt] = "BOERSE.VT";
   ConfigSettings.number[kVttry] = 1;
-  std::filesystem::create_symlink("/dev/full", "245-0.KRS");
+  FullDiskFor("245-0.KRS");
   std::FILE* mirror = std::tmpfile();
   ASSERT_NE(mirror, nullptr);
   f.ui.mirror = mirror;
