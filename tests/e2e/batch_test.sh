@@ -224,8 +224,9 @@ controls() {  # the control bytes of a file other than CR and LF, as numbers
   python3 -c 'import sys; print(*[c for c in open(sys.argv[1], "rb").read()
                                   if (c < 32 and c not in (10, 13)) or c == 127])' "$1"
 }
-hostile() {
-  printf 'Datum 14.12.98\r\nXYZ\0\x02\0\x05\0FAKEHDR\0 \x1b[2J  12.0\r\n' >"$1/14-12-98.KRS"
+hostile() {  # the line after 4 KB of empty lines: a file that starts with it is taken for binary
+  { printf 'Datum 14.12.98\r\n'; printf '\r\n%.0s' {1..2100}
+    printf 'XYZ\0\x02\0\x05\0FAKEHDR\0 \x1b[2J  12.0\r\n'; } >"$1/14-12-98.KRS"
   printf 'kein Datum\r\n' >"$1/"$'\x1b[31mEVIL\x1b]0;x\x07.KRS'
 }
 d=$(fresh hostile demo)
