@@ -504,6 +504,11 @@ class ArchiveTest(DemoCase):
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
         after = dump_lines(t.dir)
+        # a changed block is written at a new place: where blocks and gaps lie may change
+        def content(lines):
+            return [l for l in lines if not re.match(r"(Data file|  header words|  gap \d)", l)
+                    and "position" not in l]
+        before, after = content(before), content(after)
         changed = [(a, b) for a, b in zip(before, after) if a != b]
         self.assertEqual(len(before), len(after))
         self.assertEqual(changed, [("    29.12.2000   8469  84.69", "    29.12.2000   8512  85.12")])
