@@ -199,6 +199,31 @@ run "$d" 10 "Fehlerhafte Kursdaten bei" KRS-SCHREIBEN 14.12.1998
 cmp -s "$d/ZENTAR.DAT" "$d/before.dat" || fail "damaged series: the data file changed"
 grep -q "Fehlerhafte Kursdaten bei" "$d/ZENTAR.LOG" || fail "damaged series: the log lacks it"
 
+# A DOS user's "*.*": the program's own files (log, database, help, settings) are not read, a
+# binary file is skipped with one line, the log stays small, and the day's file is read.
+d=$(fresh allfiles demo)
+printf 'Datum 14.12.98\r\nIBM   90.00\r\n' >"$d/TAG.TXT"
+head -c 3000 /dev/urandom >"$d/MUELL.BIN"
+for n in 1 2 3; do run "$d" 0 "" KRS-LESEN '*.*'; done
+[ "$(stat -c %s "$d/ZENTAR.LOG")" -lt 4000 ] || fail "*.*: the log grew to $(stat -c %s "$d/ZENTAR.LOG") bytes"
+[ "$(grep -ac 'MUELL.BIN' "$d/ZENTAR.LOG")" -eq 3 ] || fail "*.*: MUELL.BIN not skipped once a run"
+grep -aq 'ZENTAR\.\(LOG\|DAT\|IDX\|HLP\|CFG\)' "$d/ZENTAR.LOG" && fail "*.*: read an own file: $(cat -v "$d/ZENTAR.LOG")"
+(cd "$d" && "$dump") >"$d/dump.txt"
+grep -q "^    14.12.1998 .* 90.00$" "$d/dump.txt" || fail "*.*: the day's price was not stored"
+
+# Another copy holds the database: a reading run stores nothing and ends with 4 at once. A
+# task file whose writer is gone is taken over, and the run does its job.
+d=$(fresh locked demo)
+printf 'Datum 14.12.12\r\nIBM   91.00\r\n' >"$d/14-12-12.KRS"
+python3 -c 'import fcntl, sys, time; f = open(sys.argv[1], "r+b"); fcntl.lockf(f, fcntl.LOCK_EX); print(flush=True); time.sleep(60)' "$d/ZENTAR.DAT" | { read -r; run "$d" 4 "Read-Only" KRS-LESEN; run "$d" 4 "Read-Only" VT-LESEN; pkill -f "fcntl.lockf"; true; }
+(cd "$d" && "$dump") >"$d/dump.txt"
+grep -q "^    14.12.2012 " "$d/dump.txt" && fail "locked: a price was stored"
+touch "$d/ZENTASK.001"
+run "$d" 0 "" KRS-LESEN
+grep -aq "Taskdatei eines beendeten Laufs" "$d/ZENTAR.LOG" || fail "task file: the log does not say it was taken over"
+(cd "$d" && "$dump") >"$d/dump.txt"
+grep -q "^    14.12.2012 .* 91.00$" "$d/dump.txt" || fail "task file: the price was not stored"
+
 # A netmail log without its LASTREAD file.
 d=$(fresh lastread demo)
 mkdir "$d/mail"
