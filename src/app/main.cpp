@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     }
     InitUi(app.ui, &headless, &no_keys, &clock);  // a batch run from a scheduler
     app.ui.mirror = stderr;
+    InstallSignalHandlers("", nullptr);  // a time-out's SIGTERM ends the run through its path
   } else if (std::string problem = TerminalProblem(); !problem.empty()) {
     // refused before ncurses sends anything to a terminal it cannot drive; a batch run needs
     // no screen and runs as without a terminal
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     }
     InitUi(app.ui, &headless, &no_keys, &clock);
     app.ui.mirror = stderr;
+    InstallSignalHandlers("", nullptr);
   } else {
     if (!terminal.Start()) {
       std::fputs("ZENTAR kann dieses Terminal nicht benutzen (TERM prüfen).\n", stderr);

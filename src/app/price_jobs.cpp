@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
+#include "platform/signals.h"
 #include "prices/price_writer.h"
 #include "teletext/capture_run.h"
 
@@ -51,6 +52,9 @@ void EndIfLogFailed(App& app) {
 
 // The end of a reading run: its job done, or the exit code with the reason already said.
 uint8_t Finish(App& app, CaptureOutcome outcome) {
+  // ended by a signal: the prices read so far are stored, the log says where it stopped, and
+  // the exit handler removes the task file; the code is the signal's
+  if (int sig = PendingTerminateSignal()) throw TerminateRequest{sig};
   switch (outcome) {
     case CaptureOutcome::kDone:
       EndIfLogFailed(app);

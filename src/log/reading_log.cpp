@@ -48,7 +48,9 @@ void NoteWriteError(ReadingLog& log, int error) {
 // Bytes of the log's own making (line ends, stamps, the netmail terminators).
 void Put(ReadingLog& log, std::string_view text) {
   if (!log.file || text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), log.file) != text.size()) NoteWriteError(log, errno);
+  // each piece reaches the file at once: a run that is stopped leaves its log up to there
+  if (std::fwrite(text.data(), 1, text.size(), log.file) != text.size() || std::fflush(log.file) != 0)
+    NoteWriteError(log, errno);
 }
 
 // Text that may quote a file.

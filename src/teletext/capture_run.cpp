@@ -9,6 +9,7 @@
 #include "log/reading_log.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/signals.h"
 #include "teletext/control_file.h"
 #include "teletext/decoder_driver.h"
 #include "teletext/teletext_port.h"
@@ -133,7 +134,7 @@ std::FILE* OpenControlFile(CaptureContext& c, std::string& name) {
 }
 
 bool WaitForSignal(CaptureContext& c, DecoderDriver& driver) {
-  for (int t = 0; t < kSignalTries; ++t) {
+  for (int t = 0; t < kSignalTries && !(c.batch && PendingTerminateSignal()); ++t) {
     uint8_t status = 0;
     if (driver.ReadDecoderStatus(status) && SignalPresent(status)) return true;
     c.clock->SleepMs(200);
@@ -245,6 +246,10 @@ CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, PriceCapture& read
     if (EscapeWithin(c, idle && !a.all_done ? kLoopWaitMs : 0) &&
         AskYesNo(*c.ui, "Einlesen der Kurse abbrechen?", kHelpConfirm, true)) {
       EndReadingLog(*c.ui, *c.log, " abgebrochen");
+      abort = true;
+    }
+    if (c.batch && !abort && PendingTerminateSignal()) {
+      Say(c, "Abbruch durch Signal " + std::to_string(PendingTerminateSignal()));
       abort = true;
     }
     while (!a.page_files.empty() && !abort) {

@@ -14,6 +14,7 @@
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/signals.h"
 #include "prices/price_files.h"
 #include "teletext/price_capture.h"
 
@@ -659,6 +660,14 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
   DateOrderScope order(cfg.Byte(kDatart));
   Reader reader(c, l);
   for (std::size_t k = 0; k < files.size() && !c.aborted; ++k) {
+    if (!c.Interactive() && PendingTerminateSignal()) {
+      // asked to end (a time-out, a shutdown): what was read so far is stored below
+      c.Report("\r\nAbbruch durch Signal " + std::to_string(PendingTerminateSignal()) +
+                   " vor Datei " + files[k],
+               5);
+      c.aborted = true;
+      break;
+    }
     c.files_left = static_cast<int>(files.size() - k);
     if (c.hooks.progress) c.hooks.progress(files[k], c.files_left - 1);
     if (!c.teletext && LooksBinary(dir + "/" + files[k])) {

@@ -224,6 +224,20 @@ grep -aq "Taskdatei eines beendeten Laufs" "$d/ZENTAR.LOG" || fail "task file: t
 (cd "$d" && "$dump") >"$d/dump.txt"
 grep -q "^    14.12.2012 .* 91.00$" "$d/dump.txt" || fail "task file: the price was not stored"
 
+# SIGTERM from a time-out while VT-LESEN waits for a signal that never comes: the run ends
+# through its own path with 128 + 15, the log has its lines, no task file stays, and the
+# next run is not locked out.
+d=$(fresh sigterm demo)
+printf '245\r\n01 Kurse\r\n' >"$d/KURSE.VT"
+sed -i 's/^VTIO=.*/VTIO=300/; s/^VTQUEL=.*/VTQUEL=FEHLT.T42/; s/^VTTIME=.*/VTTIME=0/' "$d/ZENTAR.CFG"
+(cd "$d" && timeout --preserve-status -s TERM 3 setsid "$zentar" VT-LESEN KURSE.VT </dev/null >"$d/out" 2>"$d/err")
+got=$?
+[ "$got" -eq 143 ] || fail "SIGTERM: exit $got, wanted 143: $(cat "$d/err")"
+[ ! -e "$d/ZENTASK.001" ] || fail "SIGTERM: task file left behind"
+grep -aq "Einlesen beendet" "$d/ZENTAR.LOG" || fail "SIGTERM: the log lacks its end: $(cat -v "$d/ZENTAR.LOG")"
+printf 'Datum 17.12.12\r\nIBM   92.00\r\n' >"$d/17-12-12.KRS"
+run "$d" 0 "" KRS-LESEN
+
 # A netmail log without its LASTREAD file.
 d=$(fresh lastread demo)
 mkdir "$d/mail"

@@ -410,7 +410,7 @@ TEST_F(PlainLog, AFailedWriteIsSaidOnce) {
   log.batch = true;
   StartReadingLog(f.ui, log, "");
   WriteLogLine(log, "BASF 312,50");
-  EXPECT_EQ(log.write_error, 0);  // still in the buffer
+  EXPECT_EQ(log.write_error, ENOSPC);  // each line goes to the file as it is written
   EndReadingLog(f.ui, log, " beendet");
   EXPECT_EQ(log.write_error, ENOSPC);
   ReportMessage(f.ui, log, "Keine Dateien gefunden", false, 0);
