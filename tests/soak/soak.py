@@ -17,8 +17,8 @@ Usage: soak.py ZENTAR ZENTAR-DEMO ZENTAR-DUMP ZENTAR-VTSEND ZENTAR.HLP PRICE-DIR
 A price counts as committed when the run that read it ended with exit code 0. A killed run
 may or may not have stored its prices, but what the database then holds for a day is one of
 the prices offered for it, and every check of zentar-dump passes. After a kill the next run
-finds the task file of the killed one and opens the database read-only (as a batch run must);
-the check run does that, then the task file is removed as a person would after the crash.
+finds the task file of the killed one, says so and takes it over (nobody holds the lock any
+more); the check run does that.
 
 Exit code 0 when every check passed; otherwise 1, and the failing directory is kept (its path
 is printed).
