@@ -100,6 +100,13 @@ void PrintVersion() {
 }
 
 void ReportMissingHelpFile() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    // a run from a scheduler: the reason goes to stderr, and nobody is asked for Enter
+    std::cerr << kBanner << "\n\nFehler beim Zugriff auf Datei ZENTAR.HLP\n\nGesucht in:\n";
+    for (const std::string& path : HelpFilePlaces()) std::cerr << "  " << path << "\n";
+    std::cerr << std::flush;
+    return;
+  }
   std::cout << kBanner << "\n\nFehler beim Zugriff auf Datei ZENTAR.HLP\n\nGesucht in:\n";
   for (const std::string& path : HelpFilePlaces()) std::cout << "  " << path << "\n";
   std::cout << "\n<CR>..." << std::flush;

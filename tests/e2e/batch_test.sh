@@ -48,6 +48,15 @@ got=$?
   fail "help file in share/zentar: exit $got: $(cat "$d/out" "$d/err")"
 rm -rf "$d/prefix"
 
+# No help file in a run from a scheduler: the reason and the places looked in on stderr, exit 1.
+d=$(fresh nohelp)
+rm "$d/ZENTAR.HLP"
+(cd "$d" && setsid "$zentar" KRS-LESEN </dev/null >"$d/out" 2>"$d/err")
+got=$?
+[ "$got" -eq 1 ] && grep -q "Fehler beim Zugriff auf Datei ZENTAR.HLP" "$d/err" &&
+  grep -q "Gesucht in:" "$d/err" && [ ! -s "$d/out" ] ||
+  fail "no help file: exit $got, stdout: $(cat "$d/out"), stderr: $(cat "$d/err")"
+
 # No database: a batch run makes none and says so.
 d=$(fresh empty)
 run "$d" 10 "ZENTAR.DAT nicht gefunden" KRS-LESEN
