@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace zentar::testing {
 
 // A tmpfs of 256 KB mounted on dir (made when missing) for the object's life.
@@ -86,14 +88,9 @@ class OnSmallDisk : public ::testing::Test {
   void FillDisk() const { disk_->Fill(); }
   void FreeDisk() const { disk_->Free(); }
   std::string Names() const { return disk_->Names(); }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string Read(const std::string& name) { return ReadWholeFile(name); }
   static void Write(const std::string& name, const std::string& data) {
-    std::ofstream(name, std::ios::binary) << data;
+    WriteWholeFile(name, data);
   }
 
   std::string dir_;

@@ -11,6 +11,17 @@
 
 namespace zentar::testing {
 
+// A file's bytes, all of them ("" when it cannot be read).
+inline std::string ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+inline void WriteWholeFile(const std::string& name, const std::string& data) {
+  std::ofstream(name, std::ios::binary) << data;
+}
+
 class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -23,14 +34,9 @@ class InTempDir : public ::testing::Test {
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
   }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string Read(const std::string& name) { return ReadWholeFile(name); }
   static void Write(const std::string& name, const std::string& data) {
-    std::ofstream(name, std::ios::binary) << data;
+    WriteWholeFile(name, data);
   }
   std::string dir_;
   std::filesystem::path old_;

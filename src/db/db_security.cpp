@@ -212,7 +212,7 @@ namespace {
 // block has room, its head and the closes it holds are what memory holds, no extended
 // entries follow the closes, and the two bytes of the count lie in one sector (a write that
 // is cut short never leaves half a count). -1 otherwise.
-int64_t AppendCountPosition(const Database& db, const SecurityRecord& r, const std::vector<uint8_t>& bytes,
+int64_t AppendCountPosition(const SecurityRecord& r, const std::vector<uint8_t>& bytes,
                             int64_t head_size) {
   if (r.kept_pointer || r.block_len == 0 || r.version != kBlockVersion ||
       static_cast<int64_t>(r.block_len) != static_cast<int64_t>(bytes.size()) ||
@@ -224,7 +224,6 @@ int64_t AppendCountPosition(const Database& db, const SecurityRecord& r, const s
   if (BytesFingerprint(bytes.data(), static_cast<std::size_t>(head_size)) != r.disk_head_print ||
       ClosesPrint(r.closes, r.disk_close_count) != r.disk_closes_print)
     return -1;
-  (void)db;
   return at;
 }
 
@@ -260,7 +259,7 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
             static_cast<uint16_t>(content - 4 - kCloseEntrySize * r.close_count -
                                   kExtendedEntrySize * r.extended_count),
             -1, SecurityBlockBytes(db, r)};
-    job.count_at = AppendCountPosition(db, r, job.bytes, job.head_size);
+    job.count_at = AppendCountPosition(r, job.bytes, job.head_size);
     if (job.count_at < 0) {
       int64_t pos = 0;
       int code = ReserveBlock(db.files, len, pos);

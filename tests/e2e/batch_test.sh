@@ -27,6 +27,29 @@ fresh() {
   echo "$dir"
 }
 
+# toss PACKET DIR: a FidoNet tosser (crashmail) takes the packet into DIR/netmail or DIR/bad
+toss() {
+  local t=$2
+  mkdir -p "$t"/{inbound,outbound,temp,create,packets,netmail,bad}
+  cat >"$t/prefs" <<EOF
+SYSOP "Sysop"
+LOGFILE "$t/crashmail.log"
+LOGLEVEL 6
+DUPEFILE "$t/dupes" 200
+STATSFILE "$t/stats"
+INBOUND "$t/inbound"
+OUTBOUND "$t/outbound"
+TEMPDIR "$t/temp"
+CREATEPKTDIR "$t/create"
+PACKETDIR "$t/packets"
+AKA 2:2476/10
+NETMAIL "NETMAIL" 2:2476/10 MSG "$t/netmail"
+AREA "BAD" 2:2476/10 MSG "$t/bad"
+EOF
+  cp "$1" "$t/inbound/0000abcd.pkt"
+  crashmail SETTINGS "$t/prefs" TOSS NOSECURITY >"$t/out" 2>&1 || fail "crashmail: $(cat "$t/out")"
+}
+
 # --help and --version answer on stdout and end with 0, wherever the help file is.
 d=$(fresh options)
 for option in --help --version; do
@@ -123,24 +146,7 @@ if [ -d "$pages" ] && command -v faketime >/dev/null; then
   # ... and a FidoNet tosser takes the packet into its netmail area
   if command -v crashmail >/dev/null; then
     t=$d/toss
-    mkdir -p "$t"/{inbound,outbound,temp,create,packets,netmail,bad}
-    cat >"$t/prefs" <<EOF
-SYSOP "Sysop"
-LOGFILE "$t/crashmail.log"
-LOGLEVEL 6
-DUPEFILE "$t/dupes" 200
-STATSFILE "$t/stats"
-INBOUND "$t/inbound"
-OUTBOUND "$t/outbound"
-TEMPDIR "$t/temp"
-CREATEPKTDIR "$t/create"
-PACKETDIR "$t/packets"
-AKA 2:2476/10
-NETMAIL "NETMAIL" 2:2476/10 MSG "$t/netmail"
-AREA "BAD" 2:2476/10 MSG "$t/bad"
-EOF
-    cp "$d/mail/ZENTAR.PKT" "$t/inbound/0000abcd.pkt"
-    crashmail SETTINGS "$t/prefs" TOSS NOSECURITY >"$t/out" 2>&1 || fail "crashmail: $(cat "$t/out")"
+    toss "$d/mail/ZENTAR.PKT" "$t"
     msg=$(ls "$t"/netmail/*.msg 2>/dev/null | head -1)
     [ -n "$msg" ] && ! ls "$t"/bad/*.msg >/dev/null 2>&1 ||
       fail "crashmail did not toss the packet into netmail: $(cat "$t/crashmail.log")"
@@ -293,24 +299,7 @@ if command -v crashmail >/dev/null; then
   sed -i 's|^LOG=.*|LOG=mail\\*.PKT|; s|^ADDRSS=.*|ADDRSS=2:2476/10|' "$d/ZENTAR.CFG"
   (cd "$d" && setsid "$zentar" KRS-LESEN </dev/null >"$d/out" 2>"$d/err")
   t=$d/toss
-  mkdir -p "$t"/{inbound,outbound,temp,create,packets,netmail,bad}
-  cat >"$t/prefs" <<EOF
-SYSOP "Sysop"
-LOGFILE "$t/crashmail.log"
-LOGLEVEL 6
-DUPEFILE "$t/dupes" 200
-STATSFILE "$t/stats"
-INBOUND "$t/inbound"
-OUTBOUND "$t/outbound"
-TEMPDIR "$t/temp"
-CREATEPKTDIR "$t/create"
-PACKETDIR "$t/packets"
-AKA 2:2476/10
-NETMAIL "NETMAIL" 2:2476/10 MSG "$t/netmail"
-AREA "BAD" 2:2476/10 MSG "$t/bad"
-EOF
-  cp "$d/mail/ZENTAR.PKT" "$t/inbound/0000abcd.pkt"
-  crashmail SETTINGS "$t/prefs" TOSS NOSECURITY >"$t/out" 2>&1 || fail "crashmail: $(cat "$t/out")"
+  toss "$d/mail/ZENTAR.PKT" "$t"
   msgs=$(ls "$t"/netmail/*.msg 2>/dev/null | wc -l)
   [ "$msgs" -eq 1 ] || fail "hostile packet tossed into $msgs messages: $(cat "$t/crashmail.log")"
   ! ls "$t"/bad/*.msg >/dev/null 2>&1 || fail "hostile packet: a message in BAD: $(cat "$t/crashmail.log")"
