@@ -31,6 +31,7 @@ struct PriceFileFormat {
   std::string input = ".";             // INPUT
   std::string mask = "*.KRS";          // KRSEXT
   std::string allow;                   // ALLOW
+  int symbol_from = 0, symbol_to = 0;  // BEZSP1, BEZSP2: the columns identifiers are read from
 };
 
 struct Config;
@@ -52,6 +53,17 @@ class DateOrderScope {
   int saved_;
 };
 
+// Capitals as identifiers are compared in: a-z and the umlauts ä ö ü of code page 437.
+std::string IdentifierCapitals(std::string text);
+
+// The identifier of a line of price text (teletext page files, per-date files), in capitals:
+// with bezsp1 and bezsp2 set, the columns bezsp1..bezsp2 (1-based); otherwise from the first
+// character that is no separator (from bezsp1 on when set) past the first blank up to a digit
+// or one of ",;:#~^%/()=|", cut at "..", without trailing dots, dashes and stars. A name in
+// quotes there ("FTSE 100") runs to its closing quote, digits included. end receives the
+// column behind the identifier (0-based).
+std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, std::size_t& end);
+
 // One line of a price file as read; absent numbers are 0, an absent date 0.
 struct ParsedPriceLine {
   float open = 0, high = 0, low = 0, close = 0, volume = 0;
@@ -61,7 +73,8 @@ struct ParsedPriceLine {
 };
 
 // Parses line with the field letters (D date, C O H L V numbers, S symbol, Z check field,
-// anything else skipped). Dates follow g_text_settings.date_order.
+// anything else skipped). Dates follow g_text_settings.date_order. A field in quotes runs to
+// its closing quote, separators included, and is read without them.
 ParsedPriceLine ParsePriceLine(std::string_view line, std::string_view fields,
                                const PriceFileFormat& f);
 // "a b/c": whole number, space, numerator, slash, denominator (not 0).

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "calendar/texts.h"
@@ -49,7 +52,87 @@ bool ParseDecimal(std::string_view t, double& value) {
   return true;
 }
 
+// Separators skipped in front of an identifier, and the characters that end one.
+bool LeadingSeparator(uint8_t ch) {
+  static constexpr std::string_view kChars = " ,.-;:_+*#~^%/()=<>|";
+  static constexpr uint8_t kBytes[] = {0xB3, 0xBA, 0xFE, 0xFA, 0xF9, 0xDB, 0xB0, 0xB1, 0xB2, 0x7F};
+  return kChars.find(static_cast<char>(ch)) != std::string_view::npos ||
+         std::find(std::begin(kBytes), std::end(kBytes), ch) != std::end(kBytes);
+}
+bool IdentifierEnd(uint8_t ch) {
+  static constexpr std::string_view kChars = ",;:#~^%/()=|";
+  return kChars.find(static_cast<char>(ch)) != std::string_view::npos || ch == 0xB3 ||
+         ch == 0xBA || IsDigit(static_cast<char>(ch));
+}
+
+void TrimBlanks(std::string& s) {
+  std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    s.clear();
+    return;
+  }
+  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+bool IsQuote(char ch) {
+  return ch == '"' || ch == '\'';
+}
+
 }  // namespace
+
+std::string IdentifierCapitals(std::string s) {
+  for (char& ch : s) {
+    auto u = static_cast<uint8_t>(ch);
+    if (u >= 'a' && u <= 'z') ch = static_cast<char>(u - 'a' + 'A');
+    if (u == 0x84) ch = static_cast<char>(0x8E);  // ä
+    if (u == 0x94) ch = static_cast<char>(0x99);  // ö
+    if (u == 0x81) ch = static_cast<char>(0x9A);  // ü
+  }
+  return s;
+}
+
+std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, std::size_t& end) {
+  std::string id;
+  if (bezsp1 && bezsp2) {
+    std::size_t from = static_cast<std::size_t>(bezsp1 - 1);
+    std::size_t to = static_cast<std::size_t>(std::max(bezsp2, bezsp1));
+    id = from < line.size() ? line.substr(from, to - from) : "";
+    end = std::min(to, line.size());
+  } else {
+    std::size_t start = bezsp1 ? static_cast<std::size_t>(bezsp1 - 1) : 0;
+    while (start < line.size() && LeadingSeparator(static_cast<uint8_t>(line[start]))) ++start;
+    std::size_t close = start < line.size() && IsQuote(line[start])
+                            ? line.find(line[start], start + 1)
+                            : std::string::npos;
+    if (close != std::string::npos && close > start + 1) {
+      // a name in quotes is taken as it stands, digits and separators included
+      end = close + 1;
+      id = line.substr(start + 1, close - start - 1);
+      TrimBlanks(id);
+      return IdentifierCapitals(id);
+    }
+    std::size_t blank = line.find(' ', start);
+    end = blank == std::string::npos ? start : blank + 1;
+    while (end < line.size() && !IdentifierEnd(static_cast<uint8_t>(line[end]))) ++end;
+    end = std::min(end, line.size());
+    id = start < end ? line.substr(start, end - start) : "";
+  }
+  std::size_t dots = id.find("..");
+  if (dots != std::string::npos) id.resize(dots);
+  TrimBlanks(id);
+  if (id.size() >= 2 && IsQuote(id.front()) && id.back() == id.front())
+    id = id.substr(1, id.size() - 2);
+  for (std::size_t before = std::string::npos; before != id.size();) {
+    before = id.size();
+    std::size_t n = id.size();
+    if (n >= 2 && (id[n - 1] == '.' || id[n - 1] == '-' || id[n - 1] == '*') &&
+        (id[n - 2] == id[n - 1] || id[n - 2] == ' ')) {
+      while (!id.empty() && (id.back() == '.' || id.back() == '-' || id.back() == '*')) id.pop_back();
+    }
+    TrimBlanks(id);
+  }
+  return IdentifierCapitals(id);
+}
 
 bool ParseFraction(std::string_view text, double& value) {
   std::size_t space = text.find(' ');
@@ -82,6 +165,14 @@ ParsedPriceLine ParsePriceLine(std::string_view line, std::string_view fields,
     if (end == std::string_view::npos) end = line.size();
     std::size_t start = pos;
     while (start < end && (line[start] == ' ' || line[start] == '\t')) ++start;
+    if (start < line.size() && IsQuote(line[start])) {
+      // a field in quotes runs to its closing quote, separators included
+      std::size_t close = line.find(line[start], start + 1);
+      if (close != std::string_view::npos) {
+        end = line.find(sep, close + 1);
+        if (end == std::string_view::npos) end = line.size();
+      }
+    }
     std::string field(line.substr(start, end - start));
     pos = end < line.size() ? end + 1 : end;
     TrimText(field);
@@ -148,6 +239,8 @@ PriceFileFormat PriceFileFormatFromConfig(const Config& c) {
   f.input = c.text[kInput].empty() ? "." : c.text[kInput];
   f.mask = c.text[kKrsext];
   f.allow = c.text[kAllow];
+  f.symbol_from = c.Byte(kBezsp1);
+  f.symbol_to = c.Byte(kBezsp2);
   return f;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "calendar/texts.h"
 #include "config/config.h"
@@ -253,20 +254,73 @@ bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const 
   return CommitReplace(out) == 0;
 }
 
+namespace {
+
+// Whether a reading of line with the configured layout finds symbol in it.
+bool SymbolReadsBack(const std::string& line, const std::string& symbol,
+                     const PriceFileFormat& f) {
+  std::string want = symbol;
+  TrimText(want);
+  want = IdentifierCapitals(want);
+  std::string got;
+  if (f.date_fields != "SC") {
+    ParsedPriceLine p = ParsePriceLine(line, f.date_fields, f);
+    if (p.error) return false;
+    got = IdentifierCapitals(p.symbol);
+  } else {
+    std::size_t end = 0;
+    got = CutLineIdentifier(line, f.symbol_from, f.symbol_to, end);
+    // a line that starts with "DGL." repeats the identifier of the line before
+    if (got.rfind("DGL.", 0) == 0 || got.rfind("DERGL.", 0) == 0) return false;
+  }
+  return !got.empty() && got == want;
+}
+
+// The symbol of security i in a per-date line that a reading gives back: its name (or WPKN)
+// as it is, else in quotes, else its WPKN; the name as it is when none of them reads back.
+std::string ReadableSymbol(const Database& db, int i, bool by_wpkn, const PriceLineData& probe,
+                           const PriceFileFormat& f, int year_digits) {
+  const SecurityRecord& r = db.catalogue.Record(i);
+  std::string symbol = SymbolOfSecurity(db, i, by_wpkn);
+  std::vector<std::string> candidates = {symbol};
+  if (symbol.find('"') == std::string::npos)
+    candidates.push_back('"' + symbol + '"');
+  else if (symbol.find('\'') == std::string::npos)
+    candidates.push_back('\'' + symbol + '\'');
+  if (!by_wpkn) candidates.push_back(SymbolOfSecurity(db, i, true));
+  for (const std::string& c : candidates) {
+    PriceLineData data = probe;
+    data.symbol = c;
+    data.symbol_width = std::max(probe.symbol_width, c.size());
+    std::string id = c;
+    if (id.size() >= 2 && (id.front() == '"' || id.front() == '\'')) id = id.substr(1, id.size() - 2);
+    if (SymbolReadsBack(PriceFileLine(r, data, f.date_fields, f, year_digits), id, f)) return c;
+  }
+  return symbol;
+}
+
+}  // namespace
+
 bool WriteDayPriceFile(Database& db, PackedDate date, const std::vector<int>& securities,
                        const std::string& path, const PriceFileFormat& f, bool append, bool by_wpkn,
                        int year_digits, int* lines, std::string_view lead) {
   if (lines) *lines = 0;
-  std::size_t symbol_width = 0;
+  std::size_t plain_width = 0;
   for (int i : securities) {
     if (i < 1 || i > db.Count()) return false;
-    symbol_width = std::max(symbol_width, SymbolOfSecurity(db, i, by_wpkn).size());
+    plain_width = std::max(plain_width, SymbolOfSecurity(db, i, by_wpkn).size());
   }
-  // an appended day goes into a copy of the file that replaces it when complete
-  SafeFile out;
-  if (BeginReplace(out, path, append) != 0) return false;
-  int written = 0;
-  bool ok = Put(out, lead);
+  // the symbols first: a name that a reading would cut short goes in quotes (or as its WPKN),
+  // and aligned files pad to the widest of them
+  struct Line {
+    int i;
+    std::string symbol;
+    uint16_t close;
+    bool has_extended;
+    ExtendedPriceEntry extended;
+  };
+  std::vector<Line> chosen;
+  std::size_t symbol_width = 0;
   for (int i : securities) {
     LoadedSeries series(db, i);
     if (!series.ok) continue;  // a series that cannot be read has no line
@@ -274,11 +328,23 @@ bool WriteDayPriceFile(Database& db, PackedDate date, const std::vector<int>& se
     auto c = std::lower_bound(r.closes.begin(), r.closes.end(), date,
                               [](const PriceEntry& p, PackedDate d) { return p.date < d; });
     if (c == r.closes.end() || c->date != date) continue;
-    std::string symbol = SymbolOfSecurity(db, i, by_wpkn);
-    if (symbol.empty()) continue;  // a security whose name could not be loaded has no line
-    PriceLineData data{date, c->close, nullptr, symbol, symbol_width};
+    if (SymbolOfSecurity(db, i, by_wpkn).empty()) continue;  // a name that could not be loaded
+    PriceLineData probe{date, c->close, nullptr, {}, plain_width + 2};
     std::size_t pos = 0;
-    if (FindExtendedEntry(r, date, pos)) data.extended = &r.extended[pos];
+    if (FindExtendedEntry(r, date, pos)) probe.extended = &r.extended[pos];
+    chosen.push_back({i, ReadableSymbol(db, i, by_wpkn, probe, f, year_digits), c->close,
+                      probe.extended != nullptr, probe.extended ? *probe.extended : ExtendedPriceEntry{}});
+    symbol_width = std::max(symbol_width, chosen.back().symbol.size());
+  }
+  // an appended day goes into a copy of the file that replaces it when complete
+  SafeFile out;
+  if (BeginReplace(out, path, append) != 0) return false;
+  int written = 0;
+  bool ok = Put(out, lead);
+  for (const Line& l : chosen) {
+    PriceLineData data{date, l.close, l.has_extended ? &l.extended : nullptr, l.symbol,
+                       symbol_width};
+    const SecurityRecord& r = db.Record(l.i);
     if (written == 0 && f.date_first)
       ok = PutLine(out,
                    "Datum " + PriceFileDateText(date, f.date_order, f.date_delimiter, year_digits));

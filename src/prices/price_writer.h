@@ -68,7 +68,9 @@ bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const 
 
 // Writes the per-date file of date for the securities (table indices): with FILDAT
 // "Datum " and the date first, one KRSSQ2 line per security with a close that day, then an
-// empty line. With append the lines are added to an existing file (through a copy that
+// empty line. A symbol that a reading with the configured layout would not find whole in its
+// line (a name with digits such as "FTSE 100", one that starts with a separator) is written
+// in quotes, or as its WPKN where quotes do not help. With append the lines are added to an existing file (through a copy that
 // replaces it when complete: a failure leaves the file as it was). A file that gets no line
 // is not made (an existing one stays as it was). lines (if given) receives the number of
 // security lines; lead is written before them. False when the file could not be written.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "calendar/calendar.h"
@@ -60,19 +61,6 @@ DayNumber PreviousTradingDay(DayNumber d) {
   return d;
 }
 
-// Separators skipped in front of an identifier, and the characters that end one.
-bool LeadingSeparator(uint8_t ch) {
-  static constexpr std::string_view kChars = " ,.-;:_+*#~^%/()=<>|";
-  static constexpr uint8_t kBytes[] = {0xB3, 0xBA, 0xFE, 0xFA, 0xF9, 0xDB, 0xB0, 0xB1, 0xB2, 0x7F};
-  return kChars.find(static_cast<char>(ch)) != std::string_view::npos ||
-         std::find(std::begin(kBytes), std::end(kBytes), ch) != std::end(kBytes);
-}
-bool IdentifierEnd(uint8_t ch) {
-  static constexpr std::string_view kChars = ",;:#~^%/()=|";
-  return kChars.find(static_cast<char>(ch)) != std::string_view::npos || ch == 0xB3 ||
-         ch == 0xBA || IsDigit(static_cast<char>(ch));
-}
-
 void Trim(std::string& s) {
   std::size_t first = s.find_first_not_of(' ');
   if (first == std::string::npos) {
@@ -82,49 +70,11 @@ void Trim(std::string& s) {
   s = s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-std::string Capitals(std::string s) {
-  for (char& ch : s) {
-    auto u = static_cast<uint8_t>(ch);
-    if (u >= 'a' && u <= 'z') ch = static_cast<char>(u - 'a' + 'A');
-    if (u == 0x84) ch = static_cast<char>(0x8E);  // ä
-    if (u == 0x94) ch = static_cast<char>(0x99);  // ö
-    if (u == 0x81) ch = static_cast<char>(0x9A);  // ü
-  }
-  return s;
-}
+std::string Capitals(std::string s) { return IdentifierCapitals(std::move(s)); }
 
 // The identifier of a line (see the reading rules) and the column behind it (0-based).
 std::string CutIdentifier(const std::string& line, const Layout& l, std::size_t& end) {
-  std::string id;
-  if (l.bezsp1 && l.bezsp2) {
-    std::size_t from = static_cast<std::size_t>(l.bezsp1 - 1);
-    std::size_t to = static_cast<std::size_t>(std::max(l.bezsp2, l.bezsp1));
-    id = from < line.size() ? line.substr(from, to - from) : "";
-    end = std::min(to, line.size());
-  } else {
-    std::size_t start = l.bezsp1 ? static_cast<std::size_t>(l.bezsp1 - 1) : 0;
-    while (start < line.size() && LeadingSeparator(static_cast<uint8_t>(line[start]))) ++start;
-    std::size_t blank = line.find(' ', start);
-    end = blank == std::string::npos ? start : blank + 1;
-    while (end < line.size() && !IdentifierEnd(static_cast<uint8_t>(line[end]))) ++end;
-    end = std::min(end, line.size());
-    id = start < end ? line.substr(start, end - start) : "";
-  }
-  std::size_t dots = id.find("..");
-  if (dots != std::string::npos) id.resize(dots);
-  Trim(id);
-  if (id.size() >= 2 && (id.front() == '"' || id.front() == '\'') && id.back() == id.front())
-    id = id.substr(1, id.size() - 2);
-  for (std::size_t before = std::string::npos; before != id.size();) {
-    before = id.size();
-    std::size_t n = id.size();
-    if (n >= 2 && (id[n - 1] == '.' || id[n - 1] == '-' || id[n - 1] == '*') &&
-        (id[n - 2] == id[n - 1] || id[n - 2] == ' ')) {
-      while (!id.empty() && (id.back() == '.' || id.back() == '-' || id.back() == '*')) id.pop_back();
-    }
-    Trim(id);
-  }
-  return Capitals(id);
+  return CutLineIdentifier(line, l.bezsp1, l.bezsp2, end);
 }
 
 // A number from position pos (the next digit on): its text as read, its value, and the columns
@@ -386,9 +336,29 @@ class Reader {
         c_.last_identifier = alternative;
       }
     }
+    if (!security) security = ByCapitals(id);
     if (!security) security = HandleUnknownIdentifier(c_, id, line);
     if (security && !ditto) c_.last_identifier = used;
     return security;
+  }
+
+  // A security whose identifier has other letters in lower case ("Porsche AG"): found when it
+  // is the only one whose identifier in capitals is id. The table is made at the first need.
+  int ByCapitals(const std::string& id) {
+    if (!capitals_made_) {
+      capitals_made_ = true;
+      const IdentifierTable& t = c_.db->catalogue.identifiers;
+      for (uint32_t pos : t.index) {
+        int owner = t.Owner(pos);
+        std::string text(t.Text(pos));
+        std::string caps = Capitals(text);
+        if (!owner || caps == text) continue;  // a text in capitals is found as it stands
+        auto [at, added] = capitals_.emplace(caps, owner);
+        if (!added && at->second != owner) at->second = 0;  // two securities: neither
+      }
+    }
+    auto at = capitals_.find(id);
+    return at == capitals_.end() ? 0 : at->second;
   }
 
   void LineWithFormat(const std::string& line) {
@@ -516,6 +486,8 @@ class Reader {
   PriceCapture& c_;
   const Layout& l_;
   std::vector<PackedDate> dates_;
+  bool capitals_made_ = false;
+  std::unordered_map<std::string, int> capitals_;  // identifiers not in capitals, by capitals
 };
 
 // A plausible name for a new security: a securities number of 6 digits, or only blanks,

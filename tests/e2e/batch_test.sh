@@ -105,13 +105,41 @@ mkdir "$b/csv"
 for f in "$prices"/*.csv; do head -2 "$f" >"$b/csv/$(basename "$f")"; done
 "$demo" "$b" "$b"/csv/*.csv >/dev/null
 cp "$a"/*.KRS "$b"/
-# the names have digits ("FTSE 100"): the symbol column of the aligned files says where they end
-sed -i 's/^BEZSP1=.*/BEZSP1=1/; s/^BEZSP2=.*/BEZSP2=13/' "$b/ZENTAR.CFG"
+# with the reading's default layout, although "FTSE 100" has digits in its name
 run "$b" 0 "" KRS-LESEN
 closes() { (cd "$1" && "$dump") | awk 'NF == 3 && /^    0[345]\.03\.1997 /{printf "%s %.2f\n", $1, $3}'; }
 dump=$(dirname "$demo")/zentar-dump
 [ "$(closes "$a" | wc -l)" -ge 12 ] || fail "round trip: too few closes written: $(closes "$a")"
 [ "$(closes "$a")" = "$(closes "$b")" ] || fail "round trip: $(diff <(closes "$a") <(closes "$b"))"
+
+# Names a reading would cut short or not find (digits, "&", dots, lower case, umlauts, a digit
+# first) survive KRS-SCHREIBEN -> KRS-LESEN, in aligned lines and in field-letter lines with
+# blanks between the fields. Their prices come in through fixed identifier columns.
+names=("FTSE 100" "1&1" "3M" "E.ON" "Fres. M.C" "Porsche AG" "Münchener Rück" "DAX 30 (Perf.)")
+shares=()
+for n in "${names[@]}"; do shares+=(--wertpapier "$n"); done
+for form in "LINFRM=2 KRSSQ2=SC" "LINFRM=0 KRSSQ2=SCV"; do
+  a=$(fresh "names-out-${form// /-}")
+  "$demo" "$a" "${shares[@]}" >/dev/null
+  python3 - "$a/14-12-98.KRS" "${names[@]}" <<'PY'
+import sys
+lines = ["Datum 14.12.98"] + ["%-16s%10.2f" % (n, 10 + i * 7.25) for i, n in enumerate(sys.argv[2:])]
+open(sys.argv[1], "wb").write(("\r\n".join(lines) + "\r\n").encode("cp437"))
+PY
+  sed -i 's/^BEZSP1=.*/BEZSP1=1/; s/^BEZSP2=.*/BEZSP2=16/' "$a/ZENTAR.CFG"
+  run "$a" 0 "" KRS-LESEN
+  rm "$a/14-12-98.KRS"
+  sed -i "s/^BEZSP1=.*/BEZSP1=0/; s/^BEZSP2=.*/BEZSP2=0/; s/^LINFRM=.*/${form% *}/; s/^KRSSQ2=.*/${form#* }/" "$a/ZENTAR.CFG"
+  run "$a" 0 "Kursdatei geschrieben" KRS-SCHREIBEN 14.12.98
+  b=$(fresh "names-in-${form// /-}")
+  "$demo" "$b" "${shares[@]}" >/dev/null
+  cp "$a/ZENTAR.CFG" "$a/14-12-98.KRS" "$b/"
+  run "$b" 0 "" KRS-LESEN
+  grep -aq "Keine Aktie" "$b/ZENTAR.LOG" && fail "names ($form): $(iconv -f cp437 -t utf-8 "$b/ZENTAR.LOG")"
+  day() { (cd "$1" && "$dump") | awk 'NF == 3 && /^    14\.12\.1998 /{print $3}'; }
+  [ "$(day "$a" | wc -l)" -eq ${#names[@]} ] || fail "names ($form): stored $(day "$a" | wc -l) of ${#names[@]}"
+  [ "$(day "$a")" = "$(day "$b")" ] || fail "names ($form): $(diff <(day "$a") <(day "$b")); file: $(cat -v "$a/14-12-98.KRS")"
+done
 
 # VT-LESEN over a recording of a real price page, the program's day set to the page's by
 # faketime: the prices of the page stored, the log written (as a FidoNet packet), no page file
