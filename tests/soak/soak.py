@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Soak run of the batch verbs: KRS-LESEN, VT-LESEN and KRS-SCHREIBEN in a loop in one demo
-directory, some of the runs killed with SIGKILL at a random moment, some run on a disk that
-fills up. After every run the database must load clean and hold every price a run committed.
+directory, some of the runs killed with SIGKILL or ended with SIGTERM at a random moment, some
+run on a disk that fills up, some reading runs given a DOS user's mask "*.*". After every run the database must load clean and hold every price a run committed.
 
 Usage: soak.py ZENTAR ZENTAR-DEMO ZENTAR-DUMP ZENTAR-VTSEND ZENTAR.HLP PRICE-DIR [SECONDS]
   SECONDS defaults to 600. Environment:
@@ -14,11 +14,13 @@ Usage: soak.py ZENTAR ZENTAR-DEMO ZENTAR-DUMP ZENTAR-VTSEND ZENTAR.HLP PRICE-DIR
   SOAK_LONG=N       the DAX series gets made-up earlier closes up to N in all (12000 makes a
                     block of about 48 KB), so that the runs write long series
 
-A price counts as committed when the run that read it ended with exit code 0. A killed run
-may or may not have stored its prices, but what the database then holds for a day is one of
+A price counts as committed when the run that read it ended with exit code 0. A killed run,
+or one ended by SIGTERM, may or may not have stored its prices, but what the database then holds for a day is one of
 the prices offered for it, and every check of zentar-dump passes. After a kill the next run
 finds the task file of the killed one, says so and takes it over (nobody holds the lock any
-more); the check run does that.
+more); the check run does that. A run sent SIGTERM must end by itself within a few seconds,
+with 128 + 15 (or 0 when it was done before the signal came), leave no task file and end its
+log. A "*.*" run reads none of the program's own files, so the log stays small.
 
 Exit code 0 when every check passed; otherwise 1, and the failing directory is kept (its path
 is printed).
@@ -46,6 +48,8 @@ NAME_WIDTH, PRICE_WIDTH = 13, 10
 PAGE, PAGE_PRICE_END, PAGE_PRICE_COLUMN = 213, 24, 22
 # a run that takes longer has hung (a VT-LESEN run takes about 10 s, under the sanitizers too)
 HANG_LIMIT = 180
+# a run sent SIGTERM ends within this (it stores what it read, ends the log, removes its task)
+TERM_LIMIT = 20
 WEEKDAYS = ["Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"]
 
 
@@ -125,7 +129,8 @@ class Soak:
         self.fs = os.path.join(self.root, "fs")
         self.mounted = False
         self.faketime = shutil.which("faketime")
-        self.counts = dict.fromkeys(["runs", "kills", "normal ends", "disk-full runs",
+        self.counts = dict.fromkeys(["runs", "kills", "terms", "star masks", "normal ends",
+                                     "disk-full runs",
                                      "disk-full ends", "checks passed", "prices committed",
                                      "prices verified"], 0)
         self.by_verb = {}
@@ -234,6 +239,10 @@ class Soak:
                 offer.setdefault(n, {})[day] = prices[n]
             with open(os.path.join(self.dir, day.strftime("%d-%m-%y.KRS")), "wb") as f:
                 f.write(("\r\n".join(lines) + "\r\n").encode("cp437"))
+        if self.rng.random() < 0.15:
+            # a DOS user's habit: every file of the directory, the program's own among them
+            self.counts["star masks"] += 1
+            return ["KRS-LESEN", "*.*"], offer, {}
         return ["KRS-LESEN"], offer, {}
 
     def prepare_broadcast(self):
@@ -286,14 +295,54 @@ class Soak:
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True, preexec_fn=limit)
 
-    def run_program(self, args, env_extra, kill_after=None, fsize_limit=None):
-        """Runs the program; returns (exit code or None when killed, stdout, stderr, seconds)."""
+    @staticmethod
+    def program_pid(p):
+        """The program's own process: faketime runs it as its child."""
+        try:
+            with open("/proc/%d/task/%d/children" % (p.pid, p.pid)) as f:
+                children = f.read().split()
+        except OSError:
+            children = []
+        return int(children[0]) if children else p.pid
+
+    @staticmethod
+    def catches_term(pid):
+        """True once the process has its SIGTERM handler (before it, SIGTERM ends any program
+        at once, which a run cannot help)."""
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                for line in f:
+                    if line.startswith("SigCgt:"):
+                        return bool(int(line.split()[1], 16) >> (signal.SIGTERM - 1) & 1)
+        except OSError:
+            pass
+        return False
+
+    def run_program(self, args, env_extra, kill_after=None, fsize_limit=None, term=False):
+        """Runs the program; returns (exit code or None when killed, stdout, stderr, seconds).
+        With term, the program gets SIGTERM after kill_after seconds and must end by itself:
+        its exit code is returned."""
         began = time.monotonic()
         p = self.start(args, env_extra, fsize_limit)
         killed = False
         try:
             out, err = p.communicate(timeout=kill_after if kill_after is not None else HANG_LIMIT)
         except subprocess.TimeoutExpired:
+            if term:
+                while p.poll() is None and not self.catches_term(self.program_pid(p)):
+                    time.sleep(0.001)
+                if p.poll() is None:
+                    os.kill(self.program_pid(p), signal.SIGTERM)
+                try:
+                    out, err = p.communicate(timeout=TERM_LIMIT)
+                except subprocess.TimeoutExpired:
+                    os.killpg(p.pid, signal.SIGKILL)
+                    p.communicate()
+                    raise Failure("%s did not end within %d s of SIGTERM" % (
+                        " ".join(args), TERM_LIMIT))
+                took = time.monotonic() - began
+                return p.returncode, out.decode("cp437", "replace"), \
+                    err.decode("cp437", "replace"), took
             os.killpg(p.pid, signal.SIGKILL)  # the group: faketime runs the program as a child
             out, err = p.communicate()
             killed = True
@@ -415,8 +464,10 @@ class Soak:
             verb = first[number - 1]  # each verb once to its end first: how long it takes
         typical = self.durations.get(verb)
         kill_after = None
+        term = False
         if typical and self.rng.random() < 0.5:
             kill_after = self.rng.uniform(0, statistics.median(typical[-20:]))
+            term = self.rng.random() < 0.3
         disk_full = self.diskfull != "off" and kill_after is None and self.rng.random() < 0.2
         prepare = {"KRS-LESEN": lambda: self.prepare_price_files(many=disk_full),
                    "VT-LESEN": self.prepare_broadcast, "KRS-SCHREIBEN": self.prepare_write}
@@ -431,21 +482,33 @@ class Soak:
         if "FAKETIME_DATE" in extra:
             step += " (faketime %s)" % extra["FAKETIME_DATE"]
         if kill_after is not None:
-            step += ", kill after %.3f s" % kill_after
+            step += ", %s after %.3f s" % ("SIGTERM" if term else "kill", kill_after)
         elif filler:
             step += ", on a full disk"
         elif fsize:
             step += ", file-size limit %d bytes" % fsize
         self.steps.append(step)
-        code, out, err, took = self.run_program(args, extra, kill_after, fsize)
+        log = os.path.join(self.dir, "ZENTAR.LOG")
+        log_before = os.path.getsize(log) if os.path.exists(log) else 0
+        code, out, err, took = self.run_program(args, extra, kill_after, fsize, term)
         if filler:
             os.remove(filler)
         self.counts["runs"] += 1
         self.by_verb[verb] = self.by_verb.get(verb, 0) + 1
         when = step
+        terminated = term and code == 128 + signal.SIGTERM
         if code is None:
             self.counts["kills"] += 1
             self.steps[-1] += ": killed"
+        elif terminated:
+            self.counts["terms"] += 1
+            self.steps[-1] += ": exit %d" % code
+            if verb != "KRS-SCHREIBEN":
+                with open(log, "rb") as f:
+                    f.seek(log_before)
+                    tail = f.read()
+                    if b"Einlesen beendet" not in tail and b"Einlesen abgebrochen" not in tail:
+                        raise Failure("%s: the log of the run has no end line" % when)
         else:
             self.counts["normal ends"] += 1
             self.steps[-1] += ": exit %d" % code
@@ -465,14 +528,16 @@ class Soak:
                 self.counts["disk-full ends"] += 1
                 if allowed[code] not in err:
                     raise Failure("%s: exit %d without its message: %s" % (when, code, err.strip()))
-        elif code is not None and code != 0:
+        elif code is not None and code != 0 and not terminated:
             raise Failure("%s: exit %d: %s" % (when, code, err.strip()))
+        if "*.*" in args and os.path.getsize(log) - log_before > 16384:
+            raise Failure("%s: the log grew by %d bytes" % (when, os.path.getsize(log) - log_before))
         if code is not None and os.path.exists(os.path.join(self.dir, "ZENTASK.001")):
             raise Failure("%s: the task file was left behind" % when)
         if LOAD_FAILED in err:
             raise Failure("%s: %s" % (when, err.strip()))
         for n, days in offer.items():
-            target = self.committed if code == 0 else self.offered
+            target = self.committed if code == 0 and not terminated else self.offered
             target[n].update(days)
             if target is self.committed:
                 self.counts["prices committed"] += len(days)
@@ -503,11 +568,11 @@ class Soak:
 
     def report(self):
         c = self.counts
-        print("soak: %d runs (%s), %d kills, %d normal ends, %d disk-full runs (%d ended by the "
+        print("soak: %d runs (%s), %d kills, %d ended by SIGTERM, %d with \"*.*\", %d normal ends, %d disk-full runs (%d ended by the "
               "full disk), %d checks passed, %d new prices committed, %d prices verified (each "
               "committed price, the demo's included, once a check)" % (
                   c["runs"], ", ".join("%s %d" % kv for kv in sorted(self.by_verb.items())),
-                  c["kills"], c["normal ends"], c["disk-full runs"], c["disk-full ends"],
+                  c["kills"], c["terms"], c["star masks"], c["normal ends"], c["disk-full runs"], c["disk-full ends"],
                   c["checks passed"], c["prices committed"], c["prices verified"]), flush=True)
         print("soak: median seconds of a run that was not killed: %s" % ", ".join(
             "%s %.2f" % (v, statistics.median(d)) for v, d in sorted(self.durations.items())))
