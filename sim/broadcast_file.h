@@ -25,12 +25,15 @@ namespace zentar::sim {
 //   more than one whole packet is left). So garbage between packets costs the packet it hits.
 // - Bytes after the last whole packet are ignored. No packet: nothing on air.
 std::vector<T42Packet> ReadT42Packets(const uint8_t* data, size_t size);
+// The same, the bytes given in pieces of piece bytes, as a file is read.
+std::vector<T42Packet> ReadT42PacketsInPieces(const uint8_t* data, size_t size, size_t piece);
 
 // True when data looks like a transport stream: sync bytes 0x47 every 188 bytes from one of the
 // first 188 offsets, for five packets (or all whole packets, at least two).
 bool LooksLikeTransportStream(const uint8_t* data, size_t size);
 
-// The packets of a broadcast file, T42 or transport stream (see dvb_ts.h). A file without
+// The packets of a broadcast file, T42 or transport stream (see dvb_ts.h), read in pieces: of
+// a long recording the first GiB, and at most about a million packets (22 minutes of play). A file without
 // teletext gives no packets. Missing or unreadable: false and a German message in error.
 // A name that does not exist is also looked for as a DOS name (ZENTAR.CFG upper-cases values).
 bool ReadBroadcastPackets(const std::string& path, std::vector<T42Packet>& packets,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace zentar::sim {
@@ -36,42 +37,79 @@ struct TsPacket {
   size_t payload_size = 0;
 };
 
-// Calls fn for every transport packet that carries a payload and no error bit, keeping in step
-// with the sync bytes; stops after limit bytes.
+// Takes transport packets out of bytes that come in pieces, keeping in step with the sync
+// bytes: a packet is taken where 0x47 starts it and the next one (or where it is the last
+// whole packet of the stream); after a lost sync the next such place is searched byte by byte.
+// Calls fn for every packet that carries a payload and no error bit. Bytes whose meaning
+// depends on what follows are kept for the next piece.
+class TsScanner {
+ public:
+  template <typename Fn>
+  void Feed(const uint8_t* data, size_t size, bool last, Fn fn) {
+    if (!carry_.empty()) {
+      carry_.insert(carry_.end(), data, data + size);
+      std::vector<uint8_t> bytes;
+      bytes.swap(carry_);
+      const size_t used = Scan(bytes.data(), bytes.size(), last, fn);
+      carry_.assign(bytes.begin() + static_cast<long>(used), bytes.end());
+    } else {
+      const size_t used = Scan(data, size, last, fn);
+      carry_.assign(data + used, data + size);
+    }
+    if (last) carry_.clear();
+  }
+
+ private:
+  template <typename Fn>
+  size_t Scan(const uint8_t* data, size_t size, bool last, Fn fn) {
+    size_t pos = 0;
+    for (;;) {
+      if (!synced_) {
+        for (;;) {
+          if (pos + kTsPacketSize > size) return pos;
+          if (pos + 2 * kTsPacketSize > size) {
+            if (!last) return pos;  // the next packet decides
+            if (data[pos] == 0x47) break;
+          } else if (data[pos] == 0x47 && data[pos + kTsPacketSize] == 0x47) {
+            break;
+          }
+          ++pos;
+        }
+        synced_ = true;
+      }
+      if (pos + kTsPacketSize > size) return pos;
+      const uint8_t* p = data + pos;
+      if (p[0] != 0x47) {
+        synced_ = false;
+        continue;
+      }
+      pos += kTsPacketSize;
+      if (p[1] & 0x80) continue;  // transport error
+      TsPacket t;
+      t.pid = (p[1] & 0x1F) << 8 | p[2];
+      t.unit_start = p[1] & 0x40;
+      t.continuity = p[3] & 15;
+      const int control = (p[3] >> 4) & 3;
+      if (!(control & 1)) continue;  // no payload
+      size_t offset = 4;
+      if (control == 3) offset += 1 + p[4];
+      if (offset >= kTsPacketSize) continue;
+      t.payload = p + offset;
+      t.payload_size = kTsPacketSize - offset;
+      fn(t);
+    }
+  }
+
+  bool synced_ = false;
+  std::vector<uint8_t> carry_;
+};
+
+// Calls fn for every transport packet of the first limit bytes that carries a payload and no
+// error bit.
 template <typename Fn>
 void ForEachTsPacket(const uint8_t* data, size_t size, size_t limit, Fn fn) {
-  size = std::min(size, limit);
-  size_t pos = 0;
-  bool synced = false;
-  while (pos + kTsPacketSize <= size) {
-    if (!synced) {
-      while (pos + kTsPacketSize <= size &&
-             !(data[pos] == 0x47 &&
-               (pos + 2 * kTsPacketSize > size || data[pos + kTsPacketSize] == 0x47)))
-        ++pos;
-      if (pos + kTsPacketSize > size) break;
-      synced = true;
-    }
-    const uint8_t* p = data + pos;
-    if (p[0] != 0x47) {
-      synced = false;
-      continue;
-    }
-    pos += kTsPacketSize;
-    if (p[1] & 0x80) continue;  // transport error
-    TsPacket t;
-    t.pid = (p[1] & 0x1F) << 8 | p[2];
-    t.unit_start = p[1] & 0x40;
-    t.continuity = p[3] & 15;
-    const int control = (p[3] >> 4) & 3;
-    if (!(control & 1)) continue;  // no payload
-    size_t offset = 4;
-    if (control == 3) offset += 1 + p[4];
-    if (offset >= kTsPacketSize) continue;
-    t.payload = p + offset;
-    t.payload_size = kTsPacketSize - offset;
-    fn(t);
-  }
+  TsScanner scanner;
+  scanner.Feed(data, std::min(size, limit), true, fn);
 }
 
 // Puts the sections of one PID together and hands each complete one with a sound CRC on.
@@ -243,16 +281,16 @@ std::optional<int> FindTeletextPid(const uint8_t* data, size_t size) {
   return from_table ? from_table : from_pes;
 }
 
-std::vector<T42Packet> TeletextPacketsFromTs(const uint8_t* data, size_t size) {
-  std::vector<T42Packet> packets;
-  const auto pid = FindTeletextPid(data, size);
-  if (!pid) return packets;
-  vbi_dvb_demux* demux = vbi_dvb_pes_demux_new(CollectLines, &packets);
-  if (!demux) return packets;
+struct TsTeletextReader::State {
+  int pid = 0;
+  std::vector<T42Packet>* packets = nullptr;
+  vbi_dvb_demux* demux = nullptr;
+  TsScanner scanner;
   std::vector<uint8_t> pes;
   bool assembling = false;
   int last_continuity = -1;
-  auto finish = [&] {
+
+  void FinishPes() {
     if (assembling && pes.size() >= 9 && IsTeletextPes(pes.data(), pes.size())) {
       const size_t length = pes[4] << 8 | pes[5];
       if (length != 0 && pes.size() >= 6 + length) {
@@ -263,14 +301,15 @@ std::vector<T42Packet> TeletextPacketsFromTs(const uint8_t* data, size_t size) {
     }
     pes.clear();
     assembling = false;
-  };
-  ForEachTsPacket(data, size, SIZE_MAX, [&](const TsPacket& t) {
-    if (t.pid != *pid) return;
+  }
+
+  void Packet(const TsPacket& t) {
+    if (t.pid != pid) return;
     const bool duplicate = t.continuity == last_continuity;
     const bool in_order = t.continuity == ((last_continuity + 1) & 15);
     last_continuity = t.continuity;
     if (t.unit_start) {
-      finish();
+      FinishPes();
       assembling = true;
     } else if (duplicate) {
       return;
@@ -281,11 +320,42 @@ std::vector<T42Packet> TeletextPacketsFromTs(const uint8_t* data, size_t size) {
     if (!assembling) return;
     pes.insert(pes.end(), t.payload, t.payload + t.payload_size);
     if (pes.size() > kMaxPes) pes.clear(), assembling = false;
-  });
-  finish();
+  }
+};
+
+TsTeletextReader::TsTeletextReader(int pid, std::vector<T42Packet>& packets)
+    : state_(std::make_unique<State>()) {
+  state_->pid = pid;
+  state_->packets = &packets;
+  state_->demux = vbi_dvb_pes_demux_new(CollectLines, &packets);
+}
+
+TsTeletextReader::~TsTeletextReader() {
+  if (state_->demux) vbi_dvb_demux_delete(state_->demux);
+}
+
+void TsTeletextReader::Feed(const uint8_t* data, size_t size) {
+  if (!state_->demux) return;
+  state_->scanner.Feed(data, size, false, [this](const TsPacket& t) { state_->Packet(t); });
+}
+
+void TsTeletextReader::Finish() {
+  if (!state_->demux) return;
+  state_->scanner.Feed(nullptr, 0, true, [this](const TsPacket& t) { state_->Packet(t); });
+  state_->FinishPes();
   const std::vector<uint8_t> closing = ClosingPes();
-  vbi_dvb_demux_feed(demux, closing.data(), static_cast<unsigned int>(closing.size()));
-  vbi_dvb_demux_delete(demux);
+  vbi_dvb_demux_feed(state_->demux, closing.data(), static_cast<unsigned int>(closing.size()));
+  vbi_dvb_demux_delete(state_->demux);
+  state_->demux = nullptr;
+}
+
+std::vector<T42Packet> TeletextPacketsFromTs(const uint8_t* data, size_t size) {
+  std::vector<T42Packet> packets;
+  const auto pid = FindTeletextPid(data, size);
+  if (!pid) return packets;
+  TsTeletextReader reader(*pid, packets);
+  reader.Feed(data, size);
+  reader.Finish();
   return packets;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,23 @@ std::optional<int> FindTeletextPid(const uint8_t* data, size_t size);
 // get the lines of their field in turn, since libzvbi tells frames apart by line numbers. No
 // teletext: no packets.
 std::vector<T42Packet> TeletextPacketsFromTs(const uint8_t* data, size_t size);
+
+// The same for a stream read in pieces (a recording of gigabytes): the packets of stream pid
+// are appended to packets as the pieces are fed; Finish hands on what is left. A piece may
+// end anywhere, inside a transport packet too.
+class TsTeletextReader {
+ public:
+  TsTeletextReader(int pid, std::vector<T42Packet>& packets);
+  ~TsTeletextReader();
+  TsTeletextReader(const TsTeletextReader&) = delete;
+  TsTeletextReader& operator=(const TsTeletextReader&) = delete;
+  void Feed(const uint8_t* data, size_t size);
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Writes the packets as a transport stream: PAT and PMT (program 1, PMT PID 0x100) every 12
 // frames, the teletext on PID 0x101 with a teletext descriptor naming initial_page, 32 packets a

@@ -226,7 +226,7 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
     PageFileRecord r;
     r.file_name = name;
     r.done = e.done;
-    r.entry_index = static_cast<uint16_t>(k + 1);
+    r.entry_index = static_cast<uint32_t>(k + 1);
     r.format = e.format;
     a.page_files.push_back(r);
   }

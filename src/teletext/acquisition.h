@@ -32,7 +32,7 @@ struct CircuitRequest {
 struct PageFileRecord {
   std::string file_name;
   bool done = false;
-  uint16_t entry_index = 0;  // 1-based, into the page table
+  uint32_t entry_index = 0;  // 1-based, into the page table
   PageFormat format;
 };
 

@@ -119,7 +119,7 @@ class Parser {
   bool HeaderLine() {
     in_block_ = true;
     PageEntry e;
-    e.first_row_line = static_cast<uint16_t>(line_no_ + 1);
+    e.first_row_line = static_cast<uint32_t>(line_no_ + 1);
     e.format = format_;
     e.log_info = log_info_;
     std::optional<int> page = NumberAt(line_, 0, 3);

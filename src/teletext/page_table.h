@@ -31,7 +31,7 @@ constexpr uint16_t kRetiredSubpage = 0xFFFF;
 struct PageEntry {
   uint16_t page = 0;
   uint16_t subpage = 0;         // kRetiredSubpage once a duplicate has been served
-  uint16_t first_row_line = 0;  // the control-file line after the page header line
+  uint32_t first_row_line = 0;  // the control-file line after the page header line
   uint32_t rows_matched = 0;    // bit n: page row n matched at some attempt
   PageFormat format;
   uint8_t attempts = 0;

@@ -84,7 +84,13 @@ struct Number {
   std::string digits;  // as read: "." the decimal point, thousands gaps gone
   double value = 0;
   std::size_t first = 0, last = 0;  // 0-based columns
+  bool letter_follows = false;      // "1E20", "31,1g": counted, but no price
 };
+
+bool IsLetter(uint8_t ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == 0x84 || ch == 0x94 ||
+         ch == 0x81 || ch == 0x8E || ch == 0x99 || ch == 0x9A || ch == 0xE1;
+}
 
 bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Number& n) {
   while (pos < line.size() && !IsDigit(line[pos])) ++pos;
@@ -127,6 +133,7 @@ bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Numb
   }
   n.text = line.substr(pos, p - pos);
   n.last = p - 1;
+  n.letter_follows = p < line.size() && IsLetter(static_cast<uint8_t>(line[p]));
   pos = p;
   if (fraction) {
     double v = 0;
@@ -472,6 +479,12 @@ class Reader {
     for (int pair = 0; pair < c_.pairs && !c_.aborted; ++pair) {
       const Number& n = OnePair() ? slots[static_cast<std::size_t>(std::max(l_.kurs, 1) - 1)]
                                   : slots[static_cast<std::size_t>(pair)];
+      if (n.letter_follows) {
+        // a number run into letters is no price: the letters may be an exponent or a unit
+        FormatProblem(2, std::string("\r\nKein gültiger Kurs in folgender Zeile:\r\n"_cp) +
+                             first_line);
+        continue;
+      }
       FoundPrice found;
       found.security = security;
       found.date = dates_[static_cast<std::size_t>(pair)];

@@ -278,6 +278,9 @@ TEST_F(StreamFiles, DamagedT42Streams) {
     c.damage(data);
     const auto packets = ReadT42Packets(data.data(), data.size());
     EXPECT_EQ(packets.size(), c.packets) << c.name;
+    for (size_t piece : {1, 41, 43, 126, 127, 4096})  // as a file is read: the same packets
+      EXPECT_EQ(ReadT42PacketsInPieces(data.data(), data.size(), piece), packets)
+          << c.name << ", pieces of " << piece;
     const auto pages = ReceivePages(packets);
     EXPECT_EQ(pages.size(), c.pages) << c.name;
     if (pages.empty() || pages[0].page != 0x715 || pages[0].subcode != 1) continue;
@@ -349,6 +352,16 @@ TEST_F(StreamFiles, TransportStreams) {
   for (const Case& c : cases) {
     const auto packets = TeletextPacketsFromTs(c.data.data(), c.data.size());
     EXPECT_GE(packets.size(), c.min_packets) << c.name;
+    if (const auto pid = FindTeletextPid(c.data.data(), c.data.size())) {
+      for (size_t piece : {1, 187, 189, 5000}) {  // as a file is read: the same packets
+        std::vector<T42Packet> pieces;
+        TsTeletextReader reader(*pid, pieces);
+        for (size_t at = 0; at < c.data.size(); at += piece)
+          reader.Feed(c.data.data() + at, std::min(piece, c.data.size() - at));
+        reader.Finish();
+        EXPECT_EQ(pieces, packets) << c.name << ", pieces of " << piece;
+      }
+    }
     EXPECT_LE(packets.size(), c.max_packets) << c.name;
     // What arrives is what was sent, in order.
     auto at = carousel_.begin();

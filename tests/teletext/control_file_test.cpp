@@ -161,5 +161,17 @@ TEST(ControlFile, LongLinesBinaryGarbageAndNoFinalLineEnd) {
   EXPECT_EQ(Parse("245\n01 Kassa").table.size(), 1u);  // no line end after the last line
 }
 
+TEST(ControlFile, PagesBeyondLine65535KeepTheirRowLines) {
+  // 10,000 pages of seven lines: the row lines of the last ones lie far beyond 16 bits
+  std::string text;
+  for (int k = 0; k < 10000; ++k)
+    text += std::to_string(100 + k % 800) + "/" + std::to_string(1000 + k / 800) +
+            "\n* row lines\n01 Kurse\n02 Aktien\n03 DAX\n04 Ende\n\n";
+  Parsed p = Parse(text);
+  ASSERT_TRUE(p.ok);
+  ASSERT_EQ(p.table.size(), 10000u);
+  EXPECT_EQ(p.table.back().first_row_line, 9999u * 7 + 2);
+}
+
 }  // namespace
 }  // namespace zentar

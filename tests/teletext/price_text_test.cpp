@@ -30,6 +30,8 @@ class PageParser : public testing::DbTest {
     InsertSecurity(db, "ALPHA AG", kTypeShare);
     InsertSecurity(db, "ALPHA AG VZ", kTypeShare);
     InsertSecurity(db, "BUND", kTypeBond);
+    InsertSecurity(db, "FTSE 100", kTypeShare);
+    InsertSecurity(db, "Porsche AG", kTypeShare);
     c.db = &db;
     c.switches = &switches;
     c.hooks.report = [this](std::string_view m, int category) {
@@ -94,6 +96,11 @@ TEST_F(PageParser, LinesOfAPageTable) {
       {"ALPHA AG -- --- 56,10", {}, "ALPHA AG", 56.10},
       {"Alpha AG......... Geld: 12,5", {{kKrsmrk, ':'}}, "ALPHA AG", 12.5},
       {"OMEGA 97 101,25", {}, nullptr, 0},  // not in the table: no learning in a batch run
+      {"ALPHA AG      1E20", {}, "ALPHA AG", 0},      // a number run into letters is no price
+      {"ALPHA AG  31,1g  12,00", {{kKurs, 2}}, "ALPHA AG", 12.00},  // but it is counted
+      {"\"FTSE 100\"  5587,60", {}, "FTSE 100", 5587.60},  // a quoted name keeps its digits
+      {"FTSE 100  5587,60", {}, nullptr, 0},            // unquoted it is cut at the digit
+      {"Porsche AG    45,10", {}, "Porsche AG", 45.10},  // found by its capitals
   };
   for (const Case& t : cases) {
     ResetConfig(ConfigSettings);
