@@ -9,6 +9,7 @@
 #include "db/identifiers.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/safe_file.h"
 #include "ui/dialogs.h"
 #include "ui/topics.h"
 
@@ -191,6 +192,15 @@ void TitleScreen(App& app) {
       PopHelpTopic(ui);
     }
     CloseMessageBox(ui);
+  }
+  if (loaded && !app.db.files.read_only) {
+    // the temporaries a stopped run left beside the files it was replacing
+    std::string data = DbPath(app.db, app.db.settings.data_name);
+    std::size_t slash = data.rfind('/');
+    for (const std::string& dir :
+         {std::string("."), slash == std::string::npos ? std::string(".") : data.substr(0, slash),
+          ConfigSettings.input_path})
+      RemoveStaleTemporaries(dir);
   }
   if (interactive) WaitForEnterOrEsc(app);
   FillRows(s, mid + 10, s.video.rows, s.colours.desktop);

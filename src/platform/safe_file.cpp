@@ -1,9 +1,12 @@
 #include "platform/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -16,8 +19,15 @@ SafeFileFaults g_safe_file_faults;
 // failure.
 struct SafeFileSink {
   int fd = -1;
+  int lock_fd = -1;  // holds the temporary's lock from its creation to its rename or removal
   int error = 0;
   bool faults = false;  // the test faults apply to this file
+  SafeFileSink() = default;
+  SafeFileSink(const SafeFileSink&) = delete;
+  SafeFileSink& operator=(const SafeFileSink&) = delete;
+  ~SafeFileSink() {
+    if (lock_fd >= 0) close(lock_fd);
+  }
 };
 
 namespace {
@@ -129,11 +139,13 @@ int BeginReplace(SafeFile& f, const std::string& path_in, bool keep_contents) {
   mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~mask;
 
   if (g_safe_file_faults.fail_create && FaultsApply(path)) return g_safe_file_faults.error;
-  std::string temp = path + ".XXXXXX";
+  std::string temp = path + std::string(kTemporaryMark) + "XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return errno;
   auto sink = std::make_unique<SafeFileSink>();
   sink->fd = fd;
+  // the lock says that its writer lives; it goes with the process (RemoveStaleTemporaries)
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) sink->lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   sink->faults = FaultsApply(path);
   cookie_io_functions_t io{nullptr, SinkWrite, nullptr, SinkClose};
   std::FILE* file = fchmod(fd, mode) == 0 ? fopencookie(sink.get(), "w", io) : nullptr;
@@ -217,6 +229,35 @@ int ReplaceFile(const std::string& path, std::string_view contents) {
 
 int AppendToFile(const std::string& path, std::string_view contents) {
   return WriteWhole(path, contents, true);
+}
+
+bool IsTemporaryName(std::string_view name) {
+  std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0 || name.size() - mark != kTemporaryMark.size() + 6)
+    return false;
+  for (char ch : name.substr(mark + kTemporaryMark.size()))
+    if (!std::isalnum(static_cast<unsigned char>(ch))) return false;
+  return true;
+}
+
+int RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  while (dirent* e = readdir(d)) {
+    if (!IsTemporaryName(e->d_name)) continue;
+    std::string path = (dir.empty() ? std::string(".") : dir) + "/" + e->d_name;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    // a temporary whose writer lives is locked; one nobody locks was left by a stopped run
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        unlink(path.c_str()) == 0)
+      ++removed;
+    close(fd);
+  }
+  closedir(d);
+  return removed;
 }
 
 }  // namespace zentar

@@ -48,6 +48,14 @@ void AbandonReplace(SafeFile& f);
 int ReplaceFile(const std::string& path, std::string_view contents);
 int AppendToFile(const std::string& path, std::string_view contents);
 
+// The temporary of path is path + kTemporaryMark + six letters or digits ("14-12-98.KRS.~a3Xk9Q").
+// Its writer holds a lock on it for as long as it lives.
+inline constexpr std::string_view kTemporaryMark = ".~";
+bool IsTemporaryName(std::string_view name);
+// Removes the temporaries in dir that a stopped run left (nobody holds their lock); returns
+// how many. Files of other names are never touched.
+int RemoveStaleTemporaries(const std::string& dir);
+
 // Faults for tests, counted over every safe file whose path ends in `name` (all when empty):
 // the write with the number fail_write_at (1-based, a write being one transfer of the stream's
 // buffer to the system) puts half its bytes into the file and fails with `error`; fail_create,

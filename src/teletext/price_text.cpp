@@ -15,6 +15,7 @@
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/safe_file.h"
 #include "platform/signals.h"
 #include "prices/price_files.h"
 #include "teletext/price_capture.h"
@@ -566,8 +567,9 @@ bool IsProgramFile(const std::string& dir, const std::string& name) {
       ends(".CFG") || ends(".PKT") || ends(".MSG"))
     return true;
   std::size_t dot = upper.find('.'), last = upper.rfind('.');
-  if (dot != last && upper.size() - last == 7)
-    return true;  // "06-05-08.KRS.b0Z6xG": a file being written under a temporary name
+  if (IsTemporaryName(name) || (dot != last && upper.size() - last == 7))
+    return true;  // "06-05-08.KRS.~b0Z6x" (or of older versions "06-05-08.KRS.b0Z6xG"): a
+                  // file being written under a temporary name
   std::error_code ec;
   std::filesystem::path file = std::filesystem::path(dir) / name;
   for (const std::string& own :

@@ -254,6 +254,14 @@ grep -aq 'ZENTAR\.\(LOG\|DAT\|IDX\|HLP\|CFG\)' "$d/ZENTAR.LOG" && fail "*.*: rea
 (cd "$d" && "$dump") >"$d/dump.txt"
 grep -q "^    14.12.1998 .* 90.00$" "$d/dump.txt" || fail "*.*: the day's price was not stored"
 
+# A killed KRS-SCHREIBEN left its temporary beside the day file: the next run removes it
+# (a file of another name stays).
+printf 'halb' >"$d/06-05-08.KRS.~b0Z6xG"
+printf 'eigen' >"$d/06-05-08.KRS.b0Z6xG"
+run "$d" 0 "" KRS-LESEN '*.*'
+[ ! -e "$d/06-05-08.KRS.~b0Z6xG" ] || fail "stale temporary left"
+[ -e "$d/06-05-08.KRS.b0Z6xG" ] || fail "a file of another name was removed"
+
 # Another copy holds the database: a reading run stores nothing and ends with 4 at once. A
 # task file whose writer is gone is taken over, and the run does its job.
 d=$(fresh locked demo)

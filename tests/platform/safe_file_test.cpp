@@ -137,6 +137,24 @@ TEST_F(SafeFileTest, AStreamWrittenPieceByPiece) {
   EXPECT_EQ(Listing(), "LISTE.TXT ");
 }
 
+TEST_F(SafeFileTest, TemporariesOfStoppedRunsGoThoseOfLiveWritersStay) {
+  Write("06-05-08.KRS.~b0Z6xG", "halb");  // left by a run that was killed: nobody locks it
+  for (const char* other : {"06-05-08.KRS.~b0Z6", "NOTIZ.TXT", "A.KRS.b0Z6xG", ".~b0Z6xG"})
+    Write(other, "eigen");
+  SafeFile live;
+  ASSERT_EQ(BeginReplace(live, "LISTE.TXT"), 0);
+  std::fputs("neu", live.file);
+  EXPECT_TRUE(IsTemporaryName(fs::path(live.temp).filename().string())) << live.temp;
+  EXPECT_EQ(RemoveStaleTemporaries("."), 1);
+  EXPECT_FALSE(fs::exists("06-05-08.KRS.~b0Z6xG"));
+  for (const char* other : {"06-05-08.KRS.~b0Z6", "NOTIZ.TXT", "A.KRS.b0Z6xG", ".~b0Z6xG"})
+    EXPECT_EQ(Read(other), "eigen") << other;
+  EXPECT_TRUE(fs::exists(live.temp));
+  EXPECT_EQ(CommitReplace(live), 0);
+  EXPECT_EQ(Read("LISTE.TXT"), "neu");
+  EXPECT_EQ(RemoveStaleTemporaries("fehlt"), 0);
+}
+
 // The disk really full: a small tmpfs.
 class SafeFileOnFullDisk : public testing::OnSmallDisk {};
 

@@ -522,6 +522,8 @@ class Soak:
                 allowed[2] = "Fehler bei Dateiausgabe"
             if verb == "VT-LESEN":  # a page file that could not be written: pages lost
                 allowed[3] = "Plattenfehler"
+            if filler:  # the reading log could not be written (the job may have been done)
+                allowed[10] = "Kann nicht in Logfile schreiben"
             if code not in allowed:
                 raise Failure("%s: exit %s: %s" % (when, code, err.strip()))
             if code != 0:
