@@ -209,8 +209,7 @@ void RunMenuBar(App& app) {
     if (b.handler_key == 16 && ui.keys.last_scan == 0x19) b.handler_key = 0;
     if (b.exit_key == key::kEnter || b.exit_key == kGoOn) FollowHandlerKey(app);
     if (app.batch_mode) break;
-    b.handler_key = 0;
-    FlushKeys(ui);
+    b.handler_key = 0;  // keys typed ahead go to the bar: nothing is dropped
   }
   MarkMenuBar(ui, false, 0);
   s.rows = s.video.rows;

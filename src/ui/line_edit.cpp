@@ -321,8 +321,8 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width,
   if (options.mask) ui.keys.hidden_input = true;
   uint8_t attr = st.field_colour ? st.field_colour : s.text_attr;
   Paint(ui, f, text, attr);
+  // keys typed ahead (a paste, a fast typist, a terminal multiplexer) belong to the field
   EditLine line{text, StartPosition(st, text, f), !options.start_overwrite && st.insert_mode};
-  if (interactive) FlushKeys(ui);
 
   KeyPress k;
   bool automatic = false;

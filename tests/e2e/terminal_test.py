@@ -932,7 +932,7 @@ class FirstHoldingTest(unittest.TestCase):
         t.start()
         for shown, keys in steps:
             t.wait_for(lambda s: shown in s)
-            time.sleep(0.3)  # a text field drops what was typed before it opened
+            time.sleep(0.3)
             t.keys(*keys)
         # the holding listed (the demo lists holdings without pieces too)
         t.wait_for(lambda s: re.search(r"\u2551 DAX +0 +0\.00 +0 ", s) or "EXIT=" in s)
@@ -953,11 +953,9 @@ class FirstHoldingTest(unittest.TestCase):
         self.run_steps([(shown, (key,)) for shown, keys in self.STEPS for key in keys])
 
     def test_keys_of_each_screen_in_one_burst(self):
-        # Alt+D to the end in one write, but for the two text fields, which take only what
-        # is typed once they are open
-        steps = (self.STEPS[0], (self.STEPS[1][0], sum((k for _, k in self.STEPS[1:4]), ())),
-                 self.STEPS[4])
-        self.run_steps(steps)
+        # Alt+D to the end in one write: the text fields take what was typed before they
+        # opened
+        self.run_steps([(self.STEPS[0][0], sum((k for _, k in self.STEPS), ()))])
 
 
 def set_config(directory, settings):
@@ -1608,9 +1606,12 @@ class InfoTextTest(DemoCase):
         t.wait_for(lambda s: re.search(r"Bezeichnung: +IBM", s))
         t.keys("End", "Up", "Up", "Enter")  # "Information"
         t.wait_for(lambda s: "Beenden mit F10" in s and "binär" in s)
-        # the line editor takes the keys of one line at a time
-        for keys in (["End"], [" neu"], ["Enter"], ["zweite"], ["Enter"], ["weg"], ["C-y"],
-                     ["C-Home"], ["Home"], ["X"], ["F1"]):
+        # the editor takes keys alike one at a time and many in one write
+        t.keys("End")
+        time.sleep(0.2)
+        t.keys(" neu", "Enter", "zweite", "Enter", "weg", "C-y", "C-Home", "Home")
+        time.sleep(0.2)
+        for keys in (["X"], ["F1"]):
             t.keys(*keys)
             time.sleep(0.2)
         t.wait_for(lambda s: "Hilfe" in s and "Texteditor" in s)  # F1: the editor's help
