@@ -18,7 +18,8 @@ bool DateField(Ui& ui, PackedDate& date, PackedDate minimum, PackedDate maximum,
   else if (key.ext)
     exits.exts += static_cast<char>(key.ext);
   int width = g_text_settings.date_width;
-  std::string allowed = std::string("0123456789. ") + kEditAutoExit;
+  // a date field never leaves by itself: the date typed is seen before Enter takes it
+  const std::string allowed = "0123456789. ";
   bool saved_insert = ui.edit.insert_mode, saved_date_mode = ui.edit.date_mode;
   std::string shown = date ? DateText(date) : "";
   PackedDate entered = 0;

@@ -88,6 +88,7 @@ bool TextEditor(Ui& ui, std::vector<std::string>& lines, int left, int top, int 
     exits.exts += static_cast<char>(e);
   ui.edit.backspace_leaves = true;
   ui.edit.delete_leaves = true;
+  ui.edit.pasted_lines = true;  // pasted text keeps its lines
   std::size_t cur = 0, first = 0;
   int col = 0;
   bool changed = false, result = false;
@@ -113,14 +114,15 @@ bool TextEditor(Ui& ui, std::vector<std::string>& lines, int left, int top, int 
     if (IsExt(k, key::kF1) || IsExt(k, key::kCtrlF1)) k = Legend(ui);
     const std::size_t last = lines.size() - 1;
     if (k.ch == key::kEnter) {
-      if (!ui.edit.insert_mode && cur < last) {
+      const bool inserting = ui.edit.insert_mode || ui.keys.pasted;  // a pasted line end splits
+      if (!inserting && cur < last) {
         ++cur;
         col = 0;
       } else if (cur + 2 >= kMaxEditorLines) {  // the line number after it must stay below
         ErrorBox(ui, "Nicht genügend Speicher"_cp, kHelpGeneral);
       } else {
         std::string rest;
-        if (ui.edit.insert_mode && static_cast<std::size_t>(col) < lines[cur].size()) {
+        if (inserting && static_cast<std::size_t>(col) < lines[cur].size()) {
           rest = lines[cur].substr(static_cast<std::size_t>(col));
           lines[cur].resize(static_cast<std::size_t>(col));
         }

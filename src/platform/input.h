@@ -84,6 +84,9 @@ struct InputEvent {
   int y = 0;
   // Terminate: the signal that asked the program to end (0: the terminal went away).
   int signal = 0;
+  // Key: the character is part of text the terminal pasted (between its paste markers); it
+  // is text to insert, never a command. Line ends come as Enter.
+  bool pasted = false;
 
   static InputEvent Char(uint8_t c) { return {InputKind::kKey, c, 0, ScanCodeOfChar(c)}; }
   static InputEvent Ext(uint8_t code) { return {InputKind::kKey, 0, code, code}; }

@@ -156,6 +156,7 @@ bool TildeKey(int n, int mods, uint8_t& code) {
 
 ParseResult TerminalInputParser::Parse(std::string_view bytes, bool more_may_follow) {
   if (bytes.empty()) return {};
+  if (in_paste) return ParsePasted(bytes, more_may_follow);
   auto b = static_cast<uint8_t>(bytes[0]);
   if (b == 0x1B) return ParseEscape(bytes, more_may_follow);
   if (b == 0x7F || b == 0x08) return Event(1, InputEvent::Char(key::kBackspace));
@@ -169,6 +170,40 @@ ParseResult TerminalInputParser::Parse(std::string_view bytes, bool more_may_fol
   int c = Cp437FromUnicode(cp);
   if (cp == 0xFFFD || c < 0x80) return Swallow(i == 0 ? 1 : i);
   return Event(i, InputEvent::Char(static_cast<uint8_t>(c)));
+}
+
+// Pasted text: characters only, each marked as pasted, until the end marker. A line end
+// (CR, LF or CR LF) is Enter, a tab a blank; other control bytes and escape sequences are
+// dropped, so that nothing pasted can act as a key.
+ParseResult TerminalInputParser::ParsePasted(std::string_view bytes, bool more_may_follow) {
+  constexpr std::string_view kEnd = "\x1b[201~";
+  auto b = static_cast<uint8_t>(bytes[0]);
+  auto pasted = [](std::size_t consumed, uint8_t ch) {
+    InputEvent e = InputEvent::Char(ch);
+    e.pasted = true;
+    return Event(consumed, e);
+  };
+  if (b == 0x1B) {
+    std::size_t n = std::min(bytes.size(), kEnd.size());
+    if (bytes.substr(0, n) == kEnd.substr(0, n)) {
+      if (n < kEnd.size()) return more_may_follow ? ParseResult{} : Swallow(n);
+      in_paste = false;
+      return Swallow(n);
+    }
+    return Swallow(1);
+  }
+  if (b == '\r') {
+    if (bytes.size() == 1 && more_may_follow) return {};
+    return pasted(bytes.size() > 1 && bytes[1] == '\n' ? 2 : 1, key::kEnter);
+  }
+  if (b == '\n') return pasted(1, key::kEnter);
+  if (b == '\t') return pasted(1, ' ');
+  if (b < 0x20 || b == 0x7F) return Swallow(1);
+  in_paste = false;  // the character itself is read as any other
+  ParseResult r = Parse(bytes, more_may_follow);
+  in_paste = true;
+  r.event.pasted = r.has_event;
+  return r;
 }
 
 ParseResult TerminalInputParser::ParseEscape(std::string_view bytes, bool more_may_follow) {
@@ -244,6 +279,10 @@ ParseResult TerminalInputParser::ParseCsi(std::string_view bytes, bool more_may_
   if (final == '~' && count == 3 && p[0] == 27) return ModifiedKey(consumed, p[2], mods);
   if (final == 'u') return ModifiedKey(consumed, p[0], mods);
   bool shift_only = (mods & kShift) && !(mods & (kCtrl | kAlt));
+  if (final == '~' && count == 1 && (p[0] == 200 || p[0] == 201)) {
+    in_paste = p[0] == 200;  // bracketed paste: the text between the markers is pasted
+    return Swallow(consumed);
+  }
   if (final == '~') {
     if (TildeKey(p[0], mods, code)) return Event(consumed, ShiftedExtKey(code, shift_only));
     return Swallow(consumed);

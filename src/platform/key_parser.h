@@ -19,12 +19,14 @@ struct ParseResult {
 
 struct TerminalInputParser {
   uint8_t held_buttons = 0;  // mouse buttons down, from press and release reports
+  bool in_paste = false;     // between the terminal's paste markers ESC [200~ and ESC [201~
 
   // more_may_follow: the input did not pause after these bytes, so an unfinished sequence may
   // still be completed. Without it a lone ESC is the Esc key.
   ParseResult Parse(std::string_view bytes, bool more_may_follow);
 
  private:
+  ParseResult ParsePasted(std::string_view bytes, bool more_may_follow);
   ParseResult ParseEscape(std::string_view bytes, bool more_may_follow);
   ParseResult ParseCsi(std::string_view bytes, bool more_may_follow);
   ParseResult ModifiedKey(std::size_t consumed, int key_code, int mods);

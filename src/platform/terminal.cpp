@@ -31,10 +31,14 @@ constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* kMouseAnyMotion = "\x1b[?1003h";
 constexpr const char* kMouseOff = "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
 constexpr const char* kCursorDefault = "\x1b[0 q";
+// Bracketed paste: the terminal marks pasted text, which the key parser takes as text only.
+constexpr const char* kPasteMarksOn = "\x1b[?2004h";
+constexpr const char* kPasteMarksOff = "\x1b[?2004l";
 constexpr const char* kKittyDeleteImages = "\x1b_Ga=d\x1b\\";
 // Written by a crash signal: mouse off, colours off, cursor shown, normal screen.
 constexpr const char* kCrashReset =
-    "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l\r\n";
+    "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?2004l\x1b[0m\x1b[0 q\x1b[?25h"
+    "\x1b[?1049l\r\n";
 
 // PC colour numbers (blue is 1, red 4) to terminal colour numbers (red 1, blue 4).
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -154,12 +158,14 @@ bool TerminalDisplay::Start() {
     s_->image_colours = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
   }
   s_->shown.clear();
+  WriteAll(kPasteMarksOn);
   return true;
 }
 
 void TerminalDisplay::Stop() {
   if (!s_->started) return;
   s_->started = false;
+  WriteAll(kPasteMarksOff);
   DisableMouse();
   ReportModifiedKeys(false);
   WriteAll(kCursorDefault);

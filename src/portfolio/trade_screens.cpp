@@ -169,8 +169,15 @@ struct EntryEditor {
   KeyPress EditDate(int col, PackedDate& date) {
     std::string text = date ? DateText(date) : "";
     for (;;) {
+      // as every date field: overwriting from its start, left only with a key
       ui.edit.date_mode = true;
-      KeyPress e = EditText(col, 8, text, "0123456789. ");
+      GotoCell(ui.screen, Col(col), row);
+      ui.edit.start_offset = 0;
+      LineEditOptions o = LineEditOptionsFromAllowed("0123456789. ");
+      o.start_overwrite = true;
+      KeyPress e = LineEdit(ui, text, 8, 8, o,
+                            ExitKeys{"\r\x1b\t", std::string{static_cast<char>(key::kUp),
+                                                             static_cast<char>(key::kDown)}});
       ui.edit.date_mode = false;
       if (e.ch == key::kEsc) return e;
       std::string t = text;

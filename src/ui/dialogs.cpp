@@ -105,7 +105,10 @@ bool AskYesNo(Ui& ui, std::string_view question, int help_topic, bool default_ye
   std::vector<uint16_t> saved_boxes = s.close_box_stack;
   bool pointer = ui.keys.mouse.pointer_mode;
   ui.message.lines = pointer ? 5 : 1;
-  MessageBox(ui, question, false, 2);
+  // without a mouse the answers are named, the one Enter takes in capitals
+  std::string shown(question);
+  if (!pointer) shown += default_yes ? " (J/n)" : " (j/N)";
+  MessageBox(ui, shown, false, 2);
   ui.message.lines = 1;
   Rect box = ui.message.rect;
   int answer_col = s.video.cursor_col + 1;
@@ -134,6 +137,7 @@ bool AskYesNo(Ui& ui, std::string_view question, int help_topic, bool default_ye
       KeyPress k = ReadKeyPress(ui);
       ClickedRowInside(ui, k, box);
       uint8_t c = UpperCp437(k.ch);
+      if (c == key::kEnter) c = default_yes ? 'J' : 'N';
       if (c == 'J' || c == 'N') {
         answer = c;
         PutChar(s, answer_row, answer_col, c, s.colours.window);

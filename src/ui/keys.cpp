@@ -121,6 +121,7 @@ uint8_t ReadKey(Ui& ui, uint8_t* mouse_ext_out, uint8_t* key_ext_out) {
     if (key_ext_out) *key_ext_out = key_ext;
     return c;
   };
+  k.pasted = false;
   if (k.pending_len > 0) {
     ch = k.pending[k.pending_pos++];
     if (ch == 0 && k.pending_pos < k.pending_len) key_ext = k.pending[k.pending_pos++];
@@ -178,6 +179,8 @@ uint8_t ReadKey(Ui& ui, uint8_t* mouse_ext_out, uint8_t* key_ext_out) {
       }
       case InputKind::kKey: {
         if (ui.display && !ui.display->Usable()) continue;  // nothing to see: keys are lost
+        if (ev.pasted && !k.paste_target) continue;  // pasted text is no command
+        k.pasted = ev.pasted;
         k.last_scan = ev.scan;
         k.shift_held = ev.shift;
         ch = ev.ch;

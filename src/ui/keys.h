@@ -75,6 +75,8 @@ struct KeyReader {
   bool hidden_input = false;      // a password is typed: the protocol gets placeholders
   uint8_t last_scan = 0;          // keyboard scan code of the last key
   bool shift_held = false;        // Shift was held with the last (cursor) key
+  bool pasted = false;            // the last key came in pasted text
+  bool paste_target = false;      // a text field reads: pasted text reaches it (else dropped)
   HotkeyBar hotkey_bar;
   std::function<void()> idle;             // called between polls while waiting
   std::function<uint8_t(Ui&)> show_help;  // the help viewer; returns F1 to pass it on

@@ -326,15 +326,27 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width,
 
   KeyPress k;
   bool automatic = false;
+  const bool was_target = ui.keys.paste_target;
+  ui.keys.paste_target = true;  // pasted text is typed into the field
   for (;;) {
     if (!ReadFieldKey(ui, f, line, k)) continue;
     if (!interactive && k.ch == 255) break;
-    if (!line.literal && exit_keys.Has(k)) break;
+    const bool pasted = ui.keys.pasted;
+    if (pasted && k.ch == key::kEnter && !st.pasted_lines) continue;
+    if (pasted && k.ch != key::kEnter && (line.literal || exit_keys.Has(k))) {
+      line.literal = false;  // a pasted character is text, whatever keys leave the field
+    } else if (!line.literal && exit_keys.Has(k)) {
+      break;
+    }
+    const bool mode = line.insert_mode;
+    if (pasted) line.insert_mode = true;  // pasted text goes in, overwriting nothing
     EditStep step = EditKey(line, k, f.edit);
-    if (step.refused) WrongKey(ui);
+    if (step.refused && !pasted) WrongKey(ui);
     line = step.line;
+    if (pasted) line.insert_mode = mode;
     Paint(ui, f, line.text, attr);
-    if (step.leave) break;
+    if (step.leave && !pasted) break;
+    if (step.full && pasted) continue;  // the rest of the paste does not fill other fields
     if (step.full) {
       automatic = true;
       k = AutomaticExitKey(exit_keys, k);
@@ -349,6 +361,7 @@ KeyPress LineEdit(Ui& ui, std::string& text, int length_mode, int width,
   if (interactive) PopScreenState(s);
   if (st.help_topic >= 0) PopHelpTopic(ui);
   ui.keys.hidden_input = was_hidden;
+  ui.keys.paste_target = was_target;
   return k;
 }
 

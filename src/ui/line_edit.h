@@ -25,6 +25,8 @@ struct LineEditState {
   bool date_mode = false;     // a typed "," becomes "."
   bool backspace_leaves = false;
   bool delete_leaves = false;
+  bool pasted_lines = false;  // a line end in pasted text leaves as Enter (the text editor);
+                              // otherwise it is dropped, as is what a full field cannot take
   int help_topic = -1;
 };
 

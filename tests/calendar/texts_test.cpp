@@ -87,13 +87,14 @@ TEST_F(Texts, DateFieldReasksClampsAndEsc) {
   KeyPress key{};
   f.keys.AddText("32.1.94\r");  // invalid: asked again
   f.keys.Add(InputEvent::Ext(key::kHome));
-  f.keys.AddText("31.12.99");  // a full field leaves by itself; above the maximum
+  f.keys.AddText("31.12.99");  // a full field stays until a key leaves it; above the maximum
+  f.keys.AddText("\r");
   ASSERT_TRUE(DateField(f.ui, date, PackDate(1, 1, 1990), PackDate(31, 12, 1998), 10, 5, key));
   EXPECT_EQ(date, PackDate(31, 12, 1998));
   EXPECT_EQ(key.ch, '\r');
   EXPECT_EQ(f.display.bells, 1);
 
-  f.keys.AddText("1,1,1980");  // "," is "."; the full field leaves by itself; below the minimum
+  f.keys.AddText("1,1,1980\r");  // "," is "."; below the minimum
   ASSERT_TRUE(DateField(f.ui, date, PackDate(1, 1, 1990), 0, 10, 5, key));
   EXPECT_EQ(date, PackDate(1, 1, 1990));
 
@@ -114,7 +115,9 @@ TEST_F(Texts, DateRangeDialogWithTheCallingKey) {
   EXPECT_EQ(from, PackDate(1, 2, 1994));
   EXPECT_EQ(to, PackDate(1, 3, 1994));
 
-  f.keys.AddText("01.01.94");  // the full field leaves as with Enter; F2 does not end the to-date
+  // a full from-date waits for its Enter, which does not reach the to-date (no date taken
+  // that was not typed); F2 does not end the to-date
+  f.keys.AddText("01.01.94\r");
   f.keys.Add(InputEvent::Ext(key::kF2));
   f.keys.Add(InputEvent::Char(27));
   EXPECT_FALSE(DateRangeDialog(f.ui, key::kF2, 0, 0, from, to, "Zeitraum"));

@@ -411,9 +411,7 @@ class PricesMenuTest(DemoCase):
         t.wait_for(lambda s: "Datumsformat" in s)
         t.keys("F10")
         t.wait_for(lambda s: "Ausgabe im Zeitraum" in s)
-        t.keys("14.12.98")  # a full date field leaves by itself
-        time.sleep(0.2)
-        t.keys("14.12.98")
+        t.keys("14.12.98", "Enter", "14.12.98", "Enter")  # each date field left with Enter
         s = t.wait_for(lambda s: "Dateiname" in s)
         self.assertIn("14-12-98.KRS", s)
         t.keys("Enter")
@@ -662,9 +660,7 @@ class ChartTest(DemoCase):
         t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
         t.keys("Enter")  # the shares
         t.wait_for(lambda s: "Darstellungszeitraum:" in s)
-        for field in ("01.01.96", "30.12.98"):  # a full field is left at once; each field
-            t.keys(field)                    # drops keys typed ahead of it
-            time.sleep(0.4)
+        t.keys("01.01.96", "Enter", "30.12.98", "Enter")  # a date field is left with Enter
         chart = t.settled(lambda s: "Advance-Decline-Line" in s and "AD-Line" in s)
         self.assertIn("Darstellung der Advance-Decline-Line vom 02.01.96 bis 30.12.98",
                       chart.split("\n")[0])
@@ -757,7 +753,7 @@ class ListsTest(DemoCase):
         t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s and "Tagessieger" not in s)
         t.keys("Enter")  # the shares
         t.wait_for(lambda s: "Tagessieger vom" in s)
-        t.keys("14.12.98")  # the field ends when it is full
+        t.keys("14.12.98", "Enter")
         # IBM 80.95 on Monday 14.12.1998 after 83.49 on Friday 11.12.
         s = t.wait_for(lambda s: re.search(r"IBM {20}-3\.04 %", s))
         self.assertNotIn("MICROSOFT", s)  # no close in 1998
@@ -840,13 +836,8 @@ def depot_entry(t, kind_downs, date, quantity, price):
         t.keys("Down")
         time.sleep(0.1)
     t.keys("Enter")
-    # each field takes its text once it is on the screen: the line editor drops keys
-    # typed ahead
-    for text in (date, quantity, price, ""):
-        time.sleep(0.3)
-        if text:
-            t.keys(text)
-        t.keys("Enter")
+    # the fields in one burst: each takes what was typed ahead of it
+    t.keys(date, "Enter", quantity, "Enter", price, "Enter", "Enter")
 
 
 class DepotTradeTest(unittest.TestCase):
@@ -1369,7 +1360,7 @@ class JourneyTest(unittest.TestCase):
         t.keys("Enter")  # the shares
         t.wait_for(lambda s: title in s)
         time.sleep(0.3)
-        t.keys(date)  # the field ends when it is full
+        t.keys(date, "Enter")
         s = t.wait_for(lambda s: re.search(line, s), 20)
         for _ in range(2):
             t.keys("Escape")
@@ -1630,6 +1621,50 @@ class InfoTextTest(DemoCase):
         for _ in range(3):
             t.keys("Escape")
             time.sleep(0.3)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+    def test_pasted_text_goes_in_as_text(self):
+        # the terminal's paste markers: lines stay lines in the editor, and keys inside the
+        # text (F10, Esc, Ctrl-Y) are no commands
+        t = self.t
+        info = os.path.join(t.dir, "WPINFO.TXT")
+        with open(info, "wb") as f:
+            f.write(b"@IBM\ralt")
+        t.start()
+        t.keys("M-a")
+        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "MICROSOFT" in s)
+        t.keys("Down", "Down", "Enter")  # IBM
+        t.wait_for(lambda s: re.search(r"Bezeichnung: +IBM", s))
+        t.keys("End", "Up", "Up", "Enter")  # "Information"
+        t.wait_for(lambda s: "Beenden mit F10" in s and "alt" in s)
+        tmux("set-buffer", "-b", "zentar", "eins\nzwei \x1b[21~\x1b\x19drei\tvier\n")
+        tmux("paste-buffer", "-p", "-b", "zentar", "-t", t.name)
+        t.wait_for(lambda s: "drei vier" in s)
+        time.sleep(0.3)
+        t.keys("F10")
+        t.wait_for(lambda s: "Änderungen speichern?" in s)
+        t.keys("j")
+        t.wait_for(lambda s: "Beenden mit F10" not in s)
+        with open(info, "rb") as f:
+            self.assertEqual(f.read(), b"@IBM\reins\rzwei [21~drei vier\ralt\r")
+        # a one-line field: a pasted line end neither ends it nor is kept
+        t.keys("Escape")
+        t.wait_for(lambda s: " Wertpapier-Daten " not in s and "MICROSOFT" in s)
+        time.sleep(0.3)
+        t.keys("F2")
+        t.wait_for(lambda s: "Wertpapierkürzel:" in s)
+        tmux("set-buffer", "-b", "zentar", "AB\r\nC\x1b")
+        tmux("paste-buffer", "-p", "-b", "zentar", "-t", t.name)
+        t.wait_for(lambda s: re.search(r"Wertpapierkürzel: +ABC\b", s))
+        t.keys("Escape")
+        t.wait_for(lambda s: "Wertpapierkürzel:" not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Anleihe" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Anleihe" not in s)
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
 

@@ -109,7 +109,7 @@ TEST(KeyParser, UnfinishedSequencesWaitUnlessTheInputPaused) {
 
 TEST(KeyParser, UnknownSequencesAreSwallowedWhole) {
   TerminalInputParser p;
-  for (const char* seq : {"\x1b[99~", "\x1b[?1;2c", "\x1b[200~", "\x1bOx", "\x1b[12;34;56;78;9X"}) {
+  for (const char* seq : {"\x1b[99~", "\x1b[?1;2c", "\x1b[300~", "\x1bOx", "\x1b[12;34;56;78;9X"}) {
     std::string bytes = seq;
     ParseResult r = p.Parse(bytes + "z", true);
     EXPECT_FALSE(r.has_event) << ::testing::PrintToString(bytes);
@@ -140,6 +140,32 @@ TEST(KeyParser, MouseReportsGivePixelsAndButtons) {
   ParseResult wheel = p.Parse("\x1b[<65;1;1M", false);
   EXPECT_EQ(wheel.event.kind, InputKind::kKey);
   EXPECT_EQ(wheel.event.ext, 80);
+}
+
+// Bracketed paste: between the markers only characters come, each marked as pasted; line ends
+// are Enter, control bytes and escape sequences are dropped. Markers may arrive in pieces.
+TEST(KeyParser, PastedTextIsTextOnly) {
+  TerminalInputParser p;
+  std::string in = "x\x1b[20";
+  std::string got;
+  auto take = [&](bool more) {
+    for (;;) {
+      ParseResult r = p.Parse(in, more);
+      if (r.consumed == 0) return;
+      in.erase(0, r.consumed);
+      if (!r.has_event) continue;
+      const InputEvent& e = r.event;
+      got += e.pasted ? "+" : "-";
+      got += e.ch == 13 ? std::string("<CR>") : e.ch ? std::string(1, char(e.ch)) : "<X>";
+    }
+  };
+  take(true);  // "x", then the marker waits for its end
+  in += "0~a\tb\r\nc\x1b[A\x01\xc3\xa4\n\x7f\x1b[2";
+  take(true);
+  in += "01~\x1b[A";
+  take(false);
+  EXPECT_EQ(got, "-x+a+ +b+<CR>+c+[+A+\x84+<CR>-<X>");
+  EXPECT_FALSE(p.in_paste);
 }
 
 }  // namespace

@@ -148,8 +148,8 @@ TEST_F(PricesMenuTest, DayFilesForAPeriodOfTheDemoData) {
   Open(6);
   f.keys.Add(InputEvent::Ext(key::kF10));  // all securities
   f.keys.Add(InputEvent::Ext(key::kF10));  // the parameters as they are
-  f.keys.AddText("11.12.98");              // a full date field leaves by itself
-  f.keys.AddText("14.12.98");
+  f.keys.AddText("11.12.98\r");  // a date field is left with a key
+  f.keys.AddText("14.12.98\r");
   f.keys.Add(InputEvent::Char(13));  // the output-file prompt: 11-12-98.KRS
   f.keys.Add(InputEvent::Char(13));  // 14-12-98.KRS
   f.keys.Add(InputEvent::Char(27));
@@ -170,8 +170,8 @@ TEST_F(PricesMenuTest, EscEndsWritingDayFiles) {
   Open(6);
   f.keys.Add(InputEvent::Ext(key::kF10));
   f.keys.Add(InputEvent::Ext(key::kF10));
-  f.keys.AddText("11.12.98");
-  f.keys.AddText("14.12.98");
+  f.keys.AddText("11.12.98\r");
+  f.keys.AddText("14.12.98\r");
   f.keys.Add(InputEvent::Char(13));  // 11-12-98.KRS
   f.keys.AddTypedAhead(InputEvent::Char(27));
   f.keys.Add(InputEvent::Char(27));  // the menu
@@ -274,8 +274,8 @@ TEST_F(PricesMenuTest, DeletingDownToWeeklyClosesRewritesTheDatabase) {
   WriteBackAll(db);
   Open(8);
   f.keys.Add(InputEvent::Ext(key::kF10));
-  f.keys.AddText("03.03.98");
-  f.keys.AddText("13.03.98");
+  f.keys.AddText("03.03.98\r");
+  f.keys.AddText("13.03.98\r");
   f.keys.Add(InputEvent::Ext(key::kDown));
   f.keys.Add(InputEvent::Ext(key::kDown));
   f.keys.Add(InputEvent::Char(13));   // mode 3

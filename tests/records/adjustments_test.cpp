@@ -74,12 +74,12 @@ class AdjustmentEditor : public testing::DbTest {
 TEST_F(AdjustmentEditor, NewEntriesFieldByFieldAndDateOrder) {
   SecurityRecord& r = db.Record(1);
   // no entries: a new one starts at once; date, amount, kind, rate
-  f.keys.AddText("15.05.94");  // a full date field leaves by itself
+  f.keys.AddText("15.05.94\r");  // a date field is left with a key
   f.keys.AddText("1,5\r");
   f.keys.Add(InputEvent::Char(13));  // ex Dividende
   f.keys.AddText("1,6543\r");
   f.keys.Add(InputEvent::Ext(key::kF2));
-  f.keys.AddText("01.02.94");
+  f.keys.AddText("01.02.94\r");
   f.keys.Add(InputEvent::Char(27));  // Esc after the date: the rest stays
   f.keys.Add(InputEvent::Char(27));  // closes the window
   EditAdjustments(db, f.ui, 1);

@@ -11,10 +11,10 @@ namespace {
 
 using testing::UiFixture;
 
-TEST(AskYesNo, KeyboardModeTakesOnlyJNAndEsc) {
+TEST(AskYesNo, KeyboardModeTakesJNEnterAndEsc) {
   UiFixture f;
   auto before = f.ui.screen.video.cells;
-  f.keys.AddText("xy\r");
+  f.keys.AddText("xy");
   f.keys.Add(InputEvent::Ext(key::kLeft));
   f.keys.AddText("j");
   EXPECT_TRUE(AskYesNo(f.ui, "Programm beenden?", 176, false));
@@ -26,16 +26,26 @@ TEST(AskYesNo, KeyboardModeTakesOnlyJNAndEsc) {
   EXPECT_FALSE(AskYesNo(f.ui, "Programm beenden?", 0, true));
   f.keys.Add(InputEvent::Char(27));
   EXPECT_FALSE(AskYesNo(f.ui, "Programm beenden?", 0, true));
+  // Enter takes the default the question names in capitals
+  f.keys.AddText("\r");
+  EXPECT_TRUE(AskYesNo(f.ui, "Programm beenden?", 0, true));
+  f.keys.AddText("\r");
+  EXPECT_FALSE(AskYesNo(f.ui, "Programm beenden?", 0, false));
 }
 
-TEST(AskYesNo, KeyboardAnswerIsEchoedAfterTheQuestion) {
+TEST(AskYesNo, KeyboardAnswersAreNamedAndTheAnswerEchoed) {
   UiFixture f;
   f.keys.AddText("N");
   AskYesNo(f.ui, "Frage?", 0, true);
   const VideoMemory& v = f.display.last;  // presented after the echo
   std::string row;
   for (int c = 1; c <= 80; ++c) row += static_cast<char>(v.cells[v.Index(c, 12)] & 0xFF);
-  EXPECT_NE(row.find("Frage? N"), std::string::npos) << row;
+  EXPECT_NE(row.find("Frage? (J/n) N"), std::string::npos) << row;
+  f.keys.AddText("\r");
+  AskYesNo(f.ui, "Frage?", 0, false);
+  row.clear();
+  for (int c = 1; c <= 80; ++c) row += static_cast<char>(v.cells[v.Index(c, 12)] & 0xFF);
+  EXPECT_NE(row.find("Frage? (j/N) N"), std::string::npos) << row;
 }
 
 TEST(AskYesNo, PointerModeOffersButtonsStartingOnTheDefault) {
