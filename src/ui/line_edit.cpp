@@ -139,6 +139,12 @@ EditStep CharacterKey(const EditLine& line, uint8_t ch, const EditField& f) {
     case kLineFeed:
       return step;
     default:
+      // a control key that means nothing here is refused, not typed as its glyph (Ctrl+U
+      // would give "§"); Ctrl+P types the next one on purpose
+      if (ch < 0x20 || ch == 0x7F) {
+        step.refused = true;
+        return step;
+      }
       return TypeCharacter(line, ch, f);
   }
 }

@@ -59,17 +59,31 @@ TEST_F(OutputPrompt, PrnIsThePrinterOnlyWhereAllowed) {
   f.keys.AddText("prn\r");
   ASSERT_TRUE(OutputFilePrompt(f.ui, out, "", name, ext, true, true));
   EXPECT_TRUE(out.printer);
-  EXPECT_EQ(name, "PRN");  // shown and taken in capitals
+  EXPECT_EQ(name, "prn");  // the printer in any case
   std::fputs("x", out.file);
   out.Close();
   EXPECT_EQ(Read("printer-device"), "x");
-  EXPECT_FALSE(fs::exists("PRN"));
+  EXPECT_FALSE(fs::exists("prn"));
 
   f.keys.AddText("prn\r");
   ASSERT_TRUE(OutputFilePrompt(f.ui, out, "", name, ext, false, true));
   EXPECT_FALSE(out.printer);
   out.Close();
-  EXPECT_TRUE(fs::exists("PRN"));
+  EXPECT_TRUE(fs::exists("prn"));
+}
+
+TEST_F(OutputPrompt, ANameKeepsItsCase) {
+  UiFixture f;
+  OutputFile out;
+  std::string name, ext = ".TXT";
+  f.keys.Add(InputEvent::Ext(key::kHome));
+  f.keys.AddText("liste.txt  \r");  // over what was offered
+  ASSERT_TRUE(OutputFilePrompt(f.ui, out, "TAGE", name, ext, true, true));
+  std::fputs("x", out.file);
+  out.Close();
+  EXPECT_EQ(name, "liste.txt");
+  EXPECT_EQ(Read("liste.txt"), "x");
+  EXPECT_FALSE(fs::exists("LISTE.TXT"));
 }
 
 TEST_F(OutputPrompt, NoPrinterDeviceFails) {

@@ -102,6 +102,7 @@ TEST(LineEdit, EditingKeys) {
        "abcdef"},                                          // blanks
       {"a.b", {E::Ext(key::kRight), E::Ctrl('T')}, "ab"},  // one separator
       {"", {E::Ctrl('P'), E::Char(7)}, "\a"},              // literal
+      {"ab", {E::Ctrl('U'), E::Char(7), E::Char('x')}, "xb"},  // other control keys: refused
       {"abc", {E::Ext(key::kDel), E::Ext(key::kDel)}, "c"},
   };
   for (const Case& c : cases) {
