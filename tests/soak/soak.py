@@ -119,6 +119,10 @@ class Dump:
                 self.closes[name][day] = int(m.group(4))
 
 
+class OutOfDays(Exception):
+    """The new days have reached today."""
+
+
 class Soak:
     def __init__(self, args, seconds, seed):
         (self.zentar, self.demo, self.dump, self.vtsend, self.help, self.prices) = [
@@ -130,7 +134,7 @@ class Soak:
         self.mounted = False
         self.faketime = shutil.which("faketime")
         self.counts = dict.fromkeys(["runs", "kills", "terms", "star masks", "normal ends",
-                                     "disk-full runs",
+                                     "disk-full runs", "fresh databases",
                                      "disk-full ends", "checks passed", "prices committed",
                                      "prices verified"], 0)
         self.by_verb = {}
@@ -206,6 +210,10 @@ class Soak:
 
     def take_days(self, count):
         days = []
+        # a day file dated after today is not the day's: the reading finds another date in
+        # its lines (the rules of the date search); the database starts afresh before that
+        if self.next_day + datetime.timedelta(days=2 * count + 7) >= datetime.date.today():
+            raise OutOfDays()
         while len(days) < count:
             if is_trading_day(self.next_day):
                 days.append(self.next_day)
@@ -566,16 +574,25 @@ class Soak:
         number = 0
         while time.monotonic() < deadline:
             number += 1
-            self.one_run(number)
+            try:
+                self.one_run(number)
+            except OutOfDays:
+                self.counts["fresh databases"] += 1
+                self.steps.append("run %d: no new day before today: a fresh database" % number)
+                shutil.rmtree(self.dir)
+                self.committed, self.offered = {}, {}
+                self.durations = {}
+                self.set_up()
 
     def report(self):
         c = self.counts
         print("soak: %d runs (%s), %d kills, %d ended by SIGTERM, %d with \"*.*\", %d normal ends, %d disk-full runs (%d ended by the "
               "full disk), %d checks passed, %d new prices committed, %d prices verified (each "
-              "committed price, the demo's included, once a check)" % (
+              "committed price, the demo's included, once a check), %d fresh databases" % (
                   c["runs"], ", ".join("%s %d" % kv for kv in sorted(self.by_verb.items())),
                   c["kills"], c["terms"], c["star masks"], c["normal ends"], c["disk-full runs"], c["disk-full ends"],
-                  c["checks passed"], c["prices committed"], c["prices verified"]), flush=True)
+                  c["checks passed"], c["prices committed"], c["prices verified"],
+                  c["fresh databases"]), flush=True)
         print("soak: median seconds of a run that was not killed: %s" % ", ".join(
             "%s %.2f" % (v, statistics.median(d)) for v, d in sorted(self.durations.items())))
 
