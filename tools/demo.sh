@@ -13,4 +13,6 @@ if [ ! -e demo/ZENTAR.DAT ]; then
   build-demo/tools/zentar-demo demo --optionsschein data/prices/*.csv
 fi
 cd demo
-exec ../build-demo/src/app/zentar "$@"
+# the demo's today: the last trading day of its series (they end between 1998 and 2007)
+last=$(for f in ../data/prices/*.csv; do tail -1 "$f" | cut -c1-10; done | sort | tail -1)
+exec ../build-demo/src/app/zentar --heute "${last:8:2}.${last:5:2}.${last:0:4}" "$@"

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/app.h"
+#include "calendar/calendar.h"
+#include "calendar/texts.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
@@ -89,13 +91,29 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   static SystemClock clock;
+  // "--heute DATUM" first: the program's today (and the date of its log lines) is that day
+  int first = 1;
+  if (argc >= 2 && std::string(argv[1]) == "--heute") {
+    PackedDate day = argc >= 3 ? PackedDateFromText(argv[2]) : 0;
+    if (!day) {
+      std::fprintf(stderr, "--heute braucht ein Datum (TT.MM.JJJJ)%s%s\n", argc >= 3 ? ": " : "",
+                   argc >= 3 ? Cp437ToUtf8(VisibleControls(Utf8ToCp437(argv[2]))).c_str() : "");
+      return kExitUsage;
+    }
+    CalendarDate wanted = UnpackDate(day);  // years since 1900
+    DayNumber today = DayNumberFromDate(wanted.day, wanted.month, wanted.year + 1900);
+    DateTime now = clock.Now();
+    PinToday(today);  // also before 10 o'clock, when the clock's today is the day before
+    clock.SetDayOffset(static_cast<long>(today) - DayNumberFromDate(now.day, now.month, now.year));
+    first = 3;
+  }
   static TerminalDisplay terminal;
   static TerminalKeys keys;
   static HeadlessDisplay headless;
   static NoKeys no_keys;
   static App app;
   // Arguments come in the terminal's UTF-8; inside everything is code page 437.
-  for (int i = 1; i < argc; ++i) app.args.push_back(Utf8ToCp437(argv[i]));
+  for (int i = first; i < argc; ++i) app.args.push_back(Utf8ToCp437(argv[i]));
   try {
     ProcessCommandLine(app, 1);
   } catch (const UsageError&) {

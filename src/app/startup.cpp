@@ -85,6 +85,8 @@ void PrintHelp() {
                "  VT-LESEN      [Steuerdatei]          Kurse aus Videotext einlesen\n"
                "  KRS-SCHREIBEN [Datum|-Anzahl|WPBez [Datei]]  eine Kursdatei schreiben\n"
                "  WPKN                                 WPKN-Kennungen reparieren, dann interaktiv\n\n"
+               "  --heute DATUM vor dem Verb: das Datum, das ZENTAR als heute nimmt\n"
+               "                (TT.MM.JJJJ) / before the verb: the date taken as today\n"
                "  --help        diese Hilfe / this help\n"
                "  --version     Version ausgeben / print the version\n\n"
                "Exit-Status: 0 Erfolg, 1 falscher Aufruf, keine Hilfedatei oder kein Terminal,\n"

@@ -117,9 +117,18 @@ bool IsTradingDay(DayNumber d) {
   return TradingDayByRules(d);
 }
 
+namespace {
+DayNumber g_pinned_today = 0;  // set from the command line: today whatever the clock says
+}  // namespace
+
+void PinToday(DayNumber day) {
+  g_pinned_today = day;
+}
+
 void FixToday(const DateTime& now) {
   Today = DayNumberFromDate(now.day, now.month, now.year);
   if (now.hour < 10) --Today;
+  if (g_pinned_today) Today = g_pinned_today;
   LastTradingDay = Today;
   while (!IsTradingDay(LastTradingDay)) --LastTradingDay;
   TodayPacked = PackedDateFromDayNumber(Today);

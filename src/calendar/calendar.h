@@ -46,5 +46,7 @@ extern PackedDate TodayPacked;
 extern PackedDate LastTradingDayPacked;
 // Before 10 o'clock the reference day is the day before: the day's prices are not out yet.
 void FixToday(const DateTime& now);
+// Makes day the program's today for every later FixToday (0: the clock's again).
+void PinToday(DayNumber day);
 
 }  // namespace zentar

@@ -16,6 +16,16 @@ DateTime SystemClock::Now() {
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;
   localtime_r(&ts.tv_sec, &tm);
+  if (day_offset_ != 0) {
+    struct tm moved = tm;
+    moved.tm_mday += static_cast<int>(day_offset_);
+    moved.tm_hour = 12;  // noon: a change of summer time moves no day
+    moved.tm_isdst = -1;
+    mktime(&moved);
+    tm.tm_year = moved.tm_year;
+    tm.tm_mon = moved.tm_mon;
+    tm.tm_mday = moved.tm_mday;
+  }
   return DateTimeOf(tm, static_cast<int>(ts.tv_nsec / 10000000));
 }
 

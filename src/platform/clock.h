@@ -24,10 +24,16 @@ class Clock {
 
 class SystemClock : public Clock {
  public:
+  // The date moved by days (the program's today set from the command line); the time of day
+  // stays the system's.
+  void SetDayOffset(long days) { day_offset_ = days; }
   DateTime Now() override;
   int64_t Centiseconds() override;
   void SleepMs(int ms) override;
   bool SetTime(int hour, int minute, int second, int hundredths) override;
+
+ private:
+  long day_offset_ = 0;
 };
 
 // Virtual time: starts where it is told and moves only by SleepMs and Advance. Now() walks the

@@ -15,7 +15,7 @@ run() {
   (cd "$dir" && setsid "$zentar" "$@" </dev/null >"$dir/out" 2>"$dir/err")
   local got=$?
   [ "$got" -eq "$want" ] || fail "$* in $(basename "$dir"): exit $got, wanted $want"
-  [ -z "$text" ] || grep -qF "$text" "$dir/err" || fail "$* in $(basename "$dir"): stderr lacks '$text': $(cat "$dir/err")"
+  [ -z "$text" ] || grep -qF -- "$text" "$dir/err" || fail "$* in $(basename "$dir"): stderr lacks '$text': $(cat "$dir/err")"
   [ ! -e "$dir/ZENTASK.001" ] || fail "$* in $(basename "$dir"): task file left behind"
 }
 
@@ -198,6 +198,13 @@ grep -q "Schreibe Kurse vom 14.12.98" "$d/ZENTAR.LOG" || fail "log lacks the day
 # ... the day before today: the demo series ended long ago, so no file and no exit code 0
 run "$d" 2 "keine Datei geschrieben" KRS-SCHREIBEN -1
 [ "$(ls "$d" | grep -c '\.KRS$')" -eq 1 ] || fail "-1 wrote a file: $(ls "$d")"
+# ... with the program's today set on the command line: the day before 15.12.98 (also before
+# ten o'clock), and its log lines carry that date
+rm "$d/14-12-98.KRS"
+run "$d" 0 "Schreibe Kurse vom 14.12.98" --heute 15.12.1998 KRS-SCHREIBEN -1
+printf %s "$day" | cmp -s - "$d/14-12-98.KRS" || fail "--heute: $(ls "$d")"
+tail -3 "$d/ZENTAR.LOG" | grep -aq "^15\.12\.98 " || fail "--heute: log lines: $(tail -3 "$d/ZENTAR.LOG")"
+run "$d" 1 "--heute braucht ein Datum" --heute 31.02.1998 KRS-SCHREIBEN
 # ... the file of one security by its stem, or by a given name (lower case finds it too)
 run "$d" 0 "IBM.KRS" KRS-SCHREIBEN IBM
 [ "$(head -2 "$d/IBM.KRS")" = $'IBM\r\n02.01.91     27.86\r' ] || fail "IBM.KRS: $(head -2 "$d/IBM.KRS")"
