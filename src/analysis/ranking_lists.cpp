@@ -386,7 +386,10 @@ bool WriteRankingList(Database& db, Ui& ui, int kind, const RankingList& list,
   text += "\r\n\r\n";
   std::fwrite(text.data(), 1, text.size(), out.file);
   bool ok = FinishOutputFile(out) == 0;
-  if (!ok) ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
+  if (!ok)
+    ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
+  else
+    SayOutputWritten(ui, out, text.size());
   return ok;
 }
 

@@ -105,7 +105,10 @@ void SaveDepot(Database& db, Ui& ui, Depot& d) {
   std::string text = chosen == 1 ? DepotFileText(db, d, all, yields) : DepotListText(db, d, yields);
   std::fwrite(text.data(), 1, text.size(), out.file);
   // a depot file saved over an old one replaces it only when written whole
-  if (FinishOutputFile(out) != 0) ErrorBox(ui, "Fehler beim Schreiben in Datei", kHelpDepotFile);
+  if (FinishOutputFile(out) != 0)
+    ErrorBox(ui, "Fehler beim Schreiben in Datei", kHelpDepotFile);
+  else
+    SayOutputWritten(ui, out, text.size());
 }
 
 // Ctrl-L: a depot file into the depot; true when the depot changed.

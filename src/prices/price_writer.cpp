@@ -233,7 +233,9 @@ std::string DayPriceFileName(PackedDate date, const PriceFileFormat& f, int year
 }
 
 bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const PriceFileFormat& f,
-                            bool by_wpkn, int year_digits, bool append, std::string_view lead) {
+                            bool by_wpkn, int year_digits, bool append, std::string_view lead,
+                            int* lines) {
+  if (lines) *lines = 0;
   if (i < 1 || i > db.Count()) return false;
   LoadedSeries series(db, i);
   if (!series.ok) return false;
@@ -251,7 +253,9 @@ bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const 
     ok = PutLine(out, PriceFileLine(r, data, f.security_fields, f, year_digits));
   }
   if (!ok || !PutLine(out, "")) return false;  // the temporary goes with out
-  return CommitReplace(out) == 0;
+  if (CommitReplace(out) != 0) return false;
+  if (lines) *lines = static_cast<int>(r.closes.size());
+  return true;
 }
 
 namespace {

@@ -61,10 +61,11 @@ std::string DayPriceFileName(PackedDate date, const PriceFileFormat& f, int year
 // then one KRSSQ1 line per close with the extended values of its date, then an empty line.
 // With append the series goes after what the file holds; lead is written before the series
 // (the empty line of a file the user chose to add to). False, with the file as it was and
-// nothing left beside it, when the file could not be written.
+// nothing left beside it, when the file could not be written. lines (if given) receives the
+// number of price lines.
 bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const PriceFileFormat& f,
                             bool by_wpkn, int year_digits = 2, bool append = false,
-                            std::string_view lead = {});
+                            std::string_view lead = {}, int* lines = nullptr);
 
 // Writes the per-date file of date for the securities (table indices): with FILDAT
 // "Datum " and the date first, one KRSSQ2 line per security with a close that day, then an

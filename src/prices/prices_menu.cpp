@@ -101,9 +101,14 @@ void WriteSecurityFile(Database& db, Ui& ui) {
   PriceFileFormat f = PriceFileFormatFromConfig(ConfigSettings);
   ChosenFile chosen;
   if (!ConfirmOutputFile(ui, f, FileNameStem(db, current, ByWpkn()), chosen)) return;
+  int lines = 0;
   if (!WriteSecurityPriceFile(db, current, chosen.path, f, ByWpkn(), YearDigits(), chosen.append,
-                              chosen.append ? kAppendedLineEnd : ""))
+                              chosen.append ? kAppendedLineEnd : "", &lines)) {
     WritingFailed(ui);
+    return;
+  }
+  ShowNote(ui, "Kursdatei " + std::filesystem::path(chosen.path).filename().string() + " geschrieben: " + std::to_string(lines) +
+                   " Zeilen");
 }
 
 // The set selection with F10 for all securities; false after Esc or when the set is empty
@@ -157,8 +162,14 @@ void WriteDayFiles(Database& db, Ui& ui) {
   if (!AskPeriod(ui, "Ausgabe im Zeitraum", from, to)) return;
   PriceFileFormat f = PriceFileFormatFromConfig(ConfigSettings);
   std::string ext = PriceFileExtension(f.mask);
+  int files = 0;
+  auto said = [&] {
+    ShowNote(ui, files == 0 ? std::string("Keine Kursdatei geschrieben")
+                            : std::to_string(files) +
+                                  (files == 1 ? " Kursdatei geschrieben" : " Kursdateien geschrieben"));
+  };
   for (DayNumber d = DayNumberFromPackedDate(from); d <= DayNumberFromPackedDate(to); ++d) {
-    if (EscapeTyped(ui)) return;  // the files written so far stay
+    if (EscapeTyped(ui)) return said();  // the files written so far stay
     PackedDate date = PackedDateFromDayNumber(d);
     // a day on which none of them has a close gets no file (and no question)
     if (!HasCloseOn(db, list, date)) continue;
@@ -175,7 +186,9 @@ void WriteDayFiles(Database& db, Ui& ui) {
       WritingFailed(ui);
       return;
     }
+    ++files;
   }
+  said();
 }
 
 void ToggleNaming(Ui& ui) {
@@ -186,8 +199,9 @@ void ToggleNaming(Ui& ui) {
 void Rewrite(Database& db, Ui& ui) {
   MessageBox(ui, "Bitte warten!", false);
   PresentScreen(ui);
-  RewriteDatabase(db);
+  bool ok = RewriteDatabase(db);
   CloseMessageBox(ui);
+  if (ok) ShowNote(ui, "Datenbank neu geschrieben: " + std::to_string(db.Count()) + " Wertpapiere");
 }
 
 void DeletePrices(Database& db, Ui& ui) {
@@ -239,7 +253,10 @@ void RunEntry(Database& db, Ui& ui, ReadingLog& log, int entry) {
     case kPricesReadFiles: {
       if (!PriceParameterDialog(ui, false)) break;
       CaptureContext c = RunContext(db, ui, log);
-      PriceFileRun(c);
+      if (PriceFileRun(c) != CaptureOutcome::kAborted && c.files_read > 0)
+        ShowNote(ui, "Einlesen beendet: " + std::to_string(c.files_read) +
+                         (c.files_read == 1 ? " Datei, " : " Dateien, ") +
+                         std::to_string(c.prices_stored) + " Kurse gespeichert");
       break;
     }
     case kPricesReadTeletext: {

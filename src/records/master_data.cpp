@@ -178,7 +178,10 @@ namespace {
 // leaves a file that was there as it was).
 void WriteOut(Ui& ui, OutputFile& out, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), out.file);
-  if (FinishOutputFile(out) != 0) ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
+  if (FinishOutputFile(out) != 0)
+    ErrorBox(ui, "Fehler bei Dateiausgabe", kHelpGeneral);
+  else
+    SayOutputWritten(ui, out, text.size());
 }
 
 }  // namespace

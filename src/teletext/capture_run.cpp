@@ -375,6 +375,8 @@ CaptureOutcome PriceFileRun(CaptureContext& c) {
     PriceCapture reading = MakeReading(c, a, false);
     std::string name = !c.price_file.empty() ? c.price_file : c.batch ? cfg.text[kKrsext] : "";
     bool done = ReadPriceText(reading, name);
+    c.files_read = reading.files_read;
+    c.prices_stored = reading.stored;
     outcome = !done                                    ? CaptureOutcome::kAborted
               : reading.files_read > 0 || !c.batch ? CaptureOutcome::kDone
                                                        : CaptureOutcome::kNoFiles;

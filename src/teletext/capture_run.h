@@ -53,6 +53,9 @@ struct CaptureContext {
   std::string control_file;  // a batch run's control file from the command line, or empty
   std::string price_file;    // a price file to read instead of asking (manual entry)
   WarningSwitches switches;
+  // What a reading of price files did.
+  int files_read = 0;
+  int prices_stored = 0;
 };
 
 // The teletext capture ("Einlesen aus Videotext", VT-LESEN).

@@ -63,6 +63,7 @@ struct PriceCapture {
   bool date_failed = false;  // DateFailed: a file's price date could not be determined
   int files_read = 0;        // files opened by the readings so far
   int refused = 0;           // prices found but not stored: series full or damaged, too large
+  int stored = 0;            // prices stored
   // Per reading.
   int pairs = 1;                 // (date, price) pairs a line gives
   int files_left = 1;            // files still to read, the current one included

@@ -168,6 +168,7 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
       c.Report("\r\nKursschwankungen zu hoch bei " + f.identifier + "\r\n" + f.line, 5);
     return;
   }
+  ++c.stored;
   ReportNewHighLow(c, f.security, out.pos, f.line);
   if (f.extended)
     StoreExtendedValues(db, f.security, static_cast<std::size_t>(out.pos), f.date, f.open, f.high,

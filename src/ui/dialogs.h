@@ -71,6 +71,8 @@ bool OutputFilePrompt(Ui& ui, OutputFile& out, std::string_view prefix, std::str
 // Ends the writing: the printer's data sent, a file put in its place whole and on disk. 0, or
 // the errno value of the first failure (a file then stays as it was before).
 int FinishOutputFile(OutputFile& out);
+// Says on the bottom row where a finished output went ("LISTE.TXT geschrieben", "gedruckt").
+void SayOutputWritten(Ui& ui, const OutputFile& out, std::size_t bytes);
 
 // Puts the file's data on disk; when that fails the user may retry or end the program.
 void CommitFile(Ui& ui, std::FILE* file);

@@ -158,6 +158,17 @@ int FinishOutputFile(OutputFile& out) {
   return error;
 }
 
+void SayOutputWritten(Ui& ui, const OutputFile& out, std::size_t bytes) {
+  if (out.printer) {
+    ShowNote(ui, "An den Drucker gegeben (" + std::to_string(bytes) + " Bytes)");
+    return;
+  }
+  std::size_t slash = out.path.find_last_of('/');
+  std::string name = slash == std::string::npos ? out.path : out.path.substr(slash + 1);
+  ShowNote(ui, name + (out.append ? " erg\x84nzt (" : " geschrieben (") + std::to_string(bytes) +
+                   " Bytes)");
+}
+
 void AskDiskErrorRetry(Ui& ui) {
   Screen& s = ui.screen;
   int row = std::min(s.video.cursor_row + 1, s.video.rows - 1);

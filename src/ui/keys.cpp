@@ -105,6 +105,39 @@ bool MovementEvent(Ui& ui, const InputEvent& ev, uint8_t& ch, uint8_t& mouse_ext
 
 }  // namespace
 
+void ShowNote(Ui& ui, std::string_view text) {
+  Screen& s = ui.screen;
+  KeyReader& k = ui.keys;
+  RemoveNote(ui);
+  constexpr int kWidth = 54;  // the bottom row up to the hotkey legend
+  const int row = s.video.rows;
+  uint8_t attr = CellAttr(s, 2, row);
+  std::string line = " " + std::string(text.substr(0, kWidth - 1));
+  line.resize(kWidth, ' ');
+  k.note_row = row;
+  k.note_covered.clear();
+  k.note_cells.clear();
+  for (int c = 1; c <= kWidth; ++c) k.note_covered.push_back(s.video.cells[s.video.Index(c, row)]);
+  WriteTextAttr(s, 1, row, line, attr);
+  for (int c = 1; c <= kWidth; ++c) k.note_cells.push_back(s.video.cells[s.video.Index(c, row)]);
+  PresentScreen(ui);
+}
+
+void RemoveNote(Ui& ui) {
+  Screen& s = ui.screen;
+  KeyReader& k = ui.keys;
+  if (k.note_cells.empty()) return;
+  // only what still shows the note: a screen drawn over it meanwhile stays
+  if (k.note_row >= 1 && k.note_row <= s.video.rows) {
+    for (std::size_t c = 0; c < k.note_cells.size(); ++c) {
+      uint16_t& cell = s.video.cells[s.video.Index(static_cast<int>(c) + 1, k.note_row)];
+      if (cell == k.note_cells[c]) cell = k.note_covered[c];
+    }
+  }
+  k.note_cells.clear();
+  k.note_covered.clear();
+}
+
 void PresentScreen(Ui& ui) {
   if (ui.display) ui.display->Present(ui.screen.video);
 }
@@ -180,6 +213,7 @@ uint8_t ReadKey(Ui& ui, uint8_t* mouse_ext_out, uint8_t* key_ext_out) {
       case InputKind::kKey: {
         if (ui.display && !ui.display->Usable()) continue;  // nothing to see: keys are lost
         if (ev.pasted && !k.paste_target) continue;  // pasted text is no command
+        RemoveNote(ui);  // a note stays until the next key
         k.pasted = ev.pasted;
         k.last_scan = ev.scan;
         k.shift_held = ev.shift;

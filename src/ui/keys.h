@@ -76,6 +76,10 @@ struct KeyReader {
   uint8_t last_scan = 0;          // keyboard scan code of the last key
   bool shift_held = false;        // Shift was held with the last (cursor) key
   bool pasted = false;            // the last key came in pasted text
+  // A note on the bottom row (ShowNote): where it stands and what it covers, put back at the
+  // next key.
+  int note_row = 0;
+  std::vector<uint16_t> note_cells, note_covered;
   bool paste_target = false;      // a text field reads: pasted text reaches it (else dropped)
   HotkeyBar hotkey_bar;
   std::function<void()> idle;             // called between polls while waiting
@@ -100,6 +104,10 @@ inline bool IsExtKey(KeyPress k, uint8_t ext) {
 KeyPress ReadKeyPress(Ui& ui);
 uint8_t ReadChar(Ui& ui);
 void FlushKeys(Ui& ui);
+// Says on the bottom row what an action did that changed nothing on the screen ("Datei ...
+// geschrieben"); the note goes with the next key, giving back what it covered.
+void ShowNote(Ui& ui, std::string_view text);
+void RemoveNote(Ui& ui);
 // A look at the keyboard without waiting, for long work that Esc ends: true when Esc was
 // typed; another key stays for the next read.
 bool EscapeTyped(Ui& ui);

@@ -422,6 +422,8 @@ class PricesMenuTest(DemoCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), b"Datum 14.12.98\r\nIBM               80.95\r\n"
                                        b"US-DOLLAR/CHF      1.33\r\n\r\n")
+        # the bottom row says what was done
+        t.wait_for(lambda s: s.split("\n")[24].startswith(" 1 Kursdatei geschrieben"))
         t.keys("Escape")  # back to the bar
         t.wait_for(lambda s: "VT-Information" not in s)
 

@@ -244,7 +244,7 @@ TEST_F(CaptureRun, TheWarningMenuOpensAFramedWindowOfItsOwnAndGivesBackWhatItCov
     bool pointer;
     std::vector<std::string> entries;
   };
-  const std::vector<std::string> usual = {"OK, weiter", "Diese Warnung unterdrücken"_cp,
+  const std::vector<std::string> usual = {"OK, weiter", std::string("Diese Warnung unterdrücken"_cp),
                                           "Alle Warnungen ignorieren", "Abbruch"};
   std::vector<std::string> learning = usual;
   learning.insert(learning.begin(), "Bezeichner lernen");

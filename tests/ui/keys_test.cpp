@@ -215,5 +215,26 @@ TEST(Mouse, NoMouseMeansClicksAreIgnored) {
   EXPECT_EQ(ReadChar(f.ui), 'z');
 }
 
+// A note on the bottom row stays until the next key, which gives back what it covered; a
+// screen drawn over it meanwhile keeps its cells.
+TEST(Note, StaysUntilTheNextKey) {
+  UiFixture f;
+  Screen& s = f.ui.screen;
+  WriteTextAttr(s, 1, 25, "   Wertpapier-Datenbank", 0x70);
+  const std::vector<uint16_t> before = s.video.cells;
+  ShowNote(f.ui, "IBM.KRS geschrieben (12 Bytes)");
+  EXPECT_EQ(f.Row(25, 1, 32), " IBM.KRS geschrieben (12 Bytes) ");
+  EXPECT_EQ(CellAttr(s, 3, 25), 0x70);
+  f.keys.AddText("x");
+  EXPECT_EQ(ReadChar(f.ui), 'x');
+  EXPECT_EQ(s.video.cells, before);
+
+  ShowNote(f.ui, "eins");
+  WriteTextAttr(s, 1, 25, "XYZ", 0x70);  // drawn over the note's start
+  f.keys.AddText("y");
+  ReadChar(f.ui);
+  EXPECT_EQ(f.Row(25, 1, 23), "XYZWertpapier-Datenbank");
+}
+
 }  // namespace
 }  // namespace zentar
