@@ -70,7 +70,6 @@ constexpr int kMenuFileList = 90;
 constexpr int kMenuPrices = 100;
 constexpr int kMenuThinOutMode = 101;
 constexpr int kMenuManualEntry = 102;
-constexpr int kMenuPriceWarning = 103;
 constexpr int kMenuDepots = 110;
 constexpr int kMenuAccounts = 111;
 constexpr int kMenuDepotSave = 112;
