@@ -333,7 +333,9 @@ uint8_t PricesMenu(Database& db, Ui& ui, ReadingLog* log_in) {
   for (;;) {
     SelectMenu(ui, kMenuPrices);  // the functions below select menus of their own
     int entry = current;
+    PushHelpTopic(ui, kHelpPricesMenu);
     KeyPress k = ListMenu(ui, PricesMenuTexts(ByWpkn()), entry, m);
+    PopHelpTopic(ui);
     if (entry > 0) current = entry;
     if (k.ch == key::kEsc) break;
     if (k.ch == 0) {  // Left, Right or a hotkey of the bar

@@ -195,7 +195,7 @@ void EditAdjustments(Database& db, Ui& ui, int i) {
   SavedArea save;
   OpenWindow(s, window, "KURSBEREINIGUNGEN", &save, s.pointer_mode, s.pointer_mode);
   WriteTextAttr(s, 21, top + 1, "Datum       Betrag     Art   DM/Dev", s.colours.window);
-  PushHelpTopic(ui, kHelpGeneral);
+  PushHelpTopic(ui, kHelpAdjustments);
   const std::vector<KeyLegend> legend = {{"CR   Editieren", {key::kEnter, 0, false}},
                                          {"F2   Neueintrag", {0, key::kF2, false}},
                                          {std::string("F8   Löschen"_cp), {0, key::kF8, false}}};

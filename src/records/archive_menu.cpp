@@ -392,9 +392,13 @@ KeyPress EditDetailField(Database& db, Ui& ui, int& i, const FieldPlace& p) {
     case kFieldName:
       EditIdentifier(db, ui, i, 1, kIdentifierMayBecomeName, {p.col, p.row, 20});
       break;
-    case kFieldWpkn:
-      EditIdentifier(db, ui, i, r.wpkn, kIdentifierAsWpkn, {p.col, p.row, 40});
+    case kFieldWpkn: {
+      // the field ends before the right column's labels, unless the WPKN is longer already
+      int room = kRightLabel - kValueCol - 1;
+      int now = static_cast<int>(WpknText(db, r).size());
+      EditIdentifier(db, ui, i, r.wpkn, kIdentifierAsWpkn, {p.col, p.row, std::max(room, now)});
       break;
+    }
     case kFieldSector:
       ChooseSector(db, ui, i);
       break;
@@ -539,7 +543,7 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
   Rect window{1, 2, s.Cols(), s.Rows() - 1};
   SavedArea save;
   OpenWindow(s, window, "Wertpapier-Daten", &save, s.pointer_mode, s.pointer_mode);
-  PushHelpTopic(ui, kHelpGeneral);
+  PushHelpTopic(ui, kHelpDetailScreen);
   ExitKeys exits = ExitKeys::Exts(
       {key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF9, key::kF10, key::kShiftTab});
   exits.chars = std::string{static_cast<char>(key::kTab), static_cast<char>(kCtrlD),

@@ -293,7 +293,7 @@ KeyPress EditPrices(Database& db, Ui& ui, int i) {
   int count = per_column * kColumns;
   SavedArea save;
   OpenWindow(s, window, "KURSE", &save, s.pointer_mode, s.pointer_mode);
-  PushHelpTopic(ui, kHelpGeneral);
+  PushHelpTopic(ui, kHelpPriceEditor);
   const std::vector<KeyLegend> legend = {
       {std::string("CR      Kurse eingeben/ändern"_cp), {key::kEnter, 0, false}},
       {"F5      Tagesentwicklung", {0, key::kF5, false}},

@@ -127,7 +127,7 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
     if (added) current = added;
     return added ? KeyPress{key::kEnter, 0, false} : KeyPress{key::kEsc, 0, false};
   }
-  PushHelpTopic(ui, kHelpGeneral);
+  PushHelpTopic(ui, kHelpChooser);
   ExitKeys exits = args.extra;
   exits.exts += std::string{static_cast<char>(key::kF1), static_cast<char>(key::kF2),
                             static_cast<char>(key::kF8)};

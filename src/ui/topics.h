@@ -55,6 +55,11 @@ constexpr int kHelpDisplayList = 556;       // the display-list editor "Aktien-A
 constexpr int kHelpChartOptions = 557;      // the option dialog "Chartdarstellung", indicators
 constexpr int kHelpWarrantAnalysis = 400;   // "OS-Analyse": 400 + field
 constexpr int kHelpBondYield = 424;         // "Renditeberechnung": 424 + field
+constexpr int kHelpPricesMenu = 560;        // the "Kurse" pull-down
+constexpr int kHelpDetailScreen = 561;      // the detail screen "Wertpapier-Daten"
+constexpr int kHelpPriceEditor = 562;       // the price list "KURSE"
+constexpr int kHelpAdjustments = 563;       // "KURSBEREINIGUNGEN"
+constexpr int kHelpChooser = 564;           // the security chooser
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuSettings = 19;

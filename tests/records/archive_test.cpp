@@ -2,15 +2,22 @@
 // price editor's page, refusals and changes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "calendar/texts.h"
 #include "db/db_test_support.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
+#include "prices/prices_menu.h"
+#include "records/adjustments.h"
 #include "records/archive_menu.h"
 #include "records/price_editor.h"
+#include "records/selection.h"
 #include "test_support.h"
+#include "ui/topics.h"
 
 namespace zentar {
 namespace {
@@ -395,6 +402,37 @@ TEST_F(Archive, ReadOnlyPriceEditorOnlyShows) {
   EXPECT_EQ(db.Record(1).closes.size(), 3u);
   EXPECT_EQ(CloseOn(1, Today), 1000);
   EXPECT_FALSE(db.Record(1).modified);
+}
+
+// F1 on each screen gives that screen's help, not the general one.
+TEST_F(Archive, EveryScreenShowsItsOwnHelp) {
+  std::vector<int> asked;  // the topic on top when F1 came
+  f.ui.keys.f1_help = true;
+  f.ui.keys.show_help = [&asked](Ui& ui) {
+    asked.push_back(TopHelpTopic(ui));
+    return uint8_t{0};  // the help was shown; the key is used up
+  };
+  db.Record(1).adjustments.push_back(AdjustmentEntry{PackDate(2, 1, 1995), {}, 0});
+  struct Case {
+    const char* screen;
+    std::function<void()> open;
+    int topic;
+  } const cases[] = {
+      {"Kurse", [&] { PricesMenu(db, f.ui); }, kHelpPricesMenu},
+      {"chooser", [&] { int i = 1; ChooseSecurity(db, f.ui, i, ChooserArgs{}); }, kHelpChooser},
+      {"detail screen", [&] { int i = 1; DetailScreen(db, f.ui, i); }, kHelpDetailScreen},
+      {"KURSE", [&] { EditPrices(db, f.ui, 1); }, kHelpPriceEditor},
+      {"KURSBEREINIGUNGEN", [&] { EditAdjustments(db, f.ui, 1); }, kHelpAdjustments},
+  };
+  for (const Case& c : cases) {
+    asked.clear();
+    f.keys.Add(InputEvent::Ext(key::kF1));
+    f.keys.Add(InputEvent::Char(key::kEsc));
+    c.open();
+    EXPECT_EQ(asked, std::vector<int>{c.topic}) << c.screen;
+    EXPECT_EQ(f.keys.Remaining(), 0u) << c.screen;
+    EXPECT_TRUE(f.ui.keys.help_topics.empty()) << c.screen;
+  }
 }
 
 }  // namespace
