@@ -720,6 +720,7 @@ int NewHolding(Database& db, Ui& ui, Depot& d) {
   int current = 1;
   ChooserArgs args;
   args.title = "Neuer Titel";
+  args.top = 5;  // inside the holdings' window, below its edge and its column heads
   KeyPress k = ChooseSecurity(db, ui, current, args);
   if (k.ch != key::kEnter || current < 1 || current > db.Count()) return -1;
   const SecurityRecord& r = db.Record(current);

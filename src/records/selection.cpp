@@ -147,7 +147,7 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
     ListMenuArgs m;
     m.title = args.title;
     m.exit_keys = exits;
-    m.top = 2;
+    m.top = args.top;
     SelectMenu(ui, kMenuChooser);
     if (args.multiple) {
       int chosen = entry;

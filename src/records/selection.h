@@ -32,6 +32,7 @@ struct ChooserArgs {
   ExitKeys extra;                       // keys returned to the caller (F5, F9 ...)
   bool multiple = false;                // several securities are checked
   std::vector<int>* checked = nullptr;  // multiple choice: the checked table indexes
+  int top = 2;                          // the row of the list's top edge
 };
 // The security chooser. current is the chosen table index (in and out).
 KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& args);
