@@ -110,6 +110,8 @@ enum DetailField {
 constexpr int kValueCol = 24;
 constexpr int kRightLabel = 46;
 constexpr int kRightValue = 65;
+// the sector's name up to the labels of the right column
+constexpr int kSectorWidth = kRightLabel - kValueCol - 1;
 
 struct FieldPlace {
   int field;
@@ -119,7 +121,8 @@ struct FieldPlace {
 // Where each field of a type's screen stands, in the order the cursor visits them.
 std::vector<FieldPlace> FieldsOf(SecurityType type) {
   const FieldPlace name{kFieldName, kValueCol, 3, 20}, wpkn{kFieldWpkn, kValueCol, 4, 12},
-      sector{kFieldSector, kValueCol, 5, 28}, currency{kFieldCurrency, kValueCol, 6, 20},
+      sector{kFieldSector, kValueCol, 5, kSectorWidth},
+      currency{kFieldCurrency, kValueCol, 6, 20},
       adjustments{kFieldAdjustments, kRightValue, 3, 6}, prices{kFieldPrices, kRightValue, 4, 6},
       synonyms{kFieldSynonyms, kRightValue, 5, 6};
   switch (type) {
@@ -203,7 +206,7 @@ void DrawScreen(const Database& db, Ui& ui, const SecurityRecord& r) {
   label(3, 4, "Wertpapierkennummer: ");
   value(kValueCol, 4, WpknText(db, r), 12);
   label(3, 5, "Branche: ");
-  value(kValueCol, 5, SectorText(db, r), 28);
+  value(kValueCol, 5, SectorText(db, r), kSectorWidth);
   label(3, 6, "Währung: "_cp);
   value(kValueCol, 6, CurrencyText(db, r, 20), 20);
   label(kRightLabel, 4, "Kurse: ");
