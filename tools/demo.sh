@@ -13,6 +13,13 @@ if [ ! -e demo/ZENTAR.DAT ]; then
   build-demo/tools/zentar-demo demo --optionsschein data/prices/*.csv
 fi
 cd demo
-# the demo's today: the last trading day of its series (they end between 1998 and 2007)
-last=$(for f in ../data/prices/*.csv; do tail -1 "$f" | cut -c1-10; done | sort | tail -1)
-exec ../build-demo/src/app/zentar --heute "${last:8:2}.${last:5:2}.${last:0:4}" "$@"
+# the demo's today: the last day on which at least half of its series have a close (they
+# end between 1998 and 2007), so that lists, charts and the warrant show something
+heute=$(python3 - ../data/prices/*.csv <<'EOF'
+import collections, sys
+days = collections.Counter(line[:10] for f in sys.argv[1:] for line in open(f).read().split()[1:])
+last = max(d for d, n in days.items() if 2 * n >= len(sys.argv) - 1)
+print("%s.%s.%s" % (last[8:10], last[5:7], last[0:4]))
+EOF
+)
+exec ../build-demo/src/app/zentar --heute "$heute" "$@"
