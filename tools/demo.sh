@@ -10,7 +10,7 @@ cp build-demo/data/ZENTAR.HLP demo/ZENTAR.HLP  # the program's own file: always 
 # On first use: a configuration and a database with the real series of data/prices, and a
 # warrant on one of them whose prices are computed.
 if [ ! -e demo/ZENTAR.DAT ]; then
-  build-demo/tools/zentar-demo demo --optionsschein data/prices/*.csv
+  build-demo/tools/zentar-demo demo --optionsschein --listenbeispiele data/prices/*.csv
 fi
 cd demo
 # the demo's today: the last day on which at least half of its series have a close (they

@@ -4,7 +4,10 @@
 // With --optionsschein it adds a call warrant on MICROSOFT whose prices are computed (the
 // Black-Scholes value at a fixed volatility), so that the warrant analysis has something to
 // show; they are no market prices.
-// Usage: zentar-demo DIR [--optionsschein] FILE.csv...
+// With --listenbeispiele it adds what the last ranking lists need and the series lack: earnings
+// per share of IBM and MICROSOFT, a dividend of IBM and of SBI, and a bond whose prices are
+// made from the US-DOLLAR/CHF series. All of them are made up.
+// Usage: zentar-demo DIR [--optionsschein] [--listenbeispiele] FILE.csv...
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "records/adjustments.h"
 #include "ui/ui.h"
 
 namespace {
@@ -132,18 +136,86 @@ bool AddDemoWarrant(Database& db) {
   return true;
 }
 
+int IndexOfName(const Database& db, std::string_view name) {
+  for (int i = 1; i <= db.Count(); ++i)
+    if (db.catalogue.Record(i).name == name) return i;
+  return 0;
+}
+
+// Made-up figures for the lists of dividend yields, meeting dates, price/earnings ratios and
+// bond yields (the demo's own README says so).
+bool AddListExamples(Database& db) {
+  struct Figures {
+    const char* name;
+    float eps;
+    PackedDate dividend_date;
+    double dividend;
+  } const figures[] = {{"IBM", 4.44f, PackDate(8, 2, 2001), 0.52},
+                       {"MICROSOFT", 1.81f, 0, 0},
+                       {"SBI", 0, PackDate(15, 5, 2000), 2.50}};
+  for (const Figures& f : figures) {
+    int i = IndexOfName(db, f.name);
+    if (!i) {
+      std::cerr << "zentar-demo: the list examples need the " << f.name << " series\n";
+      return false;
+    }
+    SecurityRecord& r = db.Record(i);
+    if (f.eps) r.eps = f.eps;
+    if (f.dividend_date) {
+      AdjustmentEntry a;
+      a.date = f.dividend_date;
+      a.flags = 0;  // ex Dividende
+      SetAdjustmentAmount(a, f.dividend);
+      r.adjustments.push_back(a);
+    }
+    r.modified = r.head_changed = true;
+    if (!WriteSecurity(db, i, false, true)) return false;
+  }
+  // a 6 % bond due 15.07.2008, its price moving against the dollar around par
+  int dollar = IndexOfName(db, "US-DOLLAR/CHF");
+  if (!dollar) {
+    std::cerr << "zentar-demo: the bond needs the US-DOLLAR/CHF series\n";
+    return false;
+  }
+  uint16_t dollar_number = db.Record(dollar).number;
+  int b = InsertSecurity(db, "ANLEIHE 6% 2008", kTypeBond);
+  if (!b) return false;
+  dollar = TableIndexOfNumber(db, dollar_number);
+  LoadPrices(db, dollar);
+  std::vector<PriceEntry> closes = db.Record(dollar).closes;
+  double factor = db.Record(dollar).price_factor;
+  UnloadPrices(db, dollar);
+  SecurityRecord& r = db.Record(b);
+  r.bond.coupon = 6;
+  r.bond.coupon_date = PackDate(15, 7, 2008);
+  r.bond.coupons_per_year = 1;
+  r.bond.maturity = PackDate(15, 7, 2008);
+  r.modified = r.head_changed = true;
+  for (const PriceEntry& e : closes) {
+    double percent = 100 + (1.45 - e.close / factor) * 25;
+    StoreClose(db, b, e.date, std::round(std::clamp(percent, 90.0, 110.0) * 100) / 100);
+  }
+  WriteBackPrices(db, b);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::cerr << "usage: zentar-demo DIR [--wertpapier NAME]... [--optionsschein] [FILE.csv]...\n"
                  "  --wertpapier NAME  a share of that name (UTF-8) without prices\n"
-                 "  --optionsschein    a call warrant on MICROSOFT with computed prices\n";
+                 "  --optionsschein    a call warrant on MICROSOFT with computed prices\n"
+                 "  --listenbeispiele  made-up dividends, earnings and a bond for the lists\n";
     return 2;
   }
   std::vector<std::string> files, names;
-  bool warrant = false;
+  bool warrant = false, list_examples = false;
   for (int k = 2; k < argc; ++k) {
+    if (std::string(argv[k]) == "--listenbeispiele") {
+      list_examples = true;
+      continue;
+    }
     if (std::string(argv[k]) == "--optionsschein") {
       warrant = true;
       continue;
@@ -177,6 +249,7 @@ int main(int argc, char** argv) {
   for (const std::string& f : files) ok &= Import(db, f);
   for (const std::string& n : names) ok &= InsertSecurity(db, Utf8ToCp437(n), kTypeShare) > 0;
   if (warrant) ok &= AddDemoWarrant(db);
+  if (list_examples) ok &= AddListExamples(db);
   CloseDatabase(db);
   return ok ? 0 : 1;
 }
