@@ -25,6 +25,9 @@ namespace zentar {
 
 namespace {
 
+constexpr uint8_t kWarningColour = 0x4F;     // white on red
+constexpr uint8_t kWarningSelection = 0x6E;  // yellow on brown
+
 // A dialog's time: frozen messages, the decoder served from the key wait.
 class DialogScope {
  public:
@@ -65,15 +68,14 @@ int Learn(Database& db, Ui& ui, std::string_view identifier, bool new_security) 
   return chosen;
 }
 
+// The "Warnung" menu: white on red with its own menu record, so that it opens a window of
+// its own over the pull-down the reading was started from and gives back what it covered.
 WarningChoice WarningMenu(Database& db, Ui& ui, Acquisition& a, WarningSwitches& switches,
                           int category, bool replay, std::string_view identifier, int& security) {
   WarningChoice choice = WarningChoice::kContinue;
   {
     DialogScope scope(ui, a);
     Screen& s = ui.screen;
-    ColourSlots saved = s.colours;
-    s.colours.window = 0x4F;
-    s.colours.selection = 0x6E;
     std::vector<std::string> entries;
     if (category == 4) entries.push_back("Bezeichner lernen");
     for (std::string_view e : {std::string_view("OK, weiter"), "Diese Warnung unterdrücken"_cp,
@@ -85,9 +87,15 @@ WarningChoice WarningMenu(Database& db, Ui& ui, Acquisition& a, WarningSwitches&
       ListMenuArgs m;
       m.title = "Warnung";
       if (category == 4) m.exit_keys.chars = "<";
+      ColourSlots saved = s.colours;
+      // the list menu draws its lines in the menu text colour
+      s.colours.window = s.colours.menu_text = s.colours.frame = kWarningColour;
+      s.colours.selection = kWarningSelection;
+      SelectMenu(ui, kMenuPriceWarning);
       PushHelpTopic(ui, kHelpPriceWarning);
       KeyPress k = ListMenu(ui, entries, current, m);
       PopHelpTopic(ui);
+      FreeMenu(ui, -kMenuPriceWarning);  // closed already unless the keys ran out
       s.colours = saved;
       if (k.ch == '<' || (k.ch == key::kEnter && offset && current == 1)) {
         security = Learn(db, ui, identifier, k.ch == '<');
@@ -95,8 +103,6 @@ WarningChoice WarningMenu(Database& db, Ui& ui, Acquisition& a, WarningSwitches&
           choice = WarningChoice::kLearnt;
           break;
         }
-        s.colours.window = 0x4F;
-        s.colours.selection = 0x6E;
         continue;  // learning cancelled: the menu again
       }
       int item = current - offset;

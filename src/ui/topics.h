@@ -75,6 +75,7 @@ constexpr int kMenuFileList = 90;
 constexpr int kMenuPrices = 100;
 constexpr int kMenuThinOutMode = 101;
 constexpr int kMenuManualEntry = 102;
+constexpr int kMenuPriceWarning = 103;  // the "Warnung" menu of a price reading
 constexpr int kMenuDepots = 110;
 constexpr int kMenuAccounts = 111;
 constexpr int kMenuDepotSave = 112;
@@ -90,7 +91,7 @@ constexpr int kMenuRankingList = 32;  // the list box of a ranking list
 namespace topics_detail {
 constexpr std::array kMenuRecords = {kMenuSettings, kMenuVtInfo, kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
                                      kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
-                                     kMenuFileList,     kMenuPrices,         kMenuThinOutMode, kMenuManualEntry,
+                                     kMenuFileList,     kMenuPrices,         kMenuThinOutMode, kMenuManualEntry, kMenuPriceWarning,
                                      kMenuDepots,       kMenuAccounts,       kMenuDepotSave,
                                      kMenuHoldings,     kMenuTrades,         kMenuTradeKind, kMenuRealisation,
                                      kMenuChart,        kMenuChartOptions, kMenuLists,

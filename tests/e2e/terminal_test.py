@@ -465,6 +465,70 @@ class PricesMenuTest(DemoCase):
         self.assertIn(["14.12.1998", "9950", "99.50"], day)  # IBM's new close
         self.assertNotIn(["14.12.1998", "8095", "80.95"], day)
 
+    WARNING_ENTRIES = ["OK, weiter", "Diese Warnung unterdr\u00fccken", "Alle Warnungen ignorieren",
+                       "Abbruch"]
+
+    def price_jump_warning(self, burst):
+        """A day file whose price of IBM falls by 89 %: the "Warnung" menu in a framed window
+        of its own, titled and white on red over the reading window, whose title stays whole;
+        after "OK, weiter" the reading window is whole again, nothing of the pull-down under
+        it shows through."""
+        t = self.t
+        with open(os.path.join(t.dir, "14-12-98.KRS"), "wb") as f:
+            f.write(b"Datum 14.12.98\r\nIBM   9.00\r\n")
+        t.start()
+        if burst:  # the entry, the parameters and the file name typed in one write
+            t.keys("M-k")
+            t.wait_for(lambda s: "VT-Information" in s)
+            t.keys("Home", "Enter", "F10", "*.KRS", "Enter")
+        else:
+            open_prices_entry(t, "Einlesen aus Datei")
+            t.wait_for(lambda s: "Kursdifferenzen" in s)
+            t.keys("F10")
+            t.wait_for(lambda s: "Dateiname (*,? ok):" in s)
+            t.keys("Enter")
+        title = "\u2550 Warnung \u2550"
+        s = t.settled(lambda s: title in s and "Kursdifferenz" in s)
+        rows = s.split("\n")
+        self.assertIn("\u2550 Einlesen aus Dateien \u2550", rows[1])
+        top = next(i for i, r in enumerate(rows) if title in r)
+        left, right = rows[top].index("\u2554"), rows[top].index("\u2557")
+        for i, entry in enumerate(self.WARNING_ENTRIES):
+            row = rows[top + 1 + i]
+            self.assertEqual((row[left], row[right]), ("\u2551", "\u2551"), s)
+            self.assertEqual(row[left + 2:left + 2 + len(entry)], entry, s)
+        self.assertEqual((rows[top + 5][left], rows[top + 5][right]), ("\u255a", "\u255d"), s)
+        cells = visible_cells(tmux("capture-pane", "-p", "-e", "-t", t.name))
+        title_col = rows[top].index(title) + 2
+        self.assertEqual(cells[top][title_col], ("W", "97", "41"))  # white on red
+        self.assertEqual(cells[top + 1][left + 2], ("O", "93", "43"))  # the highlight
+        for i in (2, 3, 4):
+            self.assertEqual(cells[top + i][left + 2][1:], ("97", "41"))
+        t.keys("Enter")  # "OK, weiter": the price is asked for
+        s = t.settled(lambda s: "Kurs: 9.000" in s)
+        rows = s.split("\n")
+        self.assertIn("\u2550 Einlesen aus Dateien \u2550", rows[1])
+        self.assertNotIn("Warnung \u2550", s)
+        self.assertEqual([r for r in rows[1:24] if "\u2591" in r], [])  # no desktop pattern
+        for r in rows[2:23]:
+            self.assertEqual((r[0], r[79]), ("\u2551", "\u2551"), s)
+        t.keys("Enter")
+        s = t.wait_for(lambda s: "Einlesen beendet" in s and "VT-Information" in s)
+        self.assertIn("1 Kurse gespeichert", s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "VT-Information" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        dump = subprocess.run([DUMP], cwd=t.dir, capture_output=True, text=True, check=True).stdout
+        day = [line.split() for line in dump.split("\n") if line.strip().startswith("14.12.1998")]
+        self.assertIn(["14.12.1998", "900", "9.00"], day)  # IBM's close as the file has it
+
+    def test_warning_of_a_price_jump_keys_one_at_a_time(self):
+        self.price_jump_warning(burst=False)
+
+    def test_warning_of_a_price_jump_file_name_in_one_burst(self):
+        self.price_jump_warning(burst=True)
+
 
 def dump_lines(directory):
     out = subprocess.run([DUMP], cwd=directory, check=True, capture_output=True).stdout

@@ -14,8 +14,11 @@
 #include "log/reading_log.h"
 #include "platform/cp437.h"
 #include "platform/safe_file.h"
+#include "prices/prices_menu.h"
 #include "sim/carousel.h"
 #include "test_support.h"
+#include "ui/menus.h"
+#include "ui/topics.h"
 
 namespace zentar {
 namespace {
@@ -228,6 +231,121 @@ TEST_F(CaptureRun, PriceFilesShowTheirProgressAndAJumpIsAsked) {
   EXPECT_TRUE(f.WasShown("Kursdifferenz 50 % zum Vortag bei ALPHA AG"));
   EXPECT_DOUBLE_EQ(Close(), 11.00);
   EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
+// The "Warnung" menu of a reading started from the prices pull-down, which stays open under
+// the capture screen: a window of its own, framed and titled, white on red with the first
+// entry highlighted; every other cell stays as it was, and closing it gives back exactly what
+// it covered.
+TEST_F(CaptureRun, TheWarningMenuOpensAFramedWindowOfItsOwnAndGivesBackWhatItCovered) {
+  struct Case {
+    int category;
+    bool shadow;
+    bool pointer;
+    std::vector<std::string> entries;
+  };
+  const std::vector<std::string> usual = {"OK, weiter",
+                                          std::string("Diese Warnung unterdrücken"_cp),
+                                          "Alle Warnungen ignorieren", "Abbruch"};
+  std::vector<std::string> learning = usual;
+  learning.insert(learning.begin(), "Bezeichner lernen");
+  for (const Case& k :
+       {Case{5, false, false, usual}, Case{4, true, true, learning}, Case{1, true, false, usual}}) {
+    SCOPED_TRACE(k.category);
+    testing::UiFixture u;
+    Screen& s = u.ui.screen;
+    s.shadow = k.shadow;
+    s.pointer_mode = k.pointer;
+    s.desktop_fill = 0xB0;
+    FillRows(s, 2, s.Rows(), s.colours.desktop);
+    // the prices pull-down, kept open while its entry runs
+    SelectMenu(u.ui, kMenuPrices);
+    ListMenuArgs pull_down;
+    pull_down.left = 3;
+    pull_down.top = 2;
+    pull_down.keep_open = true;
+    int entry = 1;
+    u.keys.Add(InputEvent::Char(13));
+    ASSERT_EQ(ListMenu(u.ui, PricesMenuTexts(false), entry, pull_down).ch, key::kEnter);
+    // the capture screen over it
+    SavedArea capture_save;
+    OpenWindow(s, {1, 2, s.Cols(), s.Rows()}, "Einlesen aus Dateien", &capture_save);
+    ShowCaptureScreen(u.ui, "Dateien");
+    const VideoMemory before = s.video;
+
+    VideoMemory shown;
+    int topic = 0;
+    u.ui.keys.f1_help = true;
+    u.ui.keys.show_help = [&](Ui& ui) {
+      shown = ui.screen.video;
+      topic = TopHelpTopic(ui);
+      return uint8_t{key::kEsc};
+    };
+    u.keys.Add(InputEvent::Ext(key::kF1));
+    if (k.category == 4) u.keys.Add(InputEvent::Ext(key::kDown));
+    u.keys.Add(InputEvent::Char(13));  // "OK, weiter"
+    Acquisition a;
+    a.ui = &u.ui;
+    a.teletext = false;
+    WarningSwitches switches;
+    int security = 0;
+    PriceCaptureHooks hooks = UiPriceCaptureHooks(db, u.ui, a, switches);
+    EXPECT_EQ(hooks.warning_menu(k.category, false, "GAMMA SE", security),
+              WarningChoice::kContinue);
+    EXPECT_EQ(u.keys.Remaining(), 0u);
+    EXPECT_EQ(topic, kHelpPriceWarning);
+    ASSERT_EQ(shown.cells.size(), before.cells.size());
+
+    auto cell = [](const VideoMemory& v, int col, int row) {
+      return v.cells[static_cast<std::size_t>(v.Index(col, row))];
+    };
+    auto ch = [&](int col, int row) { return static_cast<uint8_t>(cell(shown, col, row) & 0xFF); };
+    auto attr = [&](int col, int row) { return static_cast<uint8_t>(cell(shown, col, row) >> 8); };
+    // the frame around the title
+    int title_col = 0, top = 0;
+    for (int row = 1; row <= shown.rows && !top; ++row) {
+      std::string text;
+      for (int col = 1; col <= shown.cols; ++col) text += static_cast<char>(ch(col, row));
+      if (std::size_t p = text.find("\xCD Warnung \xCD"); p != std::string::npos) {
+        title_col = static_cast<int>(p) + 2;
+        top = row;
+      }
+    }
+    ASSERT_GT(top, 0) << "no title";
+    int left = title_col, right = title_col;
+    while (left > 1 && ch(left, top) != 0xC9) --left;
+    while (right < shown.cols && ch(right, top) != 0xBB) ++right;
+    ASSERT_EQ(ch(left, top), 0xC9);
+    ASSERT_EQ(ch(right, top), 0xBB);
+    int bottom = top + static_cast<int>(k.entries.size()) + 1;
+    EXPECT_EQ(ch(left, bottom), 0xC8);
+    EXPECT_EQ(ch(right, bottom), 0xBC);
+    for (int col : {left, title_col + 1, right}) EXPECT_EQ(attr(col, top), 0x4F) << col;
+    for (std::size_t i = 0; i < k.entries.size(); ++i) {
+      int row = top + 1 + static_cast<int>(i);
+      EXPECT_EQ(ch(left, row), 0xBA);
+      EXPECT_EQ(ch(right, row), 0xBA);
+      std::string text;
+      for (int col = left + 2; col < left + 2 + static_cast<int>(k.entries[i].size()); ++col)
+        text += static_cast<char>(ch(col, row));
+      EXPECT_EQ(text, k.entries[i]);
+      for (int col = left + 1; col < right; ++col)
+        ASSERT_EQ(attr(col, row), i == 0 ? 0x6E : 0x4F) << col << "," << row;
+    }
+    // nothing else drawn on: no corner of the pull-down under the capture screen
+    int shadow = k.shadow ? 1 : 0;
+    for (int row = 1; row <= shown.rows; ++row)
+      for (int col = 1; col <= shown.cols; ++col) {
+        bool menu = col >= left && col <= right + shadow && row >= top && row <= bottom + shadow;
+        if (!menu) ASSERT_EQ(cell(shown, col, row), cell(before, col, row)) << col << "," << row;
+      }
+    // and everything back when it closed; the pull-down still there for the next entry
+    EXPECT_EQ(s.video.cells, before.cells);
+    bool pull_down_open = false;
+    for (const MenuRecord& r : u.ui.menus.records)
+      if (r.number == kMenuPrices) pull_down_open = r.open;
+    EXPECT_TRUE(pull_down_open);
+  }
 }
 
 TEST_F(CaptureRun, VtInfoListsNewestFirstAndDeletesFromTheMiddle) {
