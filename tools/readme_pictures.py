@@ -133,7 +133,7 @@ try:
     keys("Home", "Down", "Enter")
     wait_for(lambda s: "Kursdifferenzen" in s)
     keys("F10")
-    wait_for(lambda s: "Einlesen aus Videotext" in s and "245" in s and "Meldungen" in s)
+    wait_for(lambda s: "Kurse aus Videotext einlesen" in s and "245" in s and "Meldungen" in s)
     shot("videotext")
 finally:
     subprocess.run(["tmux", "-L", SOCKET, "kill-server"], capture_output=True)

@@ -42,13 +42,14 @@ void LogGiveUp(Acquisition& a, const std::string& text) {
   if (a.log && a.log->log_open && a.settings.loglev > 0) WriteLogText(*a.log, text);
 }
 
-// The message area: lines 15 to the next-to-last, inside the capture screen's frame; CR goes
-// to the start of the line, LF down, scrolling the area when it is full.
+// The message area: inside the messages' frame of the capture screen, columns 4 to 77 and
+// lines 15 to the one above the frame's bottom edge; CR goes to the start of the line, LF
+// down, scrolling the area when it is full.
 void WriteMessageArea(Acquisition& a, std::string_view text) {
   if (!a.ui) return;
   Screen& s = a.ui->screen;
-  const int first_col = 2, last_col = s.Cols() - 1;
-  int bottom = std::max(kMessageTop, s.Rows() - 1);
+  const int first_col = 4, last_col = s.Cols() - 3;
+  int bottom = std::max(kMessageTop, s.Rows() - 2);
   uint8_t attr = s.text_attr;
   auto scroll = [&] {
     for (int r = kMessageTop; r < bottom; ++r)

@@ -45,7 +45,7 @@ class CaptureScreen {
     Screen& s = c_.ui->screen;
     saved_attr_ = s.text_attr;
     rect_ = Rect{1, 2, s.Cols(), s.Rows()};
-    OpenWindow(s, rect_, std::string("Einlesen aus ") + std::string(source), &save_);
+    OpenWindow(s, rect_, "Kurse aus " + std::string(source) + " einlesen", &save_);
     s.text_attr = s.colours.window;
     ShowCaptureScreen(*c_.ui, source);
     open_ = true;
@@ -282,10 +282,23 @@ void RestoreFormatSettings(const SavedFormatSettings& saved) {
 void ShowCaptureScreen(Ui& ui, std::string_view source) {
   Screen& s = ui.screen;
   uint8_t attr = s.colours.window;
-  std::string rule(static_cast<std::size_t>(s.Cols() - 2), static_cast<char>(0xC4));
-  WriteTextAttr(s, 2, 13, rule, attr);
-  WriteTextAttr(s, 4, 13, " Meldungen ", attr);
-  if (source == "Videotext") WriteTextAttr(s, 4, 3, "Seite  Unterseiten", attr);
+  // two frames of single lines: the pages' status above (rows 3 to 12), the messages below
+  // (row 14 to the next-to-last); each is labelled in its top edge
+  auto frame = [&](int top, int bottom, std::string_view label) {
+    const int left = 3, right = s.Cols() - 2;
+    std::string edge(static_cast<std::size_t>(right - left - 1), static_cast<char>(0xC4));
+    WriteTextAttr(s, left, top, std::string(1, static_cast<char>(0xDA)) + edge +
+                                    std::string(1, static_cast<char>(0xBF)), attr);
+    WriteTextAttr(s, left, bottom, std::string(1, static_cast<char>(0xC0)) + edge +
+                                       std::string(1, static_cast<char>(0xD9)), attr);
+    for (int row = top + 1; row < bottom; ++row) {
+      PutChar(s, row, left, 0xB3, attr);
+      PutChar(s, row, right, 0xB3, attr);
+    }
+    if (!label.empty()) WriteTextAttr(s, left + 2, top, label, attr);
+  };
+  frame(3, 12, source == "Videotext" ? " Seite  Unterseiten " : "");
+  frame(14, std::max(15, s.Rows() - 1), " Meldungen ");
 }
 
 CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
@@ -368,7 +381,7 @@ CaptureOutcome PriceFileRun(CaptureContext& c) {
   StartReadingLog(*c.ui, *c.log, "");
   CaptureOutcome outcome;
   {
-    CaptureScreen screen(c, "Dateien");
+    CaptureScreen screen(c, "Datei");
     Acquisition a;
     SetUpAcquisition(c, a);
     a.teletext = false;

@@ -490,7 +490,7 @@ class PricesMenuTest(DemoCase):
         title = "\u2550 Warnung \u2550"
         s = t.settled(lambda s: title in s and "Kursdifferenz" in s)
         rows = s.split("\n")
-        self.assertIn("\u2550 Einlesen aus Dateien \u2550", rows[1])
+        self.assertIn("\u2550 Kurse aus Datei einlesen \u2550", rows[1])
         top = next(i for i, r in enumerate(rows) if title in r)
         left, right = rows[top].index("\u2554"), rows[top].index("\u2557")
         for i, entry in enumerate(self.WARNING_ENTRIES):
@@ -507,7 +507,7 @@ class PricesMenuTest(DemoCase):
         t.keys("Enter")  # "OK, weiter": the price is asked for
         s = t.settled(lambda s: "Kurs: 9.000" in s)
         rows = s.split("\n")
-        self.assertIn("\u2550 Einlesen aus Dateien \u2550", rows[1])
+        self.assertIn("\u2550 Kurse aus Datei einlesen \u2550", rows[1])
         self.assertNotIn("Warnung \u2550", s)
         self.assertEqual([r for r in rows[1:24] if "\u2591" in r], [])  # no desktop pattern
         for r in rows[2:23]:
@@ -1081,8 +1081,12 @@ class CaptureTest(unittest.TestCase):
         t.keys("Home", "Down", "Enter")  # "Einlesen aus Videotext"
         t.wait_for(lambda s: "Kursdifferenzen" in s)  # the parameters first
         t.keys("F10")
-        s = t.wait_for(lambda s: "Einlesen aus Videotext" in s and "245" in s, 15)
-        self.assertIn("Meldungen", s)
+        s = t.wait_for(lambda s: "Kurse aus Videotext einlesen" in s and "245" in s, 15)
+        # two frames inside the window: the pages' status and the messages
+        rows = s.split("\n")
+        self.assertTrue(rows[2].startswith("\u2551 \u250c\u2500 Seite  Unterseiten \u2500"), rows[2])
+        self.assertTrue(rows[13].startswith("\u2551 \u250c\u2500 Meldungen \u2500"), rows[13])
+        self.assertTrue(rows[11].startswith("\u2551 \u2514\u2500"), rows[11])
         # the page arrives within a round of the carousel (2 s): "!" in its status cell
         s = t.wait_for(lambda s: "Einlesen der Datei 245-0.KRS" in s or "VT-Information" in s, 30)
         t.wait_for(lambda s: "VT-Information" in s and "Meldungen" not in s, 30)  # run over
@@ -1368,7 +1372,7 @@ class JourneyTest(unittest.TestCase):
         t.keys("Enter")  # -> auto: created without a question
         t.wait_for(lambda s: re.search(r"Modus +auto", s))
         t.keys("F10")
-        t.wait_for(lambda s: "Einlesen aus Videotext" in s and "245" in s, 15)
+        t.wait_for(lambda s: "Kurse aus Videotext einlesen" in s and "245" in s, 15)
         t.wait_for(lambda s: "Einlesen der Datei 245-0.KRS" in s or "VT-Information" in s, 30)
         t.wait_for(lambda s: "VT-Information" in s and "Meldungen" not in s, 30)  # run over
         t.keys("Escape")

@@ -91,7 +91,7 @@ TEST_F(CaptureRun, TheControlFileOfVtAndThePageSettingsOnlyForTheRun) {
   EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDone);
   EXPECT_DOUBLE_EQ(Close(), 12.50);
   EXPECT_FALSE(f.WasShown("Dateien"));
-  EXPECT_TRUE(f.WasShown("Einlesen aus Videotext"));
+  EXPECT_TRUE(f.WasShown("Kurse aus Videotext einlesen"));
   EXPECT_EQ(ConfigSettings.Byte(kXline), 1);  // the page's XLINE=3 only while its file was read
   EXPECT_EQ(ConfigSettings.Byte(kDatum), 2);
   EXPECT_EQ(ConfigSettings.text[kVt], "BOERSE.VT");
@@ -269,7 +269,7 @@ TEST_F(CaptureRun, TheWarningMenuOpensAFramedWindowOfItsOwnAndGivesBackWhatItCov
     ASSERT_EQ(ListMenu(u.ui, PricesMenuTexts(false), entry, pull_down).ch, key::kEnter);
     // the capture screen over it
     SavedArea capture_save;
-    OpenWindow(s, {1, 2, s.Cols(), s.Rows()}, "Einlesen aus Dateien", &capture_save);
+    OpenWindow(s, {1, 2, s.Cols(), s.Rows()}, "Kurse aus Datei einlesen", &capture_save);
     ShowCaptureScreen(u.ui, "Dateien");
     const VideoMemory before = s.video;
 
