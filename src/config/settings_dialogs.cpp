@@ -722,7 +722,9 @@ std::vector<SettingField> MakeDisplayFields() {
              {" 0 Self-Detect", " 1 CGA       640x200x  2", " 3 EGA       640x200x 16",
               " 7 Hercules  720x348x  2", " 9 VGA       640x480x 16", "21 SVGA      640x400x256",
               "22 SVGA      640x480x256", "23 SVGA      800x600x256", "24 SVGA     1024x768x256"});
-  SettingField text = Choice(K::kList, kTextMode, 40, 0, "Text-Modus", 28,
+  // one column further right than the colours' labels: "0 Self-Detect" fills its field to
+  // the column before
+  SettingField text = Choice(K::kList, kTextMode, 40, 0, "Text-Modus", 29,
                              {"0 aktueller", "1 Monochrom 25x 2", "2 CGA       25x16",
                               "3 VGA       50x16"});
   // the list's value is its leading number; the field shows the entry up to its columns

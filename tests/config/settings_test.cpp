@@ -370,6 +370,16 @@ TEST_F(SettingsDialogs, ColoursWrapAndTheTextModeChangesTheScreen) {
   EXPECT_NE(f.Row(50).find("= Hotkey"), std::string::npos);
 }
 
+// The first row of "Display-Modi & Farben": the longest graphics mode ends before the label of
+// the text mode.
+TEST_F(SettingsDialogs, TheGraphicsModeLeavesRoomForTheNextLabel) {
+  ConfigSettings.number[kGrafik] = 0;
+  f.display.keep_history = true;
+  Char(27);
+  RunSettingsEntry(f.ui, 2);
+  EXPECT_TRUE(f.WasShown("0 Self-Detect Text-Modus")) << f.Shown().back();
+}
+
 // "Verzeichnisse & Dateien": the database's names change only together, differ and are not
 // empty; a database that does not load brings the old one back.
 TEST_F(SettingsDialogs, DatabaseNamesChangeTogetherOrNotAtAll) {
