@@ -547,6 +547,7 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
   if (!DrawChart(cs.surface, db, r, view)) {
     GraphicsOff(cs.surface);
     if (nothing) *nothing = true;
+    if (!stepping) ShowNote(ui, "Keine Kurse im Zeitraum");  // else nothing would be seen
     return {key::kEsc, 0, false};
   }
   Show(ui);

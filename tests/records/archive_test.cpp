@@ -435,5 +435,18 @@ TEST_F(Archive, EveryScreenShowsItsOwnHelp) {
   }
 }
 
+// A chart period without prices draws nothing and says so in the bottom row.
+TEST_F(Archive, AChartPeriodWithoutPricesSaysSo) {
+  f.keys.Add(InputEvent::Ext(key::kF2));
+  f.keys.AddText("01.01.80\r31.12.80\r");  // the period
+  f.keys.AddText("\r");                     // the options as they are
+  f.keys.Add(InputEvent::Char(key::kEsc));   // the detail screen
+  int i = 1;
+  DetailScreen(db, f.ui, i);
+  EXPECT_TRUE(f.WasShown("Keine Kurse im Zeitraum"));
+  EXPECT_TRUE(f.display.images.empty());
+  EXPECT_EQ(f.keys.Remaining(), 0u);
+}
+
 }  // namespace
 }  // namespace zentar
