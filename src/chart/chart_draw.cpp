@@ -95,6 +95,52 @@ uint8_t Background() {
   return ConfigSettings.Byte(kBackgr);
 }
 
+// The labels at the right ends of the lines, ten characters at most: the beginning of each
+// name. Where that reads like the beginning of another line's name (blanks at the end aside)
+// or, for a warrant, like its base's, the end of the name instead: "MICROSOFT CALL 60" beside
+// "MICROSOFT" is "FT CALL 60". A label that still reads like an earlier line's or like the
+// base's is the beginning of the name with the line's number.
+std::vector<std::string> LineLabels(Database& db, const std::vector<ChartEntry>& entries) {
+  constexpr std::size_t kWidth = 10;
+  auto trimmed = [](std::string t) {
+    t.erase(t.find_last_not_of(' ') + 1);
+    t.erase(0, t.find_first_not_of(' '));
+    return t;
+  };
+  auto head = [&](const std::string& name, std::size_t n) { return trimmed(name.substr(0, n)); };
+  auto tail = [&](const std::string& name) {
+    std::string t = trimmed(name);
+    return trimmed(t.substr(t.size() - std::min(t.size(), kWidth)));
+  };
+  std::vector<std::string> names, bases;  // bases: the beginning of a warrant's base
+  for (const ChartEntry& e : entries) {
+    const SecurityRecord& rec = db.Record(e.security);
+    names.push_back(rec.name);
+    int base = rec.type == kTypeOption ? TableIndexOfNumber(db, rec.option.base) : 0;
+    bases.push_back(base > 0 && base != e.security ? head(db.Record(base).name, kWidth) : "");
+  }
+  std::vector<std::string> labels;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string label = head(names[i], kWidth);
+    bool alike = !bases[i].empty() && label == bases[i];
+    for (std::size_t j = 0; j < names.size(); ++j)
+      alike = alike || (j != i && label == head(names[j], kWidth));
+    labels.push_back(alike ? tail(names[i]) : label);
+  }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    auto earlier = labels.begin() + static_cast<std::ptrdiff_t>(i);
+    auto taken = [&](const std::string& t) {
+      return (!bases[i].empty() && t == bases[i]) ||
+             std::find(labels.begin(), earlier, t) != earlier;
+    };
+    for (std::size_t n = i + 1; taken(labels[i]); n += labels.size()) {
+      std::string number = " " + std::to_string(n);
+      labels[i] = head(names[i], kWidth - std::min(kWidth, number.size())) + number;
+    }
+  }
+  return labels;
+}
+
 // The trading days from start to end.
 std::vector<DayNumber> TradingDays(PackedDate start, PackedDate end) {
   std::vector<DayNumber> days;
@@ -129,6 +175,38 @@ struct Painter {
     return true;
   }
 
+  // Whether a remembered text lies in the rectangle (a text drawn over it would make the
+  // screen forget it).
+  bool TextIn(int left, int top, int right, int bottom) const {
+    for (const ImageText& t : s.image.texts) {
+      int tl = t.x - s.viewport.left, tt = t.y - s.viewport.top;
+      if (tl <= right && tl + t.width - 1 >= left && tt <= bottom && tt + t.height - 1 >= top)
+        return true;
+    }
+    return false;
+  }
+
+  // The nearest height to y for text at the right edge: w pixels from x, one line high and
+  // `above` and `below` pixels more, within the screen and with a free row of pixels under
+  // it; clear of the texts drawn: no other text in it either. Tried two pixels at a time up
+  // to reach away, above before below. False when there is none.
+  bool FreeHeight(int x, int w, int above, int below, int reach, bool clear_of_texts,
+                  int& y) const {
+    for (int step = 0; step <= reach; step += 2) {
+      for (int sign : {-1, 1}) {
+        if (step == 0 && sign > 0) continue;
+        int yy = y + sign * step;
+        int top = yy - f.cell_height / 2 - above, bottom = yy + f.cell_height / 2 + below;
+        if (top < 0 || bottom > MaxY(s) || !Free(x, top, x + w - 1, bottom) ||
+            (clear_of_texts && TextIn(x, top, x + w - 1, bottom - 1)))
+          continue;
+        y = yy;
+        return true;
+      }
+    }
+    return false;
+  }
+
   // A value (and a text) at the right edge, at the nearest free height near the value's y.
   void RightLabel(double value, std::string_view text, std::string_view beside = {},
                   std::string_view below = {}) {
@@ -140,26 +218,16 @@ struct Painter {
     int w = (r.point_figure ? 5 : 10) * f.cell_width;
     int top_extra = text.empty() ? 0 : f.cell_height;
     int bottom_extra = below.empty() ? 0 : f.cell_height;
-    for (int step = 0; step <= 3 * f.cell_height; step += 2) {
-      for (int sign : {-1, 1}) {
-        if (step == 0 && sign > 0) continue;
-        int yy = y + sign * step;
-        int top = yy - f.cell_height / 2 - top_extra,
-            bottom = yy + f.cell_height / 2 + bottom_extra;
-        if (top < 0 || bottom > MaxY(s) || !Free(x, top, x + w - 1, bottom)) continue;
-        DrawText(s, x, yy, number, HorizontalJustify::kLeft, VerticalJustify::kCenter);
-        if (!beside.empty())
-          DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, yy, beside, HorizontalJustify::kLeft,
-                   VerticalJustify::kCenter);
-        if (!text.empty())
-          DrawText(s, x, yy - f.cell_height, text, HorizontalJustify::kLeft,
-                   VerticalJustify::kCenter);
-        if (!below.empty())
-          DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, yy + f.cell_height, below,
-                   HorizontalJustify::kLeft, VerticalJustify::kCenter);
-        return;
-      }
-    }
+    if (!FreeHeight(x, w, top_extra, bottom_extra, 3 * f.cell_height, false, y)) return;
+    DrawText(s, x, y, number, HorizontalJustify::kLeft, VerticalJustify::kCenter);
+    if (!beside.empty())
+      DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, y, beside, HorizontalJustify::kLeft,
+               VerticalJustify::kCenter);
+    if (!text.empty())
+      DrawText(s, x, y - f.cell_height, text, HorizontalJustify::kLeft, VerticalJustify::kCenter);
+    if (!below.empty())
+      DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, y + f.cell_height, below,
+               HorizontalJustify::kLeft, VerticalJustify::kCenter);
   }
 
   void TitleAndAxes(const std::string& title, bool date_labels, bool stacked) {
@@ -283,8 +351,9 @@ struct Painter {
                               ConfigSettings.Byte(kPfbox));
   }
 
-  // The curves of one security; first_drawn: the points go to the cursor buffer.
-  void DrawSecurity(const ChartEntry& e, bool single, bool stacked) {
+  // The curves of one security, the line ending in its label where the chart shows no
+  // values at the right edge; keep_points: the points go to the cursor buffer.
+  void DrawSecurity(const ChartEntry& e, bool single, bool stacked, std::string_view label = {}) {
     const SecurityRecord& rec = db.Record(e.security);
     Series ser = SeriesOf(rec, r.start, r.end, r.relative, r.signed_series);
     if (ser.first >= ser.points.size()) return;
@@ -455,12 +524,11 @@ struct Painter {
             RightLabel(a.last, {}, days_text);
         }
       } else {
-        std::string name = r.ad_line ? std::string("AD-Line") : rec.name.substr(0, 10);
+        // at the height of the last point, else as near to it as the margin has room
         int x = f.right + f.cell_width, y = py;
-        int w = TextWidth(s, name);
-        if (y <= f.axis_y && Free(x, y - f.cell_height / 2, x + w - 1, y + f.cell_height / 2 - 1)) {
+        if (y <= f.axis_y && FreeHeight(x, TextWidth(s, label), 0, 0, MaxY(s), true, y)) {
           SetColour(s, colour);
-          DrawText(s, x, y, name, HorizontalJustify::kLeft, VerticalJustify::kCenter);
+          DrawText(s, x, y, label, HorizontalJustify::kLeft, VerticalJustify::kCenter);
         }
       }
     }
@@ -595,8 +663,11 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
     p.keep_points = i == 0;
     p.view = &view;
     if (collect_tbi) p.tbi = &tbi;
-    for (const ChartEntry& e : panels[i]) {
-      p.DrawSecurity(e, single, stacked);
+    std::vector<std::string> labels = r.ad_line
+                                          ? std::vector<std::string>(panels[i].size(), "AD-Line")
+                                          : LineLabels(db, panels[i]);
+    for (std::size_t k = 0; k < panels[i].size(); ++k) {
+      p.DrawSecurity(panels[i][k], single, stacked, labels[k]);
       p.keep_points = false;
     }
     if (i == 0) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "analysis/warrants.h"
 #include "calendar/texts.h"
 #include "chart/chart_fixture.h"
 #include "chart/chart_scale.h"
@@ -153,6 +155,121 @@ TEST_F(Chart, DaxAndFtseRelativeAndStacked) {
   ConfigSettings.number[kStapel] = 1;
   ASSERT_TRUE(Draw({1, 2}, PackDate(1, 7, 1991), PackDate(30, 12, 1998)));
   ExpectGolden(Charts().surface, "dax_ftse_stacked");
+}
+
+// Several securities: each line ends in its label right of the plot, at the height of its
+// last price or, where that place is taken, at the nearest free one; labels never overlap.
+// Labels that would read alike take the end of the name, a warrant's also beside its base
+// that is not drawn; the same security twice gets its number.
+TEST_F(Chart, NameLabelsAtTheRightEdge) {
+  CloseDatabase(db);  // the demo warrant MICROSOFT CALL 60 on MICROSOFT
+  std::string command = std::string(ZENTAR_DEMO_TOOL) + " . --optionsschein";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(Reload());
+  ASSERT_EQ(db.Record(4).name, "MICROSOFT");
+  ASSERT_EQ(db.Record(5).name, "MICROSOFT CALL 60");
+  ASSERT_EQ(db.Record(7).name, "US-DOLLAR/CHF");
+  const int warrant = 5, share = 4;
+  // the premiums of the warrant swapped into its record, as its F4 chart shows them
+  auto draw_premiums = [&] {
+    LoadAnalysisSeries(db, warrant, share);
+    SecurityRecord& w = db.Record(warrant);
+    SecurityRecord saved = w;
+    DerivedSeries premiums = WarrantChartSeries(db, warrant, share, true);
+    w.closes = std::move(premiums.entries);
+    w.extended.clear();
+    w.adjustments.clear();
+    w.price_factor = premiums.divisor;
+    ChartRequest r;
+    r.entries = {{warrant, ConfigSettings.Byte(kChart)}};
+    r.start = w.closes.front().date;
+    r.end = w.closes.back().date;
+    r.title_word = "der Aufgelder";
+    r.signed_series = true;
+    EXPECT_EQ(StartGraphics(Charts().surface, driver), kGraphicsOk);
+    bool drawn = DrawChart(Charts().surface, db, r, view);
+    w = saved;
+    return drawn;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> list;  // empty: the warrant's premiums
+    PackedDate start, end;
+    bool relative;
+    std::vector<std::string> labels;  // of the lines in their order
+    std::vector<std::string> left_out;
+    bool crowded = false;  // the second line ends by the first: its label next to the first's
+  };
+  const Case cases[] = {
+      {"ends far apart: both at their heights, the blank inside kept",
+       {1, 2},
+       PackDate(1, 7, 1991),
+       PackDate(30, 12, 1996),
+       false,
+       {"DAX", "FTSE 100"},
+       {"FTSE"}},
+      {"5473.72 and 5455.00 on 14.08.98: FTSE 100 beside DAX, not over it",
+       {1, 2},
+       PackDate(1, 7, 1991),
+       PackDate(14, 8, 1998),
+       false,
+       {"DAX", "FTSE 100"},
+       {},
+       true},
+      {"a longer name: its first ten characters",
+       {share, 7},
+       PackDate(27, 9, 2000),
+       PackDate(30, 3, 2001),
+       false,
+       {"MICROSOFT", "US-DOLLAR/"},
+       {"US-DOLLAR/CHF", "US-DOLLAR"}},
+      {"the warrant relative to its base: the end of its name",
+       {warrant, share},
+       PackDate(27, 9, 2000),
+       PackDate(27, 9, 2001),
+       true,
+       {"FT CALL 60", "MICROSOFT"},
+       {"MICROSOFT "}},
+      {"the warrant's premiums: named as the warrant, not as its base",
+       {},
+       0,
+       0,
+       false,
+       {"FT CALL 60"},
+       {"MICROSOFT", "MICROSOFT "}},
+      {"the same security twice: the second with its number",
+       {1, 1},
+       PackDate(1, 7, 1991),
+       PackDate(30, 12, 1996),
+       false,
+       {"DAX", "DAX 2"},
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.list.empty() ? draw_premiums() : Draw(c.list, c.start, c.end, c.relative))
+        << c.what;
+    const GraphicsImage& img = Charts().surface.image;
+    std::vector<const ImageText*> drawn;
+    for (const std::string& label : c.labels) {
+      auto at = std::find_if(img.texts.begin(), img.texts.end(),
+                             [&](const ImageText& t) { return t.text == label; });
+      if (at == img.texts.end()) {
+        ADD_FAILURE() << c.what << ": no label " << label;
+        continue;
+      }
+      EXPECT_GT(at->x, view.frame.right) << c.what << ": " << label;
+      for (const ImageText* other : drawn)
+        EXPECT_TRUE(at->y >= other->y + other->height || other->y >= at->y + at->height)
+            << c.what << ": " << label << " on " << other->text;
+      drawn.push_back(&*at);
+    }
+    for (const std::string& t : c.left_out) EXPECT_FALSE(HasText(img, t)) << c.what << ": " << t;
+    if (drawn.size() < c.labels.size()) continue;
+    // the first line's label at the height of its last point
+    EXPECT_EQ(drawn[0]->y + drawn[0]->height / 2, view.points.back().y) << c.what;
+    if (c.crowded) EXPECT_EQ(std::abs(drawn[1]->y - drawn[0]->y), drawn[0]->height) << c.what;
+  }
 }
 
 TEST_F(Chart, CursorReadsTheLineAndLeavesThePictureAsItWas) {

@@ -793,6 +793,8 @@ class WarrantTest(DemoCase):
         t.keys("F4")
         chart = t.wait_for(lambda s: "Darstellung der Aufgelder vom 27.09.00 bis 27.09.01" in s)
         self.assertIn("27.09.00", chart.split("\n")[24])
+        self.assertIn("FT CALL 60", chart)  # the line named by the warrant, not by its base
+        self.assertNotIn("MICROSOFT", chart)
         t.keys("Escape")
         # back on the detail screen, the record as it was (its own 249 closes)
         s = t.wait_for(lambda s: " Wertpapier-Daten " in s and "Aufgeld:" in s)
