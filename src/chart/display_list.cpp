@@ -272,7 +272,11 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
   int n = static_cast<int>(list.slots.size());
   EditorScreen screen{ui, {21, 3, 21 + kWindowWidth - 1, 3 + n + 3}, 6};
   SavedArea save;
+  // single lines like the table's own rules and sides, which stand on the frame
+  const uint8_t saved_style = s.frame_style;
+  s.frame_style = kFrameSingle;
   OpenWindow(s, screen.window, "Aktien-Anzeigeliste", &save);
+  s.frame_style = saved_style;
   screen.Frame();
   PushHelpTopic(ui, kHelpDisplayList);
   std::string bar(MenuBarHotkeys());

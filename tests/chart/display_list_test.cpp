@@ -101,6 +101,9 @@ TEST_F(ListEditor, TypingPagingDeletingAndTheColourColumn) {
   EXPECT_EQ(Displayed().slots[1].colour, ConfigSettings.Byte(kChart));
   EXPECT_TRUE(f.WasShown("Aktien-Anzeigeliste"));
   EXPECT_TRUE(f.WasShown("MICROSOFT            \xb3 Blau"));
+  // the frame in single lines, as the table's sides and rules that stand on it
+  EXPECT_TRUE(f.WasShown("\xda\xc4"));
+  EXPECT_FALSE(f.WasShown("\xc9\xcd"));
 }
 
 TEST_F(ListEditor, ChartKeysNeedASecurityAndEscLeaves) {
