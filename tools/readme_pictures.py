@@ -98,7 +98,7 @@ try:
     wait_for(lambda s: "Aktie" in s and "Anleihe" in s and "Tagessieger" not in s)
     keys("Enter")
     wait_for(lambda s: "Tagessieger vom" in s)
-    keys("12.08.98")
+    keys("12.08.98", "Enter")
     wait_for(lambda s: re.search(r"IBM +-?\d+\.\d\d %", s) and "DAX" in s)
     shot("rangliste")
     keys("Escape", "Escape", pause=0.5)
