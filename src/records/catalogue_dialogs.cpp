@@ -86,7 +86,10 @@ KeyPress SectorMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
   args.title = "Branchen";
   args.exit_keys = extra;
   current = std::clamp(current, 1, static_cast<int>(db.catalogue.sectors.size()));
-  return ListMenu(ui, db.catalogue.sectors, current, args);
+  PushHelpTopic(ui, kHelpSectors);
+  KeyPress k = ListMenu(ui, db.catalogue.sectors, current, args);
+  PopHelpTopic(ui);
+  return k;
 }
 
 KeyPress ChooseSector(Database& db, Ui& ui, int i) {
@@ -124,7 +127,9 @@ KeyPress GroupMenu(Database& db, Ui& ui, int& current, const ExitKeys& extra) {
     std::vector<std::string> names;
     for (const Group& g : db.catalogue.groups) names.push_back(g.name);
     current = std::clamp(current, 1, static_cast<int>(names.size()));
+    PushHelpTopic(ui, kHelpGroups);
     KeyPress k = ListMenu(ui, names, current, args);
+    PopHelpTopic(ui);
     if (k.ch == 0 && k.ext == key::kF2) {
       if (int added = AddGroup(db, ui, current)) current = added;
     } else if (k.ch == 0 && k.ext == key::kF8) {

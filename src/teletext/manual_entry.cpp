@@ -77,6 +77,11 @@ Typed AskPrice(Ui& ui, const std::string& name, std::string& price) {
 
 void ManualPriceEntry(CaptureContext& c) {
   Ui& ui = *c.ui;
+  PushHelpTopic(ui, kHelpManualEntry);
+  struct Popped {
+    Ui& ui;
+    ~Popped() { PopHelpTopic(ui); }
+  } popped{ui};
   Config& cfg = ConfigSettings;
   static PackedDate last = 0;
   SavedFormatSettings saved = SaveFormatSettings();

@@ -60,6 +60,9 @@ constexpr int kHelpDetailScreen = 561;      // the detail screen "Wertpapier-Dat
 constexpr int kHelpPriceEditor = 562;       // the price list "KURSE"
 constexpr int kHelpAdjustments = 563;       // "KURSBEREINIGUNGEN"
 constexpr int kHelpChooser = 564;           // the security chooser
+constexpr int kHelpManualEntry = 565;       // "Kurse eingeben"
+constexpr int kHelpSectors = 566;           // the sector list "Branchen"
+constexpr int kHelpGroups = 567;            // the group list "Gruppen"
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuSettings = 19;

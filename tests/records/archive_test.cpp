@@ -14,8 +14,10 @@
 #include "prices/prices_menu.h"
 #include "records/adjustments.h"
 #include "records/archive_menu.h"
+#include "records/catalogue_dialogs.h"
 #include "records/price_editor.h"
 #include "records/selection.h"
+#include "teletext/capture_run.h"
 #include "test_support.h"
 #include "ui/topics.h"
 
@@ -413,6 +415,11 @@ TEST_F(Archive, EveryScreenShowsItsOwnHelp) {
     return uint8_t{0};  // the help was shown; the key is used up
   };
   db.Record(1).adjustments.push_back(AdjustmentEntry{PackDate(2, 1, 1995), {}, 0});
+  InsertSector(db, "Banken", 0);
+  InsertGroup(db, "Depotwerte", 0);
+  CaptureContext manual;
+  manual.db = &db;
+  manual.ui = &f.ui;
   struct Case {
     const char* screen;
     std::function<void()> open;
@@ -423,6 +430,9 @@ TEST_F(Archive, EveryScreenShowsItsOwnHelp) {
       {"detail screen", [&] { int i = 1; DetailScreen(db, f.ui, i); }, kHelpDetailScreen},
       {"KURSE", [&] { EditPrices(db, f.ui, 1); }, kHelpPriceEditor},
       {"KURSBEREINIGUNGEN", [&] { EditAdjustments(db, f.ui, 1); }, kHelpAdjustments},
+      {"Branchen", [&] { int n = 1; SectorMenu(db, f.ui, n); }, kHelpSectors},
+      {"Gruppen", [&] { int n = 1; GroupMenu(db, f.ui, n); }, kHelpGroups},
+      {"Kurse eingeben", [&] { ManualPriceEntry(manual); }, kHelpManualEntry},
   };
   for (const Case& c : cases) {
     asked.clear();
