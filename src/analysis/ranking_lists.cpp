@@ -22,7 +22,6 @@ namespace zentar {
 
 namespace {
 
-constexpr uint8_t kCtrlD = 4;
 constexpr int kHelpLists = 140;          // + kind
 constexpr int kHelpListSelection = 160;  // the set selection of a list
 constexpr int kHelpRankingList = 164;    // the list box
@@ -402,14 +401,14 @@ void ShowRankingList(Database& db, Ui& ui, int kind, const RankingList& list,
     ListMenuArgs m;
     m.left = 46;
     m.top = kind >= kListDividendYield && ui.screen.Rows() < 40 ? 3 : kind + 3;
-    m.exit_keys.chars = std::string{static_cast<char>(kCtrlD)};
+    m.exit_keys.chars = std::string{static_cast<char>(key::kCtrlD)};
     SelectMenu(ui, kMenuRankingList);
     PushHelpTopic(ui, kHelpRankingList);
     KeyPress k = ListMenu(ui, lines, current, m);
     PopHelpTopic(ui);
     FreeMenu(ui, -kMenuRankingList);
     if (k.ch == key::kEsc || current < 1) return;
-    if (k.ch == kCtrlD) {
+    if (k.ch == key::kCtrlD) {
       WriteRankingList(db, ui, kind, list, title);
       continue;
     }

@@ -18,8 +18,6 @@ namespace zentar {
 
 namespace {
 
-constexpr uint8_t kCtrlD = 4;
-
 ExitKeys BarKeys() {
   ExitKeys keys = ExitKeys::Exts({key::kLeft, key::kRight});
   keys.exts += std::string(MenuBarHotkeys());
@@ -47,7 +45,7 @@ uint8_t GeneralCharts(Database& db, Ui& ui) {
       if (slot.security >= 1 && slot.security <= db.Count())
         entries.push_back({slot.security, slot.colour});
     if (entries.empty()) continue;
-    if (k.ch == kCtrlD) {
+    if (k.ch == key::kCtrlD) {
       PrintRun(db, ui, entries);
     } else {
       ListChart(db, ui, entries, k, first);

@@ -26,10 +26,6 @@ namespace zentar {
 
 namespace {
 
-constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kCtrlD = 4;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlP = 16;
 constexpr uint8_t kCtrlUp = 141;
 constexpr uint8_t kCtrlDown = 145;
 void Show(Ui& ui) {
@@ -237,7 +233,7 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
       erase_provisional();
       start_set = false;
       after_final = false;
-    } else if (k.ch == kCtrlP && after_final) {
+    } else if (k.ch == key::kCtrlP && after_final) {
       int ddx = (fx2 - fx1) / 3, ddy = (fy2 - fy1) / 3;  // the start-to-cross distance
       SetColour(s, ConfigSettings.Byte(kDraw));
       line(cx - 2 * ddx, cy - 2 * ddy, cx + 2 * ddx, cy + 2 * ddy);
@@ -285,11 +281,11 @@ KeyPress ChartKeys(Ui& ui, ChartView& view) {
     if (IsExtKey(k, key::kLeft) || IsExtKey(k, key::kRight) || IsExtKey(k, key::kCtrlLeft) ||
         IsExtKey(k, key::kCtrlRight))
       CursorMode(ui, view, k);
-    else if (k.ch == kCtrlL)
+    else if (k.ch == key::kCtrlL)
       TrendLineTool(ui, view);
     else if (IsExtKey(k, key::kF2))
       SavePng(ui);
-    else if (k.ch == kCtrlD)  // the chart stays, printed or not; the tones told how it went
+    else if (k.ch == key::kCtrlD)  // the chart stays, printed or not; the tones told how it went
       PrintChart(ui, Charts().surface);
     else if (k.ch == 255) {  // a scripted run ran dry
       k = {key::kEsc, 0, false};
@@ -498,7 +494,7 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
     if (!stepping) ErrorBox(ui, "Keine Kurse vorhanden", kHelpChart);
     return {key::kEsc, 0, false};
   }
-  bool at_once = asked.ch == kCtrlC || IsExtKey(asked, key::kF9);
+  bool at_once = asked.ch == key::kCtrlC || IsExtKey(asked, key::kF9);
   bool direct = kind == ChartKind::kDirect;
   bool with_reference = direct && wanted.size() > 1;
   PackedDate start = cs.last_start, end = cs.last_end;

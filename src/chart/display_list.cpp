@@ -22,10 +22,6 @@ namespace zentar {
 
 namespace {
 
-constexpr uint8_t kCtrlB = 2;
-constexpr uint8_t kCtrlD = 4;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlS = 19;
 constexpr int kWindowWidth = 38;
 constexpr int kNameWidth = 20;
 
@@ -64,10 +60,10 @@ std::vector<KeyLegend> Legend() {
           {std::string("F8   alles löschen"_cp), Ext(key::kF8)},
           {"F9   Chart direkt", Ext(key::kF9)},
           {"F10  Auswahlmenue", Ext(key::kF10)},
-          {"^B   Branchen", Char(kCtrlB)},
-          {"^D   Charts drucken", Char(kCtrlD)},
-          {"^L   Gruppe laden", Char(kCtrlL)},
-          {"^S   Gruppe speichern", Char(kCtrlS)},
+          {"^B   Branchen", Char(key::kCtrlB)},
+          {"^D   Charts drucken", Char(key::kCtrlD)},
+          {"^L   Gruppe laden", Char(key::kCtrlL)},
+          {"^S   Gruppe speichern", Char(key::kCtrlS)},
           {"PgDn Aktie/Farbe vor", Ext(key::kPgDn)},
           {std::string("PgUp Aktie/F. zurück"_cp), Ext(key::kPgUp)},
           {"Tab  Spalte wechseln", Char(key::kTab)},
@@ -287,9 +283,9 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
                                 static_cast<char>(key::kEnd),      static_cast<char>(key::kDown)};
   ExitKeys exits;
   exits.chars = std::string{static_cast<char>(key::kEnter), static_cast<char>(key::kTab),
-                            static_cast<char>(key::kEsc),   static_cast<char>(kCtrlB),
-                            static_cast<char>(kCtrlD),      static_cast<char>(kCtrlL),
-                            static_cast<char>(kCtrlS)};
+                            static_cast<char>(key::kEsc),   static_cast<char>(key::kCtrlB),
+                            static_cast<char>(key::kCtrlD), static_cast<char>(key::kCtrlL),
+                            static_cast<char>(key::kCtrlS)};
   exits.exts = lookup_exts + bar;
   for (uint8_t c : {key::kLeft, key::kRight, key::kPgUp, key::kPgDn, key::kCtrlPgUp, key::kShiftF3,
                     key::kDel, key::kF1, key::kF8, key::kF10})
@@ -355,7 +351,8 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
     }
     if (k.ch == key::kEsc) break;
     if (k.ch == 0 && Has(bar, k.ext) && k.ext != key::kLeft && k.ext != key::kRight) break;
-    if (IsExtKey(k, key::kF2) || IsExtKey(k, key::kF5) || IsExtKey(k, key::kF9) || k.ch == kCtrlD) {
+    if (IsExtKey(k, key::kF2) || IsExtKey(k, key::kF5) || IsExtKey(k, key::kF9) ||
+        k.ch == key::kCtrlD) {
       if (AnySecurity(list)) break;
       continue;
     }
@@ -405,9 +402,9 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
       continue;
     }
     if (k.ch == key::kTab) colour_col = !colour_col;
-    if (k.ch == kCtrlB) FillFromSector(db, ui, list);
-    if (k.ch == kCtrlL) LoadGroup(db, ui, list);
-    if (k.ch == kCtrlS) SaveGroup(db, ui, list);
+    if (k.ch == key::kCtrlB) FillFromSector(db, ui, list);
+    if (k.ch == key::kCtrlL) LoadGroup(db, ui, list);
+    if (k.ch == key::kCtrlS) SaveGroup(db, ui, list);
   }
   list.cursor = at;
   list.colour_column = colour_col;

@@ -22,10 +22,6 @@ namespace zentar {
 
 namespace {
 
-constexpr uint8_t kCtrlE = 5;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlS = 19;
-
 using K = SettingKind;
 
 // A dialog: its window, where its fields start, the fields and headings, the help topics.
@@ -995,9 +991,9 @@ void ReloadSettings(Ui& ui, const SettingsHooks& hooks) {
 void ShowLegend(Ui& ui, KeyPress& k) {
   k = KeyLegendMenu(ui, 0, 0,
                     {{"CR   Auswahl", {key::kEnter, 0, false}},
-                     {"^L   Konfiguration laden", {kCtrlL, 0, false}},
-                     {"^S   Konfiguration sichern", {kCtrlS, 0, false}},
-                     {"^E   Kursdatei einblenden", {kCtrlE, 0, false}},
+                     {"^L   Konfiguration laden", {key::kCtrlL, 0, false}},
+                     {"^S   Konfiguration sichern", {key::kCtrlS, 0, false}},
+                     {"^E   Kursdatei einblenden", {key::kCtrlE, 0, false}},
                      {"F10  Ok, fertig", {0, key::kF10, false}}},
                     0);
 }
@@ -1125,8 +1121,8 @@ bool PriceParameterDialog(Ui& ui, bool for_writing) {
   d.help_base = kHelpPriceParameters;
   SavedArea save;
   OpenWindow(s, d.window, d.title, &save, s.pointer_mode, s.pointer_mode);
-  ExitKeys extra{std::string{static_cast<char>(kCtrlL), static_cast<char>(kCtrlS),
-                             static_cast<char>(kCtrlE)},
+  ExitKeys extra{std::string{static_cast<char>(key::kCtrlL), static_cast<char>(key::kCtrlS),
+                             static_cast<char>(key::kCtrlE)},
                  std::string{static_cast<char>(key::kF1), static_cast<char>(key::kCtrlF1)}};
   if (for_writing) extra.exts += static_cast<char>(key::kPgDn);
   bool done = false;
@@ -1138,8 +1134,8 @@ bool PriceParameterDialog(Ui& ui, bool for_writing) {
       done = true;
       break;
     }
-    if (k.ch == kCtrlL || k.ch == kCtrlS) LayoutList(ui, k.ch == kCtrlS);
-    if (k.ch == kCtrlE) ShowPriceFile(ui);
+    if (k.ch == key::kCtrlL || k.ch == key::kCtrlS) LayoutList(ui, k.ch == key::kCtrlS);
+    if (k.ch == key::kCtrlE) ShowPriceFile(ui);
     if (IsExtKey(k, key::kPgDn) && for_writing && OutputDialog(ui)) {
       done = true;
       break;

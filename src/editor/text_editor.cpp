@@ -15,8 +15,6 @@ namespace zentar {
 
 namespace {
 
-constexpr uint8_t kCtrlY = 25;
-constexpr uint8_t kCtrlZ = 26;
 constexpr std::size_t kJoinLimit = 77;  // two lines are joined only when shorter together
 
 bool IsExt(KeyPress k, uint8_t code) {
@@ -47,7 +45,7 @@ KeyPress Legend(Ui& ui) {
                        {{"PF10    Editor verlassen", {0, key::kF10, false}},
                         {"^Home  Textanfang", {0, key::kCtrlHome, false}},
                         {"^End   Textende", {0, key::kCtrlEnd, false}},
-                        {std::string("^Y     Zeile löschen"_cp), {kCtrlY, 0, false}}},
+                        {std::string("^Y     Zeile löschen"_cp), {key::kCtrlY, 0, false}}},
                        kHelpEditor);
 }
 
@@ -80,8 +78,8 @@ bool TextEditor(Ui& ui, std::vector<std::string>& lines, int left, int top, int 
     PopHelpTopic(ui);
     CloseMessageBox(ui);
   }
-  ExitKeys exits{std::string{static_cast<char>(key::kEnter), static_cast<char>(kCtrlZ),
-                             static_cast<char>(kCtrlY)},
+  ExitKeys exits{std::string{static_cast<char>(key::kEnter), static_cast<char>(key::kCtrlZ),
+                             static_cast<char>(key::kCtrlY)},
                  ""};
   for (uint8_t e : {key::kF1, key::kCtrlF1, key::kF10, key::kCtrlHome, key::kCtrlEnd, key::kDown,
                     key::kUp, key::kPgDn, key::kPgUp, key::kCtrlPgUp, key::kShiftF3})
@@ -131,7 +129,7 @@ bool TextEditor(Ui& ui, std::vector<std::string>& lines, int left, int top, int 
         col = 0;
         changed = true;
       }
-    } else if (k.ch == kCtrlY) {
+    } else if (k.ch == key::kCtrlY) {
       if (lines.size() == 1)
         lines[0].clear();
       else
@@ -166,7 +164,7 @@ bool TextEditor(Ui& ui, std::vector<std::string>& lines, int left, int top, int 
       cur = 0;
     } else if (IsExt(k, key::kCtrlEnd) || IsExt(k, key::kShiftF3)) {
       cur = last;
-    } else if (IsExt(k, key::kF10) || k.ch == kCtrlZ) {
+    } else if (IsExt(k, key::kF10) || k.ch == key::kCtrlZ) {
       if (!changed || read_only) break;
       int answer = AskSave(ui);
       if (answer < 0) continue;

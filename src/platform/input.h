@@ -48,6 +48,12 @@ constexpr uint8_t kCtrlHome = 119;
 constexpr uint8_t kCtrlPgUp = 132;
 constexpr uint8_t kF11 = 133;
 constexpr uint8_t kF12 = 134;
+// Ctrl with a letter gives the letter's place in the alphabet (Ctrl+A 1 .. Ctrl+Z 26).
+constexpr uint8_t kCtrlA = 1, kCtrlB = 2, kCtrlC = 3, kCtrlD = 4, kCtrlE = 5, kCtrlF = 6,
+                  kCtrlG = 7, kCtrlH = 8, kCtrlI = 9, kCtrlJ = 10, kCtrlK = 11, kCtrlL = 12,
+                  kCtrlM = 13, kCtrlN = 14, kCtrlO = 15, kCtrlP = 16, kCtrlQ = 17, kCtrlR = 18,
+                  kCtrlS = 19, kCtrlT = 20, kCtrlU = 21, kCtrlV = 22, kCtrlW = 23, kCtrlX = 24,
+                  kCtrlY = 25, kCtrlZ = 26;
 // Enter with a modifier, as terminals report it only while modified-key reporting is on
 // (Display::ReportModifiedKeys): Ctrl-Enter is the line feed character 10 as on the PC,
 // Alt-Enter the PC's extended code 28, Shift-Enter a code of its own that no PC key has.

@@ -16,8 +16,6 @@ namespace zentar {
 
 namespace {
 
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlS = 19;
 constexpr int kNoteCol = 36;
 constexpr int kNoteWidth = 20;
 
@@ -153,8 +151,8 @@ std::vector<KeyLegend> ScreenLegend() {
           {"F7   Bilanzierungsdatum", ext(key::kF7)},
           {std::string("F9   limit. Aufträge prüfen"_cp), ext(key::kF9)},
           {std::string("F10  Depotnummer ändern"_cp), ext(key::kF10)},
-          {"^L   Depot laden", ch(kCtrlL)},
-          {"^S   Depot speichern/drucken", ch(kCtrlS)},
+          {"^L   Depot laden", ch(key::kCtrlL)},
+          {"^S   Depot speichern/drucken", ch(key::kCtrlS)},
           {"ESC  Abbruch", ch(key::kEsc)}};
 }
 
@@ -263,7 +261,7 @@ KeyPress DepotScreen(Database& db, Ui& ui, int& j) {
   };
   PushHelpTopic(ui, kHelpDepotScreen);
   ExitKeys exits = ExitKeys::Exts({key::kF1, key::kF5, key::kF6, key::kF7, key::kF9, key::kF10});
-  exits.chars = std::string{static_cast<char>(kCtrlL), static_cast<char>(kCtrlS), '\x1b'};
+  exits.chars = std::string{static_cast<char>(key::kCtrlL), static_cast<char>(key::kCtrlS), '\x1b'};
   int current = 1;
   KeyPress k;
   bool done = false;
@@ -309,13 +307,13 @@ KeyPress DepotScreen(Database& db, Ui& ui, int& j) {
           d = ReadDepot(db, j);
           reopen = true;
         }
-      } else if (k.ch == kCtrlL) {
+      } else if (k.ch == key::kCtrlL) {
         if (LoadDepot(db, ui, d)) {
           modified = true;
           store();
           reopen = true;
         }
-      } else if (k.ch == kCtrlS) {
+      } else if (k.ch == key::kCtrlS) {
         SaveDepot(db, ui, d);
       } else if (IsExtKey(k, key::kF5)) {
         ChooseRealisation(ui);

@@ -22,8 +22,6 @@ namespace zentar {
 
 namespace {
 
-constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kCtrlD = 4;
 constexpr uint8_t kAltF3 = key::kAltF1 + 2;
 constexpr double kMaxFee = 10000000;
 
@@ -87,7 +85,7 @@ PackedDate ProposedDate() {
 
 void ShowChart(Database& db, Ui& ui, const SecurityContext& c) {
   if (c.index == 0) return;
-  DirectChart(db, ui, c.index, 0, false, Ch(kCtrlC));
+  DirectChart(db, ui, c.index, 0, false, Ch(key::kCtrlC));
 }
 
 // ---------------------------------------------------------------- the entry editor
@@ -456,10 +454,10 @@ bool PurchaseInfo(Database& db, Ui& ui, Depot& d, Holding& h, std::size_t k,
       WriteTextAttr(sc, 6, window.top + 2 + static_cast<int>(r), text.lines[r], sc.colours.window);
     std::vector<FieldItem> active(items.begin(), items.begin() + (a.lot ? 4 : 5));
     if (a.lot) active[3].down = 1, active[0].up = 4;
-    ExitKeys exits{std::string{'\x1b', static_cast<char>(kCtrlD)}, ""};
+    ExitKeys exits{std::string{'\x1b', static_cast<char>(key::kCtrlD)}, ""};
     KeyPress e = SelectField(ui, active, current, nullptr, exits, "", 0);
     if (e.ch == key::kEsc) break;
-    if (e.ch == kCtrlD) {
+    if (e.ch == key::kCtrlD) {
       if (!AskYesNo(ui, "Drucker bereit?", kHelpConfirm, true)) continue;
       std::string name = ConfigSettings.text[kPrnnam].empty() ? "PRN" : ConfigSettings.text[kPrnnam];
       std::vector<std::string> lines;
@@ -523,7 +521,7 @@ std::vector<KeyLegend> TradeLegend() {
           {std::string("F8   Eintrag löschen"_cp), Ext(key::kF8)},
           {std::string("F9   Bestand ändern"_cp), Ext(key::kF9)},
           {std::string("F10  Kurs ändern"_cp), Ext(key::kF10)},
-          {"^C   Chart", Ch(kCtrlC)},
+          {"^C   Chart", Ch(key::kCtrlC)},
           {"ESC  Abbruch", Ch(key::kEsc)}};
 }
 
@@ -537,7 +535,7 @@ std::vector<KeyLegend> HoldingsLegend() {
           {"F7 " + Star(kDep000) + " Einträge ohne Bestand anzeigen", Ext(key::kF7)},
           {std::string("F8   Titel aus Depot löschen"_cp), Ext(key::kF8)},
           {std::string("F9   limit. Aufträge prüfen"_cp), Ext(key::kF9)},
-          {"^C   Chartdarstellung", Ch(kCtrlC)},
+          {"^C   Chartdarstellung", Ch(key::kCtrlC)},
           {"ESC  Abbruch", Ch(key::kEsc)}};
 }
 
@@ -622,7 +620,7 @@ bool TradeListScreen(Database& db, Ui& ui, Depot& d, std::size_t hk) {
       m.hmargin = 0;
       m.exit_keys = ExitKeys::Exts({key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF6,
                                     key::kF7, key::kF8, key::kF9, key::kF10, kAltF3});
-      m.exit_keys.chars = std::string{static_cast<char>(kCtrlC)};
+      m.exit_keys.chars = std::string{static_cast<char>(key::kCtrlC)};
       m.key_proc = [&](KeyPress, int, int, int row) { entry_row = row; };
       SelectMenu(ui, kMenuTrades);
       s.frame_style = kFrameNone;
@@ -643,7 +641,7 @@ bool TradeListScreen(Database& db, Ui& ui, Depot& d, std::size_t hk) {
         WriteTextAttr(s, left, row, TradeListLine(d.fees, h, i, view, settings, false), a);
     }
     if (SwitchKey(ui, k)) continue;
-    if (k.ch == kCtrlC) {
+    if (k.ch == key::kCtrlC) {
       ShowChart(db, ui, c);
     } else if (IsExtKey(k, key::kF6)) {
       EditTaxCredit(ui);
@@ -839,7 +837,7 @@ void HoldingsScreen(Database& db, Ui& ui, int j, Depot& d, bool& modified) {
     m.hmargin = 0;
     m.exit_keys = ExitKeys::Exts({key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF6,
                                   key::kF7, key::kF8, key::kF9, kAltF3});
-    m.exit_keys.chars = std::string{static_cast<char>(kCtrlC)};
+    m.exit_keys.chars = std::string{static_cast<char>(key::kCtrlC)};
     SelectMenu(ui, kMenuHoldings);
     s.frame_style = kFrameNone;
     k = ListMenu(ui, lines, cursor, m);
@@ -871,7 +869,7 @@ void HoldingsScreen(Database& db, Ui& ui, int j, Depot& d, bool& modified) {
       if (DeleteHolding(db, ui, d, hk)) modified = true;
     } else if (IsExtKey(k, key::kF9)) {
       CheckLimitOrders(db, ui, d);
-    } else if (k.ch == kCtrlC) {
+    } else if (k.ch == key::kCtrlC) {
       ShowChart(db, ui, MakeSecurityContext(db, d.holdings[hk].security));
     }
     store();

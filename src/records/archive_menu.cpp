@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kNoteCol = 36;
 constexpr int kNoteWidth = 20;
-constexpr uint8_t kCtrlD = 4;
-constexpr uint8_t kCtrlZ = 26;
 
 // The keys that leave the archive for the menu bar: Left, Right and the bar's hotkeys.
 ExitKeys BarKeys() {
@@ -265,8 +263,8 @@ std::vector<KeyLegend> LegendOf(SecurityType type) {
                : type == kTypeBond ? "F10  Renditeberechnung"
                                    : "F10  Kennzahlen",
                ext(key::kF10)});
-  l.push_back({std::string("^D   Währung=DM"_cp), ch(kCtrlD)});
-  if (type == kTypeBond) l.push_back({std::string("^Z   Stückzinsberechnung"_cp), ch(kCtrlZ)});
+  l.push_back({std::string("^D   Währung=DM"_cp), ch(key::kCtrlD)});
+  if (type == kTypeBond) l.push_back({std::string("^Z   Stückzinsberechnung"_cp), ch(key::kCtrlZ)});
   l.push_back({std::string("TAB  nächster Wert"_cp), ch(key::kTab)});
   l.push_back({std::string("ESC  zurück"_cp), ch(key::kEsc)});
   return l;
@@ -549,8 +547,8 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
   PushHelpTopic(ui, kHelpDetailScreen);
   ExitKeys exits = ExitKeys::Exts(
       {key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF9, key::kF10, key::kShiftTab});
-  exits.chars = std::string{static_cast<char>(key::kTab), static_cast<char>(kCtrlD),
-                            static_cast<char>(kCtrlZ)};
+  exits.chars = std::string{static_cast<char>(key::kTab), static_cast<char>(key::kCtrlD),
+                            static_cast<char>(key::kCtrlZ)};
   int current = 1;
   KeyPress k;
   bool summary = true;  // the analysis summary is drawn when the screen opens and after changes
@@ -572,13 +570,13 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
         break;
       }
       summary = true;
-    } else if (k.ch == kCtrlD) {
+    } else if (k.ch == key::kCtrlD) {
       if (!RefuseReadOnly(db) && CurrencyField(r) != 0) {
         CurrencyField(r) = 0;
         r.modified = true;
         summary = true;
       }
-    } else if (k.ch == kCtrlZ) {
+    } else if (k.ch == key::kCtrlZ) {
       if (r.type == kTypeBond) AccruedInterestDialog(db, ui, i);
     } else if (IsExtKey(k, key::kF10) && r.type == kTypeOption) {
       KeyPress a =

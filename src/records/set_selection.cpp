@@ -27,15 +27,6 @@ constexpr int kMaxListFileName = 40;
 constexpr int kMaxSearchText = 30;
 constexpr std::string_view kDefaultListFile = "AKTIEN.LST";
 
-constexpr uint8_t kCtrlE = 5;
-constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kCtrlI = 9;
-constexpr uint8_t kCtrlK = 11;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlN = 14;
-constexpr uint8_t kCtrlS = 19;
-constexpr uint8_t kCtrlW = 23;
-
 int g_position = 1;        // menu entry when the caller keeps none
 int g_outdated_days = 30;  // last answer of ^F
 int g_sector_entry = 1;    // the sector and group menus behind BRGRP
@@ -56,14 +47,14 @@ std::vector<KeyLegend> Legend(bool f10_holdings) {
           {"F6  umbenennen", Ext(key::kF6)},
           {std::string("F8  löschen"_cp), Ext(key::kF8)},
           {f10_holdings ? "F10 Gesamtbestand" : "F10 definieren   ", Ext(key::kF10)},
-          {"^E  Export in Datei", {kCtrlE, 0, false}},
-          {"^I  Import aus Datei", {kCtrlI, 0, false}},
-          {std::string("^K  Kürzel umdefinieren"_cp), {kCtrlK, 0, false}},
-          {"^L  aus Datei lesen", {kCtrlL, 0, false}},
-          {"^W  WPKN-Liste lesen", {kCtrlW, 0, false}},
-          {std::string("^F  Finde überholte"_cp), {kCtrlF, 0, false}},
-          {"^N  Informationstexte", {kCtrlN, 0, false}},
-          {std::string("^S  Kürzel suchen"_cp), {kCtrlS, 0, false}},
+          {"^E  Export in Datei", {key::kCtrlE, 0, false}},
+          {"^I  Import aus Datei", {key::kCtrlI, 0, false}},
+          {std::string("^K  Kürzel umdefinieren"_cp), {key::kCtrlK, 0, false}},
+          {"^L  aus Datei lesen", {key::kCtrlL, 0, false}},
+          {"^W  WPKN-Liste lesen", {key::kCtrlW, 0, false}},
+          {std::string("^F  Finde überholte"_cp), {key::kCtrlF, 0, false}},
+          {"^N  Informationstexte", {key::kCtrlN, 0, false}},
+          {std::string("^S  Kürzel suchen"_cp), {key::kCtrlS, 0, false}},
           {"ESC Abbruch", {key::kEsc, 0, false}}};
 }
 
@@ -347,7 +338,7 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
   // ^I: the master data after an identifier line that gave no security are passed over
   auto skip_block = [&] {
     std::string rest;
-    while (mode == kCtrlI && ReadTextLine(f, rest, kMaxImportLine)) {
+    while (mode == key::kCtrlI && ReadTextLine(f, rest, kMaxImportLine)) {
       TrimText(rest);
       if (rest.empty()) break;
     }
@@ -370,7 +361,7 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
     }
     if (fields[0].empty()) continue;
     IdentifierLookup l = FindIdentifier(db, fields[0]);
-    if (mode == kCtrlL || mode == kCtrlI) {
+    if (mode == key::kCtrlL || mode == key::kCtrlI) {
       int i = l.found ? l.owner : 0;
       if (!i) {
         bool stop = false;
@@ -395,7 +386,7 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
         }
       }
       i = TableIndexOfNumber(db, number);  // taking an identifier may have written others
-      if (mode == kCtrlI) {
+      if (mode == key::kCtrlI) {
         MasterDataHooks hooks;
         hooks.report = [&ui](std::string_view text) { ErrorBox(ui, text, kHelpGeneral); };
         hooks.aborted = [&msg] { return msg.abort_requested; };
@@ -434,7 +425,7 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
     if (value.empty()) continue;
     int i = l.owner;
     changed.push_back(db.Record(i).number);
-    if (mode == kCtrlW)
+    if (mode == key::kCtrlW)
       SetWpkn(db, i, value);
     else
       Rename(db, i, value);
@@ -500,7 +491,7 @@ void ChangeEntries(Database& db, Ui& ui, KeyPress k, SelectionEntry at, int& pos
       RemoveSector(db, at.number);
     }
   } else {  // ^I, ^K, ^L, ^W
-    if (k.ch == kCtrlL && !Resolve(db, ui, at)) return;
+    if (k.ch == key::kCtrlL && !Resolve(db, ui, at)) return;
     std::string name(kDefaultListFile);
     if (!PromptText(ui, "Dateiname:", kMaxListFileName, name) || name.empty()) return;
     ReadListFile(db, ui, name, k.ch, at);
@@ -521,7 +512,8 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
   m.exit_keys = args.keys;
   for (uint8_t code : {key::kF1, key::kF2, key::kF4, key::kF5, key::kF6, key::kF8, key::kF10})
     m.exit_keys.exts += static_cast<char>(code);
-  m.exit_keys.chars += std::string{kCtrlE, kCtrlF, kCtrlI, kCtrlK, kCtrlL, kCtrlN, kCtrlS, kCtrlW};
+  m.exit_keys.chars += std::string{key::kCtrlE, key::kCtrlF, key::kCtrlI, key::kCtrlK,
+                                   key::kCtrlL, key::kCtrlN, key::kCtrlS, key::kCtrlW};
 
   SelectionResult result;
   for (;;) {
@@ -562,22 +554,22 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
       done(k, at);
       break;
     }
-    if (k.ch == kCtrlF) {
+    if (k.ch == key::kCtrlF) {
       if (!PromptDays(ui, "Finde Werte ohne Kurse seit wieviel Tagen?", g_outdated_days)) continue;
       result.list = OutdatedSecurities(db, g_outdated_days);
       done({key::kEnter, 0, false}, at);
       break;
     }
-    if (k.ch == kCtrlN) {
+    if (k.ch == key::kCtrlN) {
       if (!SecuritiesWithInfo(db, result.list)) continue;
       done({key::kEnter, 0, false}, at);
       break;
     }
-    if (k.ch == kCtrlE) {
+    if (k.ch == key::kCtrlE) {
       if (Resolve(db, ui, at)) ExportList(db, ui, EntryList(db, at));
       continue;
     }
-    if (k.ch == kCtrlS) {
+    if (k.ch == key::kCtrlS) {
       std::string text;
       if (!PromptText(ui, "Synonym oder WPKN:", kMaxSearchText, text, true) || text.empty())
         continue;
@@ -592,8 +584,8 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
 
     // everything else changes the database
     bool changes = IsExt(k, key::kF2) || IsExt(k, key::kF4) || IsExt(k, key::kF6) ||
-                   IsExt(k, key::kF8) || IsExt(k, key::kF10) || k.ch == kCtrlK || k.ch == kCtrlL ||
-                   k.ch == kCtrlW || k.ch == kCtrlI;
+                   IsExt(k, key::kF8) || IsExt(k, key::kF10) || k.ch == key::kCtrlK ||
+                   k.ch == key::kCtrlL || k.ch == key::kCtrlW || k.ch == key::kCtrlI;
     if (changes && !RefuseReadOnly(db)) ChangeEntries(db, ui, k, at, pos, brgrp);
   }
   if (args.help_topic) PopHelpTopic(ui);

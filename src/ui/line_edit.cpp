@@ -11,8 +11,6 @@ namespace zentar {
 namespace {
 
 constexpr std::string_view kSeparators = " ^!\"$%&/()=?\\}][{+*#'-_.:,;<>";
-constexpr uint8_t kCtrlP = 16;
-constexpr uint8_t kCtrlT = 20;
 constexpr uint8_t kLineFeed = 10;
 
 void WrongKey(Ui& ui) {
@@ -129,10 +127,10 @@ EditStep CharacterKey(const EditLine& line, uint8_t ch, const EditField& f) {
         --l.pos;
       }
       return step;
-    case kCtrlP:
+    case key::kCtrlP:
       l.literal = true;
       return step;
-    case kCtrlT:
+    case key::kCtrlT:
       DeleteWord(l.text, l.pos);
       return step;
     case key::kEnter:
