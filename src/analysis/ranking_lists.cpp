@@ -234,16 +234,6 @@ std::string RankingLine(const Database& db, int kind, const RankingEntry& e) {
 
 namespace {
 
-ExitKeys BarKeys() {
-  ExitKeys keys = ExitKeys::Exts({key::kLeft, key::kRight});
-  keys.exts += std::string(MenuBarHotkeys());
-  return keys;
-}
-
-bool IsBarKey(KeyPress k) {
-  return k.ch == 0 && k.ext && BarKeys().Has(k);
-}
-
 int ListsColumn() {
   const std::vector<FieldItem>& bar = MenuBarItems();
   return bar.size() >= 5 ? bar[4].col : 44;

@@ -18,16 +18,6 @@ namespace zentar {
 
 namespace {
 
-ExitKeys BarKeys() {
-  ExitKeys keys = ExitKeys::Exts({key::kLeft, key::kRight});
-  keys.exts += std::string(MenuBarHotkeys());
-  return keys;
-}
-
-bool IsBarKey(KeyPress k) {
-  return k.ch == 0 && k.ext && BarKeys().Has(k);
-}
-
 // "allgemeine Charts": the display-list editor, and the chart its closing key asks for, until
 // Esc. Returns 0 to go back to the pull-down, or the bar key that leaves the chart menu.
 uint8_t GeneralCharts(Database& db, Ui& ui) {

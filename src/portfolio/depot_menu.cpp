@@ -24,16 +24,6 @@ void ClearNote(Ui& ui) {
   FillCells(s, s.video.rows, kNoteCol, kNoteWidth, MakeCell(' ', s.colours.window));
 }
 
-ExitKeys BarKeys() {
-  ExitKeys keys = ExitKeys::Exts({key::kLeft, key::kRight});
-  keys.exts += std::string(MenuBarHotkeys());
-  return keys;
-}
-
-bool IsBarKey(KeyPress k) {
-  return k.ch == 0 && k.ext && BarKeys().Has(k);
-}
-
 DepotRecord& Record(Database& db, int j) {
   return db.catalogue.depots[static_cast<std::size_t>(j - 1)];
 }

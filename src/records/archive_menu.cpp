@@ -30,16 +30,6 @@ constexpr int kNoteCol = 36;
 constexpr int kNoteWidth = 20;
 
 // The keys that leave the archive for the menu bar: Left, Right and the bar's hotkeys.
-ExitKeys BarKeys() {
-  ExitKeys keys = ExitKeys::Exts({key::kLeft, key::kRight});
-  keys.exts += std::string(MenuBarHotkeys());
-  return keys;
-}
-
-bool IsBarKey(KeyPress k) {
-  return k.ch == 0 && k.ext && BarKeys().Has(k);
-}
-
 // What the detail screen shows of a security.
 std::string WpknText(const Database& db, const SecurityRecord& r) {
   if (r.wpkn == 0 || r.wpkn > r.identifiers.size()) return "";

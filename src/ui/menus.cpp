@@ -747,6 +747,16 @@ std::string_view MenuBarHotkeys() {
   return {kBarHotkeys, sizeof kBarHotkeys};
 }
 
+ExitKeys BarKeys() {
+  ExitKeys keys = ExitKeys::Exts({key::kLeft, key::kRight});
+  keys.exts += std::string(MenuBarHotkeys());
+  return keys;
+}
+
+bool IsBarKey(KeyPress k) {
+  return k.ch == 0 && k.ext && BarKeys().Has(k);
+}
+
 void MarkMenuBar(Ui& ui, bool register_bar, int selected) {
   Screen& s = ui.screen;
   const auto& items = MenuBarItems();

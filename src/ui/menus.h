@@ -161,6 +161,9 @@ void CloseLegendBox(Ui& ui, int col);
 constexpr int kMenuBarEntries = 7;
 const std::vector<FieldItem>& MenuBarItems();
 std::string_view MenuBarHotkeys();
+// The keys that leave a pull-down for the bar: Left, Right and the bar's hotkeys.
+ExitKeys BarKeys();
+bool IsBarKey(KeyPress k);
 void MarkMenuBar(Ui& ui, bool register_bar, int selected);
 void ShowHotkeyLegend(Ui& ui);
 std::string_view ColourName(int colour);
