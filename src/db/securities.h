@@ -98,6 +98,19 @@ struct SecurityRecord {
   BondData bond;
 };
 
+// The currency reference of a security (a security number, 0 for DM): the field its type
+// keeps it in.
+inline uint16_t& CurrencyField(SecurityRecord& r) {
+  return r.type == kTypeOption ? r.option.currency
+         : r.type == kTypeBond ? r.bond.currency
+                               : r.share.currency;
+}
+inline uint16_t CurrencyOf(const SecurityRecord& r) {
+  return r.type == kTypeOption ? r.option.currency
+         : r.type == kTypeBond ? r.bond.currency
+                               : r.share.currency;
+}
+
 // Identifier texts of all securities: a pool of (owner, text) entries and an index sorted by
 // text. Positions are 1-based and point at the text's length byte; the owner is the 16-bit
 // word before it (0: no security owns the text any more).

@@ -38,12 +38,6 @@ const SecurityRecord* SecurityOf(const Database& db, uint16_t number) {
   return i ? &db.catalogue.Record(i) : nullptr;
 }
 
-uint16_t CurrencyOf(const SecurityRecord& r) {
-  return r.type == kTypeOption ? r.option.currency
-         : r.type == kTypeBond ? r.bond.currency
-                               : r.share.currency;
-}
-
 // The line of a holding in both texts: quantity, unit, name, latest price with its date and
 // the value; with_labels adds "Kurs:" and "  Wert:".
 std::string HoldingLine(const Holding& h, const SecurityContext& c, bool with_labels) {

@@ -31,7 +31,8 @@ uint16_t StoredRate(const AdjustmentEntry& a) {
   return GetU16(a.amount.data() + 4);
 }
 
-uint16_t CurrencyOf(const SecurityRecord& r) {
+// The currency an adjustment of the security is counted in: option warrants count as DM.
+uint16_t AdjustmentCurrency(const SecurityRecord& r) {
   switch (r.type) {
     case kTypeBond:
       return r.bond.currency;
@@ -66,7 +67,7 @@ double AdjustmentRate(const AdjustmentEntry& a) {
 double AdjustmentAmount(const AdjustmentEntry& a, const SecurityRecord& r) {
   if (!ForeignForm(a)) return Real48ToDouble(a.amount.data());
   double amount = ForeignAmount(a);
-  return CurrencyOf(r) == 0 ? amount * StoredRate(a) / 10000.0 : amount;
+  return AdjustmentCurrency(r) == 0 ? amount * StoredRate(a) / 10000.0 : amount;
 }
 
 double AdjustmentSum(const SecurityRecord& r, PackedDate date) {

@@ -41,13 +41,6 @@ std::string SectorText(const Database& db, const SecurityRecord& r) {
   return db.catalogue.sectors[r.sector - 1u];
 }
 
-// The currency reference: a security number, 0 for DM.
-uint16_t CurrencyOf(const SecurityRecord& r) {
-  return r.type == kTypeOption ? r.option.currency
-         : r.type == kTypeBond ? r.bond.currency
-                               : r.share.currency;
-}
-
 std::string CurrencyText(const Database& db, const SecurityRecord& r, std::size_t width) {
   int c = TableIndexOfNumber(db, CurrencyOf(r));
   if (c == 0) return "DM";
@@ -310,17 +303,6 @@ bool EditReference(Database& db, Ui& ui, int i, uint16_t& stored, int only_type)
   if (chosen == stored) return false;
   stored = chosen;
   return true;
-}
-
-uint16_t& CurrencyField(SecurityRecord& r) {
-  switch (r.type) {
-    case kTypeOption:
-      return r.option.currency;
-    case kTypeBond:
-      return r.bond.currency;
-    default:
-      return r.share.currency;
-  }
 }
 
 // The synonyms of security i: the list positions of all identifiers but the name and the WPKN.

@@ -76,17 +76,6 @@ std::string NameOfNumber(const Database& db, uint16_t number) {
   return j ? db.catalogue.Record(j).name : std::string();
 }
 
-uint16_t& CurrencyField(SecurityRecord& r) {
-  switch (r.type) {
-    case kTypeOption:
-      return r.option.currency;
-    case kTypeBond:
-      return r.bond.currency;
-    default:
-      return r.share.currency;
-  }
-}
-
 std::string MasterLines(const Database& db, const SecurityRecord& r) {
   std::string t;
   auto line = [&t](std::string_view key, const std::string& value) {
