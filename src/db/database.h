@@ -64,6 +64,12 @@ constexpr int kDbTooManyGaps = 2;
 constexpr int kDbCreateFailed = 3;
 constexpr int kDbInvalid = 4;
 constexpr int kDbNotCreated = 6;
+constexpr int kDbFileNotFound = 7;
+constexpr int kDbPathNotFound = 8;
+constexpr int kDbInvalidDrive = 9;
+constexpr int kDbPastEnd = 10;  // the file ended before what was to be read
+constexpr int kDbTooManyFiles = 11;
+constexpr int kDbAccessDenied = 12;
 constexpr int kDbIoError = 14;
 
 

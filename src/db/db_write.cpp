@@ -20,18 +20,18 @@ int DbCodeOfError(int e) {
     case EDQUOT:
       return kDbDiskFull;
     case ENOENT:
-      return 7;
+      return kDbFileNotFound;
     case ENOTDIR:
-      return 8;
+      return kDbPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 11;
+      return kDbTooManyFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-      return 12;
+      return kDbAccessDenied;
     case -1:
-      return 10;  // the file ended first
+      return kDbPastEnd;
     default:
       return kDbIoError;
   }
@@ -167,17 +167,17 @@ std::string DbErrorText(int code, int os_error) {
       return "Fehler bei Dateierstellung";
     case kDbInvalid:
       return std::string("Ungültige Datenbank"_cp);
-    case 7:
+    case kDbFileNotFound:
       return "Datei nicht gefunden";
-    case 8:
+    case kDbPathNotFound:
       return "Pfad nicht gefunden";
-    case 9:
+    case kDbInvalidDrive:
       return "Ungueltiges Laufwerk";
-    case 10:
+    case kDbPastEnd:
       return "Lesen ueber Dateiende";
-    case 11:
+    case kDbTooManyFiles:
       return "Zu viele offene Dateien";
-    case 12:
+    case kDbAccessDenied:
       return "Dateizugriff verweigert";
     case kDbIoError:
       return "IO-Fehler " + std::to_string(os_error);
