@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
       sim::CarouselPage p;
       p.page = number;
       p.subcode = subpages > 1 ? sim::SubcodeFromSubpage(s) : 0;
-      p.rows = sim::PageFromText(" " + sim::PageNumberText(number) + " ZENTXT 14.12.26\n\n Alpha 12,50\n");
+      p.rows = sim::PageFromText(" " + sim::PageNumberText(number) +
+                                 " ZENTXT 14.12.26\n\n Alpha 12,50\n");
       pages.push_back(p);
       char line[32];
       std::snprintf(line, sizeof line, "%s/%04d\n02 Alpha\n\n", sim::PageNumberText(number).c_str(),
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
       sim::BuildCarousel(pages, {false, cycle * sim::kPacketsPerSecond});
   if (!packets.empty()) {
     std::size_t skip = static_cast<std::size_t>(std::max(phase, 0)) * sim::kPacketsPerSecond;
-    std::rotate(packets.begin(), packets.begin() + static_cast<std::ptrdiff_t>(skip % packets.size()),
+    std::rotate(packets.begin(),
+                packets.begin() + static_cast<std::ptrdiff_t>(skip % packets.size()),
                 packets.end());
   }
   // The loop repeated for an hour of broadcast, as the card would receive it.
@@ -151,8 +153,7 @@ int main(int argc, char** argv) {
   for (const PageEntry& e : a.table)
     if (e.first_of_page) QueuePageRequest(a, e.page, false);
   std::array<double, 4> first_requests{};
-  for (int c = 0; c < 4; ++c)
-    first_requests[c] = (a.requests[c].time - on_air_of_day) / 100.0;
+  for (int c = 0; c < 4; ++c) first_requests[c] = (a.requests[c].time - on_air_of_day) / 100.0;
   bool done = false;
   while (!done && clock.Centiseconds() - on_air < 100 * 3600) {
     AcquisitionStep(a, done);

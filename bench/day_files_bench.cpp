@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "timing.h"
 #include "calendar/calendar.h"
 #include "calendar/texts.h"
 #include "config/config.h"
 #include "db/database.h"
 #include "db/updates.h"
 #include "teletext/price_capture.h"
+#include "timing.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   for (DayNumber d : trading) {
     PackedDate date = PackedDateFromDayNumber(d);
     std::string text = DateText(date);
-    std::string file = text.substr(0, 2) + "-" + text.substr(3, 2) + "-" + text.substr(6, 2) + ".KRS";
+    std::string file =
+        text.substr(0, 2) + "-" + text.substr(3, 2) + "-" + text.substr(6, 2) + ".KRS";
     std::FILE* f = std::fopen(file.c_str(), "wb");
     std::fprintf(f, "Datum %s\r\n", text.c_str());
     for (std::size_t k = 0; k < names.size(); ++k) {

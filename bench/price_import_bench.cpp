@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "timing.h"
 #include "calendar/calendar.h"
 #include "config/config.h"
 #include "db/database.h"
 #include "db/updates.h"
 #include "prices/price_files.h"
+#include "timing.h"
 
 namespace {
 

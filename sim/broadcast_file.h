@@ -33,9 +33,9 @@ std::vector<T42Packet> ReadT42PacketsInPieces(const uint8_t* data, size_t size, 
 bool LooksLikeTransportStream(const uint8_t* data, size_t size);
 
 // The packets of a broadcast file, T42 or transport stream (see dvb_ts.h), read in pieces: of
-// a long recording the first GiB, and at most about a million packets (22 minutes of play). A file without
-// teletext gives no packets. Missing or unreadable: false and a German message in error.
-// A name that does not exist is also looked for as a DOS name (ZENTAR.CFG upper-cases values).
+// a long recording the first GiB, and at most about a million packets (22 minutes of play). A file
+// without teletext gives no packets. Missing or unreadable: false and a German message in error. A
+// name that does not exist is also looked for as a DOS name (ZENTAR.CFG upper-cases values).
 bool ReadBroadcastPackets(const std::string& path, std::vector<T42Packet>& packets,
                           std::string* error);
 

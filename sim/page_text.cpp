@@ -51,7 +51,6 @@ char32_t NextChar(std::string_view s, size_t& i) {
   return c;
 }
 
-
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {

@@ -13,7 +13,8 @@ constexpr uint8_t Hamming(int nibble) {
   const int p2 = 1 ^ d1 ^ d2 ^ d4;
   const int p3 = 1 ^ d1 ^ d2 ^ d3;
   const int p4 = 1 ^ p1 ^ d1 ^ p2 ^ d2 ^ p3 ^ d3 ^ d4;
-  return static_cast<uint8_t>(p1 | d1 << 1 | p2 << 2 | d2 << 3 | p3 << 4 | d3 << 5 | p4 << 6 | d4 << 7);
+  return static_cast<uint8_t>(p1 | d1 << 1 | p2 << 2 | d2 << 3 | p3 << 4 | d3 << 5 | p4 << 6 |
+                              d4 << 7);
 }
 
 // Every byte within one bit of a code word decodes to that word's nibble; -1 otherwise.
@@ -23,7 +24,8 @@ struct DecodeTable {
     for (int b = 0; b < 256; ++b) {
       nibble[b] = -1;
       for (int n = 0; n < 16; ++n) {
-        if (std::popcount(static_cast<unsigned>(b ^ Hamming(n))) <= 1) nibble[b] = static_cast<int8_t>(n);
+        if (std::popcount(static_cast<unsigned>(b ^ Hamming(n))) <= 1)
+          nibble[b] = static_cast<int8_t>(n);
       }
     }
   }
@@ -32,7 +34,9 @@ constexpr DecodeTable kDecode;
 
 }  // namespace
 
-uint8_t EncodeHamming84(int nibble) { return Hamming(nibble & 15); }
+uint8_t EncodeHamming84(int nibble) {
+  return Hamming(nibble & 15);
+}
 
 std::optional<int> DecodeHamming84(uint8_t byte) {
   const int n = kDecode.nibble[byte];
@@ -45,7 +49,9 @@ uint8_t WithOddParity(uint8_t seven_bits) {
   return (std::popcount(static_cast<unsigned>(c)) % 2 == 0) ? static_cast<uint8_t>(c | 0x80) : c;
 }
 
-bool HasOddParity(uint8_t byte) { return std::popcount(static_cast<unsigned>(byte)) % 2 == 1; }
+bool HasOddParity(uint8_t byte) {
+  return std::popcount(static_cast<unsigned>(byte)) % 2 == 1;
+}
 
 void EncodeAddress(const PacketAddress& address, T42Packet& packet) {
   const int magazine = address.magazine & 7;

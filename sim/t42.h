@@ -37,16 +37,17 @@ struct PageHeader {
   int magazine = 8;
   int page_tens = 0, page_units = 0;
   int subcode_units = 0, subcode_tens = 0, subcode_hundreds = 0, subcode_thousands = 0;
-  bool erase_page = false;           // C4
-  bool newsflash = false;            // C5
-  bool subtitle = false;             // C6
-  bool suppress_header = false;      // C7
-  bool update = false;               // C8
-  bool interrupted_sequence = false; // C9
-  bool inhibit_display = false;      // C10
-  bool magazine_serial = false;      // C11: every header ends the page being sent, not only its magazine's
-  int national_option = 0;           // C12 + 2*C13 + 4*C14; 4 is the German set
-  std::array<uint8_t, 32> text{};    // columns 8..39, 7-bit codes (parity added when encoding)
+  bool erase_page = false;            // C4
+  bool newsflash = false;             // C5
+  bool subtitle = false;              // C6
+  bool suppress_header = false;       // C7
+  bool update = false;                // C8
+  bool interrupted_sequence = false;  // C9
+  bool inhibit_display = false;       // C10
+  bool magazine_serial =
+      false;                // C11: every header ends the page being sent, not only its magazine's
+  int national_option = 0;  // C12 + 2*C13 + 4*C14; 4 is the German set
+  std::array<uint8_t, 32> text{};  // columns 8..39, 7-bit codes (parity added when encoding)
 };
 T42Packet EncodeHeader(const PageHeader& header);
 // Hamming errors in the address or control bytes give nullopt; the text is returned with the

@@ -164,7 +164,8 @@ bool GenerateDatabase(const std::string& dir, int securities, int closes, uint32
         case kTypeShare:
           walk.Start(type, Round(20 + 480 * Uniform(rng), 0.5), 3, 0.015);
           r.eps = static_cast<float>(Round(0.5 + 15 * Uniform(rng), 0.1));
-          r.sector = static_cast<uint8_t>(Below(rng, static_cast<int>(db.catalogue.sectors.size()) + 2));
+          r.sector =
+              static_cast<uint8_t>(Below(rng, static_cast<int>(db.catalogue.sectors.size()) + 2));
           if (r.sector > db.catalogue.sectors.size()) r.sector = 0;
           volume_scale = 500000;
           shares.push_back({r.number, walk.x});

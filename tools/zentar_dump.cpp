@@ -284,10 +284,9 @@ void DumpSecurity(Dump& d, int i, int64_t pos, int64_t len) {
     uint32_t volume = rd.U32();
     check_date(date, previous, "extended", k);
     if (d.prices)
-      std::printf("    %s  open %s  high %s  low %s  volume %" PRId32 "\n",
-                  DateText(date).c_str(), RawAndPrice(open, factor, bond).c_str(),
-                  RawAndPrice(high, factor, bond).c_str(), RawAndPrice(low, factor, bond).c_str(),
-                  static_cast<int32_t>(volume));
+      std::printf("    %s  open %s  high %s  low %s  volume %" PRId32 "\n", DateText(date).c_str(),
+                  RawAndPrice(open, factor, bond).c_str(), RawAndPrice(high, factor, bond).c_str(),
+                  RawAndPrice(low, factor, bond).c_str(), static_cast<int32_t>(volume));
   }
 }
 

@@ -47,7 +47,8 @@ void DrawSample(GraphicsSurface& s) {
     LineTo(s, x, y);
   }
   SetColour(s, 12);
-  Circle(s, right, (top + bottom) / 2 - static_cast<int>(60 * std::sin(right / 40.0) + 0.1 * right), 2);
+  Circle(s, right, (top + bottom) / 2 - static_cast<int>(60 * std::sin(right / 40.0) + 0.1 * right),
+         2);
 }
 
 bool WaitKey(TerminalKeys& keys) {
@@ -65,8 +66,10 @@ int main(int argc, char** argv) {
   int mode = 0;
   const char* png = nullptr;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--modus")) mode = std::atoi(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--png")) png = argv[i + 1];
+    if (!std::strcmp(argv[i], "--modus"))
+      mode = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--png"))
+      png = argv[i + 1];
   }
   GraphicsSurface surface;
   StartGraphics(surface, kAutomaticDriver);
@@ -80,7 +83,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   display.AttachKeys(&keys);
-  display.SetImageMode(mode >= 0 && mode <= 4 ? static_cast<ImageMode>(mode) : ImageMode::kAutomatic);
+  display.SetImageMode(mode >= 0 && mode <= 4 ? static_cast<ImageMode>(mode)
+                                              : ImageMode::kAutomatic);
   VideoMemory text;
   auto put = [&](int col, int row, std::string_view s, uint8_t attr) {
     for (std::size_t i = 0; i < s.size(); ++i)
@@ -88,7 +92,10 @@ int main(int argc, char** argv) {
           static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(s[i]));
   };
   put(5, 3, "Textbildschirm: eine Taste zeigt den Chart."_cp, 0x1E);
-  put(5, 4, "Danach eine Taste zur\x81""ck, noch eine beendet.", 0x07);
+  put(5, 4,
+      "Danach eine Taste zur\x81"
+      "ck, noch eine beendet.",
+      0x07);
   put(1, 25, " F1 Hilfe  \xc4\xc4 Esc Ende ", 0x70);
   text.cursor_col = 12;
   text.cursor_row = 7;

@@ -44,17 +44,28 @@ void ApplySgr(const std::string& params, Pen& pen) {
   if (p.empty()) p.push_back(0);
   for (std::size_t i = 0; i < p.size(); ++i) {
     int v = p[i];
-    if (v == 0) pen = Pen{};
-    else if (v == 1) pen.bold = true;
-    else if (v == 22) pen.bold = false;
-    else if (v == 7) pen.reverse = true;
-    else if (v == 27) pen.reverse = false;
-    else if (v >= 30 && v <= 37) pen.fg = v - 30;
-    else if (v >= 90 && v <= 97) pen.fg = v - 90 + 8;
-    else if (v == 39) pen.fg = 7;
-    else if (v >= 40 && v <= 47) pen.bg = v - 40;
-    else if (v >= 100 && v <= 107) pen.bg = v - 100 + 8;
-    else if (v == 49) pen.bg = 0;
+    if (v == 0)
+      pen = Pen{};
+    else if (v == 1)
+      pen.bold = true;
+    else if (v == 22)
+      pen.bold = false;
+    else if (v == 7)
+      pen.reverse = true;
+    else if (v == 27)
+      pen.reverse = false;
+    else if (v >= 30 && v <= 37)
+      pen.fg = v - 30;
+    else if (v >= 90 && v <= 97)
+      pen.fg = v - 90 + 8;
+    else if (v == 39)
+      pen.fg = 7;
+    else if (v >= 40 && v <= 47)
+      pen.bg = v - 40;
+    else if (v >= 100 && v <= 107)
+      pen.bg = v - 100 + 8;
+    else if (v == 49)
+      pen.bg = 0;
     else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
       int n = p[i + 2] < 16 ? p[i + 2] : 7;  // the program uses the first 16 only
       (v == 38 ? pen.fg : pen.bg) = n;
@@ -80,9 +91,12 @@ std::vector<std::vector<Cell>> ReadCapture(std::istream& in, int columns, int ro
       }
       std::size_t len = 1;
       unsigned char lead = static_cast<unsigned char>(line[i]);
-      if (lead >= 0xF0) len = 4;
-      else if (lead >= 0xE0) len = 3;
-      else if (lead >= 0xC0) len = 2;
+      if (lead >= 0xF0)
+        len = 4;
+      else if (lead >= 0xE0)
+        len = 3;
+      else if (lead >= 0xC0)
+        len = 2;
       std::string cp = Utf8ToCp437(line.substr(i, len));
       i += len;
       Cell& c = screen[static_cast<std::size_t>(row)][static_cast<std::size_t>(col++)];

@@ -452,9 +452,11 @@ void RunRankingList(Database& db, Ui& ui, int kind, const DetailScreenFn& detail
   ui.message.abort_requested = false;
   int shown = -1;
   // the bottom row as it was, for after the computation
-  const std::size_t bottom = static_cast<std::size_t>(s.video.rows - 1) * static_cast<std::size_t>(s.video.cols);
-  std::vector<uint16_t> bottom_row(s.video.cells.begin() + static_cast<std::ptrdiff_t>(bottom),
-                                   s.video.cells.begin() + static_cast<std::ptrdiff_t>(bottom) + s.video.cols);
+  const std::size_t bottom =
+      static_cast<std::size_t>(s.video.rows - 1) * static_cast<std::size_t>(s.video.cols);
+  std::vector<uint16_t> bottom_row(
+      s.video.cells.begin() + static_cast<std::ptrdiff_t>(bottom),
+      s.video.cells.begin() + static_cast<std::ptrdiff_t>(bottom) + s.video.cols);
   auto keep_going = [&ui, &shown](std::size_t done, std::size_t total) {
     // how far the computation is, in the bottom row beside the message
     int percent = static_cast<int>(done * 100 / std::max<std::size_t>(total, 1));

@@ -19,16 +19,16 @@ namespace zentar {
 
 // Exit codes of the program.
 constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;         // missing help file, wrong command line, no terminal
-constexpr int kExitNotAvailable = 1;  // a verb whose job this version cannot do
-constexpr int kExitNoPriceFile = 2;   // KRS-SCHREIBEN wrote no file (the reason is reported)
-constexpr int kExitNothingRead = 2;   // KRS-LESEN found no price file
-constexpr int kExitReadingFailed = 3; // VT-LESEN could not run: control file, card, signal
-constexpr int kExitReadOnly = 4;        // KRS-LESEN, VT-LESEN: the database can only be read
-constexpr int kExitNotAllStored = 6;   // a reading run stored fewer prices than it found
-constexpr int kExitPagesMissing = 7;   // VT-LESEN: pages of the control file never arrived
+constexpr int kExitUsage = 1;            // missing help file, wrong command line, no terminal
+constexpr int kExitNotAvailable = 1;     // a verb whose job this version cannot do
+constexpr int kExitNoPriceFile = 2;      // KRS-SCHREIBEN wrote no file (the reason is reported)
+constexpr int kExitNothingRead = 2;      // KRS-LESEN found no price file
+constexpr int kExitReadingFailed = 3;    // VT-LESEN could not run: control file, card, signal
+constexpr int kExitReadOnly = 4;         // KRS-LESEN, VT-LESEN: the database can only be read
+constexpr int kExitNotAllStored = 6;     // a reading run stored fewer prices than it found
+constexpr int kExitPagesMissing = 7;     // VT-LESEN: pages of the control file never arrived
 constexpr int kExitDatabaseFailed = 10;  // the database could not be loaded or is damaged
-constexpr int kExitLogFailed = 10;    // the reading log could not be opened or written
+constexpr int kExitLogFailed = 10;       // the reading log could not be opened or written
 
 // A run-time error: the program ends with a report and a line in ZENTAR.ERR.
 struct RuntimeError {

@@ -76,25 +76,27 @@ std::string FindHelpFile() {
 }
 
 void PrintHelp() {
-  std::cout << "Aufruf: zentar [VERB [ARGUMENT]]\n"
-               "Usage: zentar [VERB [ARGUMENT]]\n\n"
-               "Ohne Verb startet ZENTAR im Terminal mit der Datenbank des aktuellen Verzeichnisses.\n"
-               "Without a verb ZENTAR starts in the terminal with the database of the current directory.\n\n"
-               "Verben für Arbeiten ohne Benutzer (auch aus cron):\n"
-               "  KRS-LESEN     [Dateimaske]           Kursdateien einlesen\n"
-               "  VT-LESEN      [Steuerdatei]          Kurse aus Videotext einlesen\n"
-               "  KRS-SCHREIBEN [Datum|-Anzahl|WPBez [Datei]]  eine Kursdatei schreiben\n"
-               "  WPKN                                 WPKN-Kennungen reparieren, dann interaktiv\n\n"
-               "  --heute DATUM vor dem Verb: das Datum, das ZENTAR als heute nimmt\n"
-               "                (TT.MM.JJJJ) / before the verb: the date taken as today\n"
-               "  --help        diese Hilfe / this help\n"
-               "  --version     Version ausgeben / print the version\n\n"
-               "Exit-Status: 0 Erfolg, 1 falscher Aufruf, keine Hilfedatei oder kein Terminal,\n"
-               "2 keine Kursdatei geschrieben oder gefunden, 3 Videotext nicht gelesen,\n"
-               "5 Schreibfehler der Datenbank, 10 Datenbank, Protokoll oder Speicher.\n\n"
-               "Hilfedatei ZENTAR.HLP: im aktuellen Verzeichnis, sonst in "
-            << ZENTAR_DATA_DIR << ".\nHandbuch: man zentar\n"
-            << std::flush;
+  std::cout
+      << "Aufruf: zentar [VERB [ARGUMENT]]\n"
+         "Usage: zentar [VERB [ARGUMENT]]\n\n"
+         "Ohne Verb startet ZENTAR im Terminal mit der Datenbank des aktuellen Verzeichnisses.\n"
+         "Without a verb ZENTAR starts in the terminal with the database of the current "
+         "directory.\n\n"
+         "Verben für Arbeiten ohne Benutzer (auch aus cron):\n"
+         "  KRS-LESEN     [Dateimaske]           Kursdateien einlesen\n"
+         "  VT-LESEN      [Steuerdatei]          Kurse aus Videotext einlesen\n"
+         "  KRS-SCHREIBEN [Datum|-Anzahl|WPBez [Datei]]  eine Kursdatei schreiben\n"
+         "  WPKN                                 WPKN-Kennungen reparieren, dann interaktiv\n\n"
+         "  --heute DATUM vor dem Verb: das Datum, das ZENTAR als heute nimmt\n"
+         "                (TT.MM.JJJJ) / before the verb: the date taken as today\n"
+         "  --help        diese Hilfe / this help\n"
+         "  --version     Version ausgeben / print the version\n\n"
+         "Exit-Status: 0 Erfolg, 1 falscher Aufruf, keine Hilfedatei oder kein Terminal,\n"
+         "2 keine Kursdatei geschrieben oder gefunden, 3 Videotext nicht gelesen,\n"
+         "5 Schreibfehler der Datenbank, 10 Datenbank, Protokoll oder Speicher.\n\n"
+         "Hilfedatei ZENTAR.HLP: im aktuellen Verzeichnis, sonst in "
+      << ZENTAR_DATA_DIR << ".\nHandbuch: man zentar\n"
+      << std::flush;
 }
 
 void PrintVersion() {

@@ -17,7 +17,6 @@ namespace zentar {
 
 namespace {
 
-
 void WaitForEnterOrEsc(App& app) {
   for (;;) {
     KeyPress k = ReadKeyPress(app.ui);
@@ -62,7 +61,8 @@ void RepairWpkn(App& app) {
     bool had = r.wpkn != 0;
     int digits = 0;
     for (std::size_t k = 0; k < r.identifiers.size() && !digits; ++k)
-      if (DigitsOnly(db.catalogue.identifiers.Text(r.identifiers[k]))) digits = static_cast<int>(k) + 1;
+      if (DigitsOnly(db.catalogue.identifiers.Text(r.identifiers[k])))
+        digits = static_cast<int>(k) + 1;
     r.wpkn = static_cast<uint8_t>(digits);
     r.modified = true;
     int at = i;
@@ -265,7 +265,8 @@ void ShowProgramInfo(App& app) {
   std::string price_line = "Kurse insgesamt : " + std::to_string(prices);
   if (prices > 0 && earliest) price_line += " ab " + DateText(earliest);
   line(top + 12, price_line);
-  line(top + 13, "Bezeichner      : " + std::to_string(db.catalogue.identifiers.pool.size()) + " Bytes");
+  line(top + 13,
+       "Bezeichner      : " + std::to_string(db.catalogue.identifiers.pool.size()) + " Bytes");
   line(top + 15, "Depots          : " + std::to_string(db.catalogue.depots.size()));
   line(top + 16, "Branchen        : " + std::to_string(db.catalogue.sectors.size()));
   // the group count as it stands in the database file

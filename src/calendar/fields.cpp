@@ -1,10 +1,11 @@
+#include "calendar/fields.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "calendar/fields.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
 

@@ -629,7 +629,7 @@ bool PrintRun(Database& db, Ui& ui, const std::vector<ChartEntry>& entries) {
     KeyPress k = OneChart(db, ui, {e}, ChartKind::kList, {0, key::kF5, false}, !first, first,
                           choice, &nothing, true);
     if (first && nothing && k.ch == key::kEsc) continue;  // no prices: the next one asks
-    if (first && k.ch == key::kEsc) {  // the dialogs were left with Esc
+    if (first && k.ch == key::kEsc) {                     // the dialogs were left with Esc
       whole = false;
       break;
     }

@@ -34,7 +34,7 @@ constexpr ModeRow kModes[] = {
     {8, 640, 400, 2},     // AT&T 400 lines
     {9, 640, 480, 16},    // VGA
     {10, 720, 350, 2},    // 3270
-    {21, 640, 400, 256},  {22, 640, 480, 256}, {23, 800, 600, 256}, {24, 1024, 768, 256},
+    {21, 640, 400, 256}, {22, 640, 480, 256}, {23, 800, 600, 256}, {24, 1024, 768, 256},
 };
 
 struct Rect {
@@ -151,10 +151,9 @@ bool GraphicsModeOf(int driver, GraphicsModeInfo& mode) {
 
 const std::vector<Rgb>& StandardPalette16() {
   static const std::vector<Rgb> palette = {
-      {0, 0, 0},     {0, 0, 170},     {0, 170, 0},   {0, 170, 170},  {170, 0, 0},
-      {170, 0, 170}, {170, 85, 0},    {170, 170, 170}, {85, 85, 85}, {85, 85, 255},
-      {85, 255, 85}, {85, 255, 255},  {255, 85, 85}, {255, 85, 255}, {255, 255, 85},
-      {255, 255, 255}};
+      {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},  {170, 0, 0},   {170, 0, 170},
+      {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},  {85, 255, 85}, {85, 255, 255},
+      {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255}};
   return palette;
 }
 
@@ -162,7 +161,8 @@ const std::vector<Rgb>& StandardPalette256() {
   static const std::vector<Rgb> palette = [] {
     std::vector<Rgb> p = StandardPalette16();
     constexpr uint8_t kLevels[6] = {0, 51, 102, 153, 204, 255};
-    for (int i = 0; i < 216; ++i) p.push_back({kLevels[i / 36], kLevels[i / 6 % 6], kLevels[i % 6]});
+    for (int i = 0; i < 216; ++i)
+      p.push_back({kLevels[i / 36], kLevels[i / 6 % 6], kLevels[i % 6]});
     for (int i = 0; i < 24; ++i) {
       auto g = static_cast<uint8_t>(8 + 10 * i);
       p.push_back({g, g, g});

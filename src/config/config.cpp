@@ -39,22 +39,22 @@ struct NumberKeyDef {
   double value;
 };
 constexpr NumberKeyDef kNumberKeys[kNumberKeyCount] = {
-    {"GRAFIK", 0}, {"TEXT", 0},    {"DISPLY", 1}, {"MARKE", 0},    {"FOREGR", 15}, {"BACKGR", 0},
-    {"CHART", 15}, {"DRAW", 15},   {"HOTKEY", 1}, {"EX-CUM", 1},   {"LOGCHA", 0},  {"HORIZ", 1},
-    {"VERT", 1},   {"STAPEL", 0},  {"Y-ZOOM", 0}, {"DAYCHA", 1},   {"GLDC1", 3},   {"GLDC2", 11},
-    {"GLDC3", 0},  {"VTMIN", 0},   {"VTMAX", 3},  {"VTTRY", 2},    {"VTREP", 3},   {"VTALL", 1},
-    {"VTTEMP", 1}, {"VTTIME", 1},  {"VTSER", 0},  {"VTPAR", 0},    {"WPKN", 0},    {"DATUM", 1},
-    {"KURS", 1},   {"BEZSP1", 0},  {"BEZSP2", 0}, {"SPALTE", 0},   {"SP-ALT", 0},  {"DATANZ", 0},
-    {"XLINE", 1},  {"DATZL", 0},   {"VORTAG", 0}, {"KRSMRK", 0},   {"WARNB", 20},  {"WARNC", 0},
-    {"WARNA", 1},  {"WARND", 1},   {"WARNE", 0},  {"WARNF", 1},    {"WARNG", 0},   {"LERNEN", 0},
-    {"LRNTYP", 1}, {"SMART", 0},   {"SPACES", 1}, {"FRAC", 0},     {"FILSYM", 1},  {"FILDAT", 1},
-    {"LINFRM", 2}, {"DATART", 1},  {"DATDEL", 1}, {"AKTDAT", 0},   {"VIELE", 0},   {"PRNTYP", 0},
-    {"P&FBOX", 3}, {"SALDO", 1},   {"ZINSEN", 1}, {"ZZINS", 0},    {"DEP000", 1},  {"DEPDAT", 255},
-    {"DEP-IO", 0}, {"LOGLEV", 5},  {"GDBEZ", 1},  {"BRSORT", 1},   {"BRGRP", 0},   {"DIVDUM", 0},
-    {"MTASK", 0},  {"MAUS", 2},    {"PROT", 0},   {"GRAFTM", 0},  {"KORREL", 200}, {"GLD1", 200},  {"GLD2", 100},
-    {"GLD3", 40},  {"MOMENT", 12}, {"RSI", 14},   {"VOLAT", 200},  {"STOCHA", 14}, {"STEUER", 0},
-    {"ST_93", 0},  {"EKST", 0},    {"ZINS", 7.5}, {"SOLL", 7.5},   {"ANLGEB", 0},  {"MINFAK", 1.5},
-    {"UMSFAK", 1},
+    {"GRAFIK", 0},   {"TEXT", 0},   {"DISPLY", 1},  {"MARKE", 0},  {"FOREGR", 15},  {"BACKGR", 0},
+    {"CHART", 15},   {"DRAW", 15},  {"HOTKEY", 1},  {"EX-CUM", 1}, {"LOGCHA", 0},   {"HORIZ", 1},
+    {"VERT", 1},     {"STAPEL", 0}, {"Y-ZOOM", 0},  {"DAYCHA", 1}, {"GLDC1", 3},    {"GLDC2", 11},
+    {"GLDC3", 0},    {"VTMIN", 0},  {"VTMAX", 3},   {"VTTRY", 2},  {"VTREP", 3},    {"VTALL", 1},
+    {"VTTEMP", 1},   {"VTTIME", 1}, {"VTSER", 0},   {"VTPAR", 0},  {"WPKN", 0},     {"DATUM", 1},
+    {"KURS", 1},     {"BEZSP1", 0}, {"BEZSP2", 0},  {"SPALTE", 0}, {"SP-ALT", 0},   {"DATANZ", 0},
+    {"XLINE", 1},    {"DATZL", 0},  {"VORTAG", 0},  {"KRSMRK", 0}, {"WARNB", 20},   {"WARNC", 0},
+    {"WARNA", 1},    {"WARND", 1},  {"WARNE", 0},   {"WARNF", 1},  {"WARNG", 0},    {"LERNEN", 0},
+    {"LRNTYP", 1},   {"SMART", 0},  {"SPACES", 1},  {"FRAC", 0},   {"FILSYM", 1},   {"FILDAT", 1},
+    {"LINFRM", 2},   {"DATART", 1}, {"DATDEL", 1},  {"AKTDAT", 0}, {"VIELE", 0},    {"PRNTYP", 0},
+    {"P&FBOX", 3},   {"SALDO", 1},  {"ZINSEN", 1},  {"ZZINS", 0},  {"DEP000", 1},   {"DEPDAT", 255},
+    {"DEP-IO", 0},   {"LOGLEV", 5}, {"GDBEZ", 1},   {"BRSORT", 1}, {"BRGRP", 0},    {"DIVDUM", 0},
+    {"MTASK", 0},    {"MAUS", 2},   {"PROT", 0},    {"GRAFTM", 0}, {"KORREL", 200}, {"GLD1", 200},
+    {"GLD2", 100},   {"GLD3", 40},  {"MOMENT", 12}, {"RSI", 14},   {"VOLAT", 200},  {"STOCHA", 14},
+    {"STEUER", 0},   {"ST_93", 0},  {"EKST", 0},    {"ZINS", 7.5}, {"SOLL", 7.5},   {"ANLGEB", 0},
+    {"MINFAK", 1.5}, {"UMSFAK", 1},
 };
 static_assert(kNumberKeyCount == 92 && kTextKeyCount == 19);
 

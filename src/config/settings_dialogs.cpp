@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,8 +83,12 @@ std::string Padded(std::string text, int width) {
 }
 
 // Screen cell of a field or label offset.
-int ScreenCol(const SettingDialog& d, int col) { return d.origin_col + col; }
-int ScreenRow(const SettingDialog& d, int row) { return d.origin_row + row; }
+int ScreenCol(const SettingDialog& d, int col) {
+  return d.origin_col + col;
+}
+int ScreenRow(const SettingDialog& d, int row) {
+  return d.origin_row + row;
+}
 
 void ShowField(Ui& ui, const SettingDialog& d, const SettingField& f) {
   Screen& s = ui.screen;
@@ -312,8 +316,8 @@ KeyPress EditBytes(Ui& ui, const SettingDialog& d, const SettingField& f) {
   std::string text = BytesText(BytesOf(f));
   GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
   ui.edit.start_offset = 0;
-  KeyPress k = LineEdit(ui, text, SettingWidth(f), SettingWidth(f), LineEditOptions{},
-                        FieldExitKeys());
+  KeyPress k =
+      LineEdit(ui, text, SettingWidth(f), SettingWidth(f), LineEditOptions{}, FieldExitKeys());
   if (k.ch == key::kEsc) return k;
   std::vector<uint8_t> bytes;
   std::string error = ParsePrinterBytes(text, bytes);
@@ -381,8 +385,8 @@ KeyPress RunDialog(Ui& ui, const SettingDialog& d, int& current, const ExitKeys&
     if (page && f.kind != K::kColour && f.kind != K::kList) continue;
     if (f.kind == K::kAction) return {0, key::kF10, false};
     PushHelpTopic(ui, d.help_base + current - 1);
-    KeyPress left = page && f.kind == K::kColour ? EditColour(ui, d, f, k.ext)
-                                                   : EditSetting(ui, d, f);
+    KeyPress left =
+        page && f.kind == K::kColour ? EditColour(ui, d, f, k.ext) : EditSetting(ui, d, f);
     PopHelpTopic(ui);
     ShowField(ui, d, f);
     const FieldItem& it = items[static_cast<std::size_t>(current - 1)];
@@ -394,14 +398,15 @@ KeyPress RunDialog(Ui& ui, const SettingDialog& d, int& current, const ExitKeys&
 // ---------------------------------------------------------------------------------------------
 // The stored layouts of price files
 
-
 void TakeLayout(const PriceFileLayout& l) {
   Config& c = ConfigSettings;
   for (int p = 0; p < kLayoutParams; ++p)
-    c.number[static_cast<std::size_t>(kFirstLayoutParam + p)] = l.params[static_cast<std::size_t>(p)];
+    c.number[static_cast<std::size_t>(kFirstLayoutParam + p)] =
+        l.params[static_cast<std::size_t>(p)];
   c.number[kUmsfak] = l.volume_factor;
   const int keys[5] = {kAllow, kInput, kKrsext, kKrssq1, kKrssq2};
-  for (int t = 0; t < 5; ++t) c.text[static_cast<std::size_t>(keys[t])] = l.texts[static_cast<std::size_t>(t)];
+  for (int t = 0; t < 5; ++t)
+    c.text[static_cast<std::size_t>(keys[t])] = l.texts[static_cast<std::size_t>(t)];
 }
 
 void StoreLayout(PriceFileLayout& l) {
@@ -411,7 +416,8 @@ void StoreLayout(PriceFileLayout& l) {
     l.params[static_cast<std::size_t>(p)] = c.Byte(static_cast<NumberKey>(kFirstLayoutParam + p));
   l.volume_factor = c.Real(kUmsfak);
   const int keys[5] = {kAllow, kInput, kKrsext, kKrssq1, kKrssq2};
-  for (int t = 0; t < 5; ++t) l.texts[static_cast<std::size_t>(t)] = c.text[static_cast<std::size_t>(keys[t])];
+  for (int t = 0; t < 5; ++t)
+    l.texts[static_cast<std::size_t>(t)] = c.text[static_cast<std::size_t>(keys[t])];
 }
 
 bool AskLayoutName(Ui& ui, std::string& name) {
@@ -511,7 +517,8 @@ void ShowPriceFile(Ui& ui) {
   int lines = r.bottom - r.top - 1;
   std::vector<std::string> text;
   std::string line;
-  while (static_cast<int>(text.size()) < lines && ReadTextLine(in, line, 4096)) text.push_back(line);
+  while (static_cast<int>(text.size()) < lines && ReadTextLine(in, line, 4096))
+    text.push_back(line);
   bool failed = std::ferror(in) != 0;
   std::fclose(in);
   if (failed) {
@@ -607,12 +614,13 @@ std::vector<SettingField> MakeParameterFields() {
              {"Eingabe", "Aktie", "Option", "Anleihe", "Währung"_cp}),
       YesNo(kSmart, 55, 3, "Smart", kRightLabel),
       TextOf(kAllow, 43, 5, "Erlaubt", 20),
-      Choice(K::kCycle, kFrac, 55, 6, "Brüche"_cp, kRightLabel, {"niemals ", "einlesen", "immer   "}),
+      Choice(K::kCycle, kFrac, 55, 6, "Brüche"_cp, kRightLabel,
+             {"niemals ", "einlesen", "immer   "}),
       TextOf(kInput, 43, 9, "Verzeichnis", 20),
       TextOf(kKrsext, 43, 12, "Kursmaske", 20),
       Action(43, 14, "OK"),
   };
-  f[10].kind = K::kChar;           // KRSMRK
+  f[10].kind = K::kChar;         // KRSMRK
   f[24].input_directory = true;  // INPUT
   return f;
 }
@@ -720,9 +728,9 @@ std::vector<SettingField> MakeDisplayFields() {
               "22 SVGA      640x480x256", "23 SVGA      800x600x256", "24 SVGA     1024x768x256"});
   // one column further right than the colours' labels: "0 Self-Detect" fills its field to
   // the column before
-  SettingField text = Choice(K::kList, kTextMode, 40, 0, "Text-Modus", 29,
-                             {"0 aktueller", "1 Monochrom 25x 2", "2 CGA       25x16",
-                              "3 VGA       50x16"});
+  SettingField text =
+      Choice(K::kList, kTextMode, 40, 0, "Text-Modus", 29,
+             {"0 aktueller", "1 Monochrom 25x 2", "2 CGA       25x16", "3 VGA       50x16"});
   // the list's value is its leading number; the field shows the entry up to its columns
   grafik.width = 13;
   text.width = 11;
@@ -895,8 +903,8 @@ void FileDialog(Ui& ui, const SettingsHooks& hooks) {
   g_data_copy = c.text[kDaten];
   g_index_copy = c.text[kIndex];
   const std::string old_log = c.text[kLog];
-  SettingDialog d = PullDownDialog(1, "Verzeichnisse & Dateien", {19, 4, 66, 18}, 2,
-                                   kHelpFileSettings);
+  SettingDialog d =
+      PullDownDialog(1, "Verzeichnisse & Dateien", {19, 4, 66, 18}, 2, kHelpFileSettings);
   for (;;) {
     RunDialogInWindow(ui, d, current, 0, true);
     TrimText(g_data_copy);
@@ -941,8 +949,8 @@ void FileDialog(Ui& ui, const SettingsHooks& hooks) {
 
 void DisplayDialog(Ui& ui) {
   static int current = 1;
-  SettingDialog d = PullDownDialog(2, "Display-Modi & Farben", {13, 5, 66, 14}, 2,
-                                   kHelpDisplaySettings);
+  SettingDialog d =
+      PullDownDialog(2, "Display-Modi & Farben", {13, 5, 66, 14}, 2, kHelpDisplaySettings);
   d.headings = {{"Farbeinstellungen", 0, 2}};
   RunDialogInWindow(ui, d, current, 0, true);
   ApplyDisplayUnderMenu(ui);
@@ -956,15 +964,15 @@ void ChartSettingsDialog(Ui& ui) {
 
 void DepotSettingsDialog(Ui& ui) {
   static int current = 1;
-  SettingDialog d = PullDownDialog(6, "Depotsaldo & Anleihen", {12, 9, 66, 19}, 2,
-                                   kHelpDepotSettings);
+  SettingDialog d =
+      PullDownDialog(6, "Depotsaldo & Anleihen", {12, 9, 66, 19}, 2, kHelpDepotSettings);
   RunDialogInWindow(ui, d, current, 0, true);
 }
 
 void PrinterDialog(Ui& ui) {
   static int current = 1;
-  SettingDialog d = PullDownDialog(7, "Drucker-Einstellungen", {13, 10, 66, 23}, 1,
-                                   kHelpPrinterSettings);
+  SettingDialog d =
+      PullDownDialog(7, "Drucker-Einstellungen", {13, 10, 66, 23}, 1, kHelpPrinterSettings);
   d.headings = {{"Grafikmodus-Initialisierung", 0, 3}, {"Zeilenabstand in/nach Grafikmodus", 0, 9}};
   RunDialogInWindow(ui, d, current, 0, true);
 }
@@ -1006,7 +1014,8 @@ bool OutputDialog(Ui& ui) {
   d.window = Rect{10, 7, 48, 19};
   d.origin_col = d.window.left + 2;
   d.origin_row = d.window.top + 2;
-  return IsExtKey(RunDialogInWindow(ui, d, current, kHelpOutputSettings, ui.screen.pointer_mode), key::kF10);
+  return IsExtKey(RunDialogInWindow(ui, d, current, kHelpOutputSettings, ui.screen.pointer_mode),
+                  key::kF10);
 }
 
 }  // namespace
@@ -1051,7 +1060,9 @@ std::string SettingText(const SettingField& f) {
     case K::kNumber: {
       std::string t = std::to_string(static_cast<long>(Number(f)));
       int w = SettingWidth(f);
-      return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))), ' ') + t;
+      return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))),
+                         ' ') +
+             t;
     }
     case K::kText:
       return Text(f);
@@ -1075,7 +1086,9 @@ std::string SettingText(const SettingField& f) {
       std::snprintf(buf, sizeof buf, "%.*f", f.decimals, Number(f));
       std::string t = buf;
       int w = SettingWidth(f);
-      return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))), ' ') + t;
+      return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))),
+                         ' ') +
+             t;
     }
     case K::kAction:
     case K::kOpen:
@@ -1154,7 +1167,7 @@ bool MovingAverageDialog(Ui& ui) {
     };
     return std::vector<SettingField>{
         NumberOf(kGld1, 5, 1, "\xC4\xC4\xC4", 0, 9999), colour(kGldc1, 1),
-        NumberOf(kGld2, 5, 2, "---", 0, 9999),             colour(kGldc2, 2),
+        NumberOf(kGld2, 5, 2, "---", 0, 9999),          colour(kGldc2, 2),
         NumberOf(kGld3, 5, 3, "\xF9\xF9\xF9", 0, 9999), colour(kGldc3, 3)};
   }();
   static int current = 1;
@@ -1178,8 +1191,7 @@ const std::vector<SettingField>& TeletextSettingFields() {
 }
 
 const std::vector<SettingField>& SettingsDialogFields(int entry) {
-  static const std::vector<SettingField> files = MakeFileFields(),
-                                         display = MakeDisplayFields(),
+  static const std::vector<SettingField> files = MakeFileFields(), display = MakeDisplayFields(),
                                          chart = MakeChartFields(), depot = MakeDepotFields(),
                                          printer = MakePrinterFields(), none;
   switch (entry) {
@@ -1252,10 +1264,11 @@ void RunSettingsEntry(Ui& ui, int entry, const SettingsHooks& hooks) {
 }
 
 std::vector<std::string> SettingsMenuTexts() {
-  return {"Verzeichnisse & Dateien", "Display-Modi & Farben", "Chart-Darstellung",
-          "Kurse einlesen",          "Videotext-Steuerung",   "Depotsaldo & Anleihen",
-          "Drucker-Einstellungen",   "Einstellung laden",     "Einstellung speichern",
-          "Programm-Info"};
+  return {"Verzeichnisse & Dateien", "Display-Modi & Farben",
+          "Chart-Darstellung",       "Kurse einlesen",
+          "Videotext-Steuerung",     "Depotsaldo & Anleihen",
+          "Drucker-Einstellungen",   "Einstellung laden",
+          "Einstellung speichern",   "Programm-Info"};
 }
 
 uint8_t SettingsMenu(Ui& ui, const SettingsHooks& hooks) {

@@ -32,25 +32,25 @@ enum class SettingKind : uint8_t {
 
 struct SettingField {
   SettingKind kind = SettingKind::kYesNo;
-  int key = 0;                  // NumberKey, or TextKey for text fields
-  int col = 0, row = 0;         // from the dialog's origin
-  std::string_view label;       // code page 437
+  int key = 0;             // NumberKey, or TextKey for text fields
+  int col = 0, row = 0;    // from the dialog's origin
+  std::string_view label;  // code page 437
   int label_col = 0, label_row = 0;
-  int maximum = 0;              // number and real: the largest value; text: the length
-  int decimals = 0;             // real
+  int maximum = 0;                       // number and real: the largest value; text: the length
+  int decimals = 0;                      // real
   std::vector<std::string_view> values;  // cycle and list: the texts of the values 0, 1, ...
-  int first_value = 0;          // the value of the first text
-  bool no_blanks = false;       // text: blanks are removed
-  bool upper_case = false;      // text: letters become capitals
-  bool input_directory = false;  // text: the price-file directory, checked after editing
-  bool io_address = false;       // text: VTIO, up to four hexadecimal digits
-  double real_maximum = 0;       // real: the largest value
-  std::string_view suffix;       // shown behind the field (" %")
-  std::string_view list_title;   // list: the title of its menu
-  int width = 0;                 // cells the field covers when not its natural width
+  int first_value = 0;                   // the value of the first text
+  bool no_blanks = false;                // text: blanks are removed
+  bool upper_case = false;               // text: letters become capitals
+  bool input_directory = false;          // text: the price-file directory, checked after editing
+  bool io_address = false;               // text: VTIO, up to four hexadecimal digits
+  double real_maximum = 0;               // real: the largest value
+  std::string_view suffix;               // shown behind the field (" %")
+  std::string_view list_title;           // list: the title of its menu
+  int width = 0;                         // cells the field covers when not its natural width
   bool numbered = false;  // list: each value's text begins with the value; shown up to "  "
   std::string* text_ref = nullptr;  // text: edits this copy instead of the setting
-  bool (*open)(Ui&) = nullptr;   // open: the window Enter opens
+  bool (*open)(Ui&) = nullptr;      // open: the window Enter opens
 };
 
 // A heading between the fields.

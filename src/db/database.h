@@ -72,7 +72,6 @@ constexpr int kDbTooManyFiles = 11;
 constexpr int kDbAccessDenied = 12;
 constexpr int kDbIoError = 14;
 
-
 constexpr const char* kTaskFileName = "ZENTASK.001";
 // The new index is written under this name beside the index and renamed over it.
 constexpr const char* kIndexTempName = "I$$$$$$$.NEU";
@@ -94,8 +93,8 @@ struct DbFiles {
   int written_gap_count = -1;
   int64_t written_table_end = -1;
   std::vector<uint8_t> written_table;  // the gap table as last written or read
-  int64_t file_size = 0;  // of the data file at load
-  int last_error = 0;     // the operating system's error of the allocator's last write
+  int64_t file_size = 0;               // of the data file at load
+  int last_error = 0;                  // the operating system's error of the allocator's last write
 };
 
 // The catalogue: what the files hold, in memory — securities with their identifiers, the
@@ -117,9 +116,7 @@ struct Catalogue {
 
   int Count() const { return static_cast<int>(securities.size()); }
   SecurityRecord& Record(int i) { return securities[static_cast<std::size_t>(i - 1)]; }
-  const SecurityRecord& Record(int i) const {
-    return securities[static_cast<std::size_t>(i - 1)];
-  }
+  const SecurityRecord& Record(int i) const { return securities[static_cast<std::size_t>(i - 1)]; }
 };
 
 struct Database {

@@ -22,8 +22,8 @@ struct FaultPlan {
   // When the change stopped at is a write, its first tear_after bytes land before the stop,
   // as when a process dies inside a write of several sectors.
   int64_t tear_after = -1;
-  long fail_at = -1;   // the change with this number fails with EIO
-  long changes = 0;    // changes made so far
+  long fail_at = -1;          // the change with this number fails with EIO
+  long changes = 0;           // changes made so far
   int64_t fail_read_at = -1;  // a read that starts at this position fails with EIO
   // At the stop, every write and truncation not yet committed with a sync is undone, as a
   // power cut would lose it.

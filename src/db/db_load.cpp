@@ -383,8 +383,8 @@ void ReadDepot(Database& db, RegionList& list, int j, int64_t at) {
 
 void ReadSectors(Database& db, RegionList& list, int64_t at, int count) {
   if (!ReadPointer(db, at, db.catalogue.sector_block, "Lesen der BrFilePos")) return;
-  if (!CheckRegion(db, list, db.catalogue.sector_block, db.Count() + static_cast<int>(db.catalogue.depots.size()) + 1,
-                   "Branchen"))
+  if (!CheckRegion(db, list, db.catalogue.sector_block,
+                   db.Count() + static_cast<int>(db.catalogue.depots.size()) + 1, "Branchen"))
     return;
   std::vector<uint8_t> buf(db.catalogue.sector_block.len);
   std::size_t got = 0;
@@ -403,7 +403,8 @@ void SortSectors(Database& db) {
   std::vector<int> order(db.catalogue.sectors.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return db.catalogue.sectors[static_cast<std::size_t>(a)] < db.catalogue.sectors[static_cast<std::size_t>(b)];
+    return db.catalogue.sectors[static_cast<std::size_t>(a)] <
+           db.catalogue.sectors[static_cast<std::size_t>(b)];
   });
   std::vector<uint8_t> new_number(db.catalogue.sectors.size() + 1, 0);
   bool moved = false;
@@ -638,7 +639,8 @@ bool ReadGroupPointer(Database& db, RegionList& list, const IndexLayout& ix) {
     if (!db.load_failed && db.catalogue.has_group_block &&
         !CheckRegion(db, list, db.catalogue.group_block, ix.n + ix.d + 2, "Gruppen"))
       db.catalogue.has_group_block = false;
-    if (!db.catalogue.has_group_block) db.catalogue.group_block = {};  // nothing there to free later
+    if (!db.catalogue.has_group_block)
+      db.catalogue.group_block = {};  // nothing there to free later
   }
   return present;
 }
@@ -677,7 +679,8 @@ void WriteLoadRepairs(Database& db, const RegionList& list, const IndexLayout& i
     uint8_t b6[kPointerSize];
     if (ReadAt(db.files.index, ix.sector_at, b6, sizeof b6) == 0) {
       BlockPointer p{GetI32(b6), GetU16(b6 + 4)};
-      bool alone = p.len == 100 && p.pos >= kDataHeaderSize && p.pos + p.len <= db.files.end_of_data;
+      bool alone =
+          p.len == 100 && p.pos >= kDataHeaderSize && p.pos + p.len <= db.files.end_of_data;
       for (const Region& r : list.regions) alone &= !Overlaps(r, p.pos, p.len);
       if (alone) db.catalogue.sector_block = p;
     }
@@ -732,7 +735,8 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
   IndexLayout ix;
   std::string index_path = DbPath(db, db.settings.index_name);
   int index_error = ENOENT;
-  if (db.files.open && (index_error = OpenDbFile(db.files.index, index_path, !db.files.read_only, false)) == 0)
+  if (db.files.open &&
+      (index_error = OpenDbFile(db.files.index, index_path, !db.files.read_only, false)) == 0)
     ix.size = DbFileSize(db.files.index);
   uint8_t counts[kIndexHeadSize];
   if (!db.files.index.IsOpen()) {
@@ -812,7 +816,8 @@ bool ReadGroups(Database& db) {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Group& a, const Group& b) { return a.name < b.name; });
     bool moved = false;
-    for (std::size_t k = 0; k < sorted.size(); ++k) moved |= sorted[k].name != db.catalogue.groups[k].name;
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+      moved |= sorted[k].name != db.catalogue.groups[k].name;
     if (moved) {
       db.catalogue.groups = sorted;
       WriteGroupBlock(db, false);

@@ -24,7 +24,8 @@ int TypeDataSize(SecurityType t) {
 
 int IdentifierBytes(const Database& db, const SecurityRecord& r) {
   int n = 0;
-  for (uint32_t p : r.identifiers) n += 1 + static_cast<int>(db.catalogue.identifiers.Text(p).size());
+  for (uint32_t p : r.identifiers)
+    n += 1 + static_cast<int>(db.catalogue.identifiers.Text(p).size());
   return n;
 }
 
@@ -255,10 +256,13 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
       db.env.report(std::string("Zu viele Kurseinträge bei "_cp) + r.name, kHelpGeneral);
       continue;
     }
-    Job job{i, {r.block_pos, r.block_len}, {r.block_pos, r.block_len},
+    Job job{i,
+            {r.block_pos, r.block_len},
+            {r.block_pos, r.block_len},
             static_cast<uint16_t>(content - 4 - kCloseEntrySize * r.close_count -
                                   kExtendedEntrySize * r.extended_count),
-            -1, SecurityBlockBytes(db, r)};
+            -1,
+            SecurityBlockBytes(db, r)};
     job.count_at = AppendCountPosition(r, job.bytes, job.head_size);
     if (job.count_at < 0) {
       int64_t pos = 0;

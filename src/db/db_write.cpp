@@ -71,9 +71,11 @@ int WriteGapState(DbFiles& db) {
   bool table_changed = header_changed || table != db.written_table;
   if (!table_changed) return 0;
   int64_t old_from = db.written_end,
-          old_to = db.written_end + kGapEntrySize * static_cast<int64_t>(std::max(db.written_gap_count, 0));
+          old_to = db.written_end +
+                   kGapEntrySize * static_cast<int64_t>(std::max(db.written_gap_count, 0));
   int64_t new_from = db.end_of_data, new_to = db.end_of_data + static_cast<int64_t>(table.size());
-  bool covers = db.written_gap_count > 0 && !table.empty() && new_from < old_to && old_from < new_to;
+  bool covers =
+      db.written_gap_count > 0 && !table.empty() && new_from < old_to && old_from < new_to;
   int e = 0;
   if (covers) {
     std::vector<uint8_t> none = DataHeaderBytes(db.written_end, 0);
@@ -275,8 +277,6 @@ int FreeBlock(DbFiles& db, int64_t pos, int64_t len) {
   return code ? code : CommitGaps(db);
 }
 
-
-
 void WritePointer(Database& db, int64_t at, const BlockPointer& p) {
   WritePointers(db, {{at, p}});
 }
@@ -298,7 +298,8 @@ void WritePointers(Database& db, const std::vector<std::pair<int64_t, BlockPoint
 }
 
 int64_t SectorPointerOffset(const Database& db) {
-  return kIndexHeadSize + kPointerSize * static_cast<int64_t>(db.Count() + db.catalogue.depots.size());
+  return kIndexHeadSize +
+         kPointerSize * static_cast<int64_t>(db.Count() + db.catalogue.depots.size());
 }
 
 BlockPointer IndexPointerOf(const SecurityRecord& r) {
@@ -380,9 +381,8 @@ bool WriteSectorBlock(Database& db) {
   }
   // a new place even at the same size: the names the index shows are never overwritten
   if (!HoldsBytes(db, db.catalogue.sector_block, w.bytes))
-    MoveBlock(db, db.catalogue.sector_block, w.bytes, [&] {
-      WritePointer(db, SectorPointerOffset(db), db.catalogue.sector_block);
-    });
+    MoveBlock(db, db.catalogue.sector_block, w.bytes,
+              [&] { WritePointer(db, SectorPointerOffset(db), db.catalogue.sector_block); });
   // the count of sectors, once the names it counts are in place
   ByteWriter count;
   count.U16(static_cast<uint16_t>(db.catalogue.sectors.size()));

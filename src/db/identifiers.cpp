@@ -13,7 +13,6 @@ namespace zentar {
 
 namespace {
 
-
 // 1-based place of a pool entry in security i's list, 0 when it is not there.
 int ListPosition(const SecurityRecord& r, uint32_t pool_pos) {
   auto at = std::find(r.identifiers.begin(), r.identifiers.end(), pool_pos);

@@ -11,7 +11,6 @@
 
 namespace zentar {
 
-
 constexpr std::size_t kMaxNameLength = 20;
 constexpr std::size_t kMaxIdentifierLength = 80;
 constexpr int kMaxIdentifiersPerSecurity = 255;

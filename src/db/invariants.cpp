@@ -91,8 +91,10 @@ std::vector<std::string> CheckDatabaseInvariants(const Database& db) {
     if (db.catalogue.depots[j].block.len > 0)
       used.push_back({db.catalogue.depots[j].block.pos, db.catalogue.depots[j].block.len,
                       "depot #" + std::to_string(j + 1)});
-  if (db.catalogue.sector_block.len > 0) used.push_back({db.catalogue.sector_block.pos, db.catalogue.sector_block.len, "sectors"});
-  if (db.catalogue.has_group_block) used.push_back({db.catalogue.group_block.pos, db.catalogue.group_block.len, "groups"});
+  if (db.catalogue.sector_block.len > 0)
+    used.push_back({db.catalogue.sector_block.pos, db.catalogue.sector_block.len, "sectors"});
+  if (db.catalogue.has_group_block)
+    used.push_back({db.catalogue.group_block.pos, db.catalogue.group_block.len, "groups"});
   int64_t previous_end = kDataHeaderSize;
   for (const Gap& g : db.files.gaps) {
     if (g.len <= 0 || g.pos < previous_end)
@@ -105,9 +107,8 @@ std::vector<std::string> CheckDatabaseInvariants(const Database& db) {
     if (e.pos < kDataHeaderSize || e.pos + e.len > db.files.end_of_data)
       problems.push_back(e.what + " at " + Where(e.pos, e.len) + " lies outside the data");
   if (!db.overlap) {
-    std::sort(used.begin(), used.end(), [](const Extent& a, const Extent& b) {
-      return a.pos < b.pos;
-    });
+    std::sort(used.begin(), used.end(),
+              [](const Extent& a, const Extent& b) { return a.pos < b.pos; });
     for (std::size_t k = 1; k < used.size(); ++k)
       if (used[k - 1].pos + used[k - 1].len > used[k].pos)
         problems.push_back(used[k - 1].what + " and " + used[k].what + " overlap");

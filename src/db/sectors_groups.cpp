@@ -13,8 +13,6 @@ namespace zentar {
 
 namespace {
 
-
-
 // Bytes of the group block before it is rounded up to whole blocks.
 int64_t GroupContentSize(const Database& db) {
   int64_t n = 2;
@@ -44,7 +42,8 @@ void WriteChangedRecords(Database& db, const std::vector<int>& changed) {
 }  // namespace
 
 bool SetSector(Database& db, int i, int n) {
-  if (i < 1 || i > db.Count() || n < 0 || n > static_cast<int>(db.catalogue.sectors.size())) return false;
+  if (i < 1 || i > db.Count() || n < 0 || n > static_cast<int>(db.catalogue.sectors.size()))
+    return false;
   SecurityRecord& r = db.Record(i);
   if (r.sector == n) return true;
   if (RefuseReadOnly(db)) return false;

@@ -68,7 +68,8 @@ int CreateSecurity(Database& db, const std::string& code,
   r.series_loaded = true;
   r.modified = true;
   db.catalogue.securities.insert(db.catalogue.securities.begin() + (k - 1), std::move(r));
-  if (db.catalogue.number_map.size() <= db.catalogue.highest_number) db.catalogue.number_map.resize(db.catalogue.highest_number + 1u, 0);
+  if (db.catalogue.number_map.size() <= db.catalogue.highest_number)
+    db.catalogue.number_map.resize(db.catalogue.highest_number + 1u, 0);
   db.catalogue.number_map[db.catalogue.highest_number] = static_cast<uint16_t>(k);
   // The new block exists before the index counts it.
   SecurityRecord& added = db.Record(k);
@@ -87,7 +88,6 @@ int CreateSecurity(Database& db, const std::string& code,
   UnloadPrices(db, k);
   return k;
 }
-
 
 }  // namespace
 
@@ -198,8 +198,7 @@ StoreOutcome StoreClose(Database& db, int i, PackedDate date, double x, ClosePol
                              [](const PriceEntry& p, PackedDate d) { return p.date < d; });
   bool same_date = at != r.closes.end() && at->date == date;
   if (!same_date && r.closes.size() >= kMaxCloses) return {StoreStatus::kTableFull};
-  if (same_date && r.price_factor == factor && at->close != scaled &&
-      policy == ClosePolicy::kKeep)
+  if (same_date && r.price_factor == factor && at->close != scaled && policy == ClosePolicy::kKeep)
     return {StoreStatus::kConflict, static_cast<int>(at - r.closes.begin())};
   if (r.price_factor == 0) {
     // the factor goes to the disk with the first prices, in the same block write

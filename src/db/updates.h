@@ -31,18 +31,20 @@ void ShiftTableIndexes(Database& db, int k, int delta);
 
 // What storing a close did.
 enum class StoreStatus {
-  kStored,      // inserted or replaced
-  kUnchanged,   // the same close was there already
-  kConflict,    // another close of that date is stored and was kept (ClosePolicy::kKeep)
-  kTooLarge,    // round(x * factor) does not fit 16 bits
-  kNotPositive, // zero, negative or not a number, or below one unit after the factor
-  kTableFull,   // the series holds the most closes a security can have
-  kUnreadable,  // the stored series could not be read; nothing may be written over it
+  kStored,       // inserted or replaced
+  kUnchanged,    // the same close was there already
+  kConflict,     // another close of that date is stored and was kept (ClosePolicy::kKeep)
+  kTooLarge,     // round(x * factor) does not fit 16 bits
+  kNotPositive,  // zero, negative or not a number, or below one unit after the factor
+  kTableFull,    // the series holds the most closes a security can have
+  kUnreadable,   // the stored series could not be read; nothing may be written over it
 };
 struct StoreOutcome {
   StoreStatus status = StoreStatus::kNotPositive;
   int pos = -1;  // 0-based position of the date's close where one is stored
-  bool Stored() const { return status == StoreStatus::kStored || status == StoreStatus::kUnchanged; }
+  bool Stored() const {
+    return status == StoreStatus::kStored || status == StoreStatus::kUnchanged;
+  }
 };
 enum class ClosePolicy { kReplace, kKeep };
 

@@ -49,7 +49,8 @@ void NoteWriteError(ReadingLog& log, int error) {
 void Put(ReadingLog& log, std::string_view text) {
   if (!log.file || text.empty()) return;
   // each piece reaches the file at once: a run that is stopped leaves its log up to there
-  if (std::fwrite(text.data(), 1, text.size(), log.file) != text.size() || std::fflush(log.file) != 0)
+  if (std::fwrite(text.data(), 1, text.size(), log.file) != text.size() ||
+      std::fflush(log.file) != 0)
     NoteWriteError(log, errno);
 }
 

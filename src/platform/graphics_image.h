@@ -31,8 +31,8 @@ struct ImageText {
 struct GraphicsImage {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;  // width * height palette indices, row by row from the top left
-  std::vector<Rgb> palette;     // up to 256 colours; an index past its end is black
+  std::vector<uint8_t> pixels;   // width * height palette indices, row by row from the top left
+  std::vector<Rgb> palette;      // up to 256 colours; an index past its end is black
   std::vector<ImageText> texts;  // in the order drawn
 
   // The palette index of pixel (x, y), both 0-based; the caller checks the range.

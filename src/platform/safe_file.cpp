@@ -233,7 +233,8 @@ int AppendToFile(const std::string& path, std::string_view contents) {
 
 bool IsTemporaryName(std::string_view name) {
   std::size_t mark = name.rfind(kTemporaryMark);
-  if (mark == std::string_view::npos || mark == 0 || name.size() - mark != kTemporaryMark.size() + 6)
+  if (mark == std::string_view::npos || mark == 0 ||
+      name.size() - mark != kTemporaryMark.size() + 6)
     return false;
   for (char ch : name.substr(mark + kTemporaryMark.size()))
     if (!std::isalnum(static_cast<unsigned char>(ch))) return false;

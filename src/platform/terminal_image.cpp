@@ -111,7 +111,8 @@ bool TakeDeviceAttributes(std::string& input, std::string& answer) {
   for (std::size_t start = input.find("\x1b[?"); start != std::string::npos;
        start = input.find("\x1b[?", start + 1)) {
     std::size_t i = start + 3;
-    while (i < input.size() && (std::isdigit(static_cast<unsigned char>(input[i])) || input[i] == ';'))
+    while (i < input.size() &&
+           (std::isdigit(static_cast<unsigned char>(input[i])) || input[i] == ';'))
       ++i;
     if (i < input.size() && input[i] == 'c') {
       answer = input.substr(start, i + 1 - start);
@@ -188,8 +189,8 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
   chafa_canvas_config_set_preprocessing_enabled(c.config, FALSE);
   chafa_canvas_config_set_canvas_mode(c.config, CHAFA_CANVAS_MODE_FGBG);
   c.canvas = chafa_canvas_new(c.config);
-  chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width,
-                               height, width * 4);
+  chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width, height,
+                               width * 4);
 
   const int background = terminal_colour[background_index];
   picture.cols = cols;
@@ -207,9 +208,11 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
           if (p != background_index && ++counts[p] > best_count) best_count = counts[p], best = p;
         }
       for (int y = row * 8; y < row * 8 + 8; ++y)
-        for (int x = col * 8; x < col * 8 + 8; ++x) counts[shrunk[static_cast<std::size_t>(y) * width + x]] = 0;
+        for (int x = col * 8; x < col * 8 + 8; ++x)
+          counts[shrunk[static_cast<std::size_t>(y) * width + x]] = 0;
       cell.bg = background;
-      cell.fg = best == background_index ? (background == 7 ? 0 : 7) : terminal_colour[static_cast<std::size_t>(best)];
+      cell.fg = best == background_index ? (background == 7 ? 0 : 7)
+                                         : terminal_colour[static_cast<std::size_t>(best)];
       if (best_count == 0) cell.ch = U' ';
     }
 
@@ -247,22 +250,23 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
       if (col + i < 0) continue;
       SymbolCell& cell = picture.cells[static_cast<std::size_t>(row * cols + col + i)];
       int bg = cell.bg != fg ? cell.bg : fg == 0 ? 7 : 0;
-      cell = {static_cast<char32_t>(kCp437ToUnicode[static_cast<uint8_t>(t.text[static_cast<std::size_t>(i)])]),
+      cell = {static_cast<char32_t>(
+                  kCp437ToUnicode[static_cast<uint8_t>(t.text[static_cast<std::size_t>(i)])]),
               fg, bg};
     }
   }
   return picture;
 }
 
-std::string PixelImageBytes(const GraphicsImage& image, ImageMode mode, int max_cols,
-                            int max_rows, int cell_width, int cell_height) {
+std::string PixelImageBytes(const GraphicsImage& image, ImageMode mode, int max_cols, int max_rows,
+                            int cell_width, int cell_height) {
   if (!Valid(image) || max_cols <= 0 || max_rows <= 0) return {};
   cell_width = std::max(cell_width, 1);
   cell_height = std::max(cell_height, 1);
   int cols = max_cols, rows = max_rows;
   chafa_calc_canvas_geometry(image.width, image.height, &cols, &rows,
-                             static_cast<float>(cell_width) / static_cast<float>(cell_height),
-                             TRUE, FALSE);
+                             static_cast<float>(cell_width) / static_cast<float>(cell_height), TRUE,
+                             FALSE);
   ChafaPixelMode pixel_mode = mode == ImageMode::kKitty    ? CHAFA_PIXEL_MODE_KITTY
                               : mode == ImageMode::kIterm2 ? CHAFA_PIXEL_MODE_ITERM2
                                                            : CHAFA_PIXEL_MODE_SIXELS;

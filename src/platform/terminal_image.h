@@ -14,9 +14,9 @@ namespace zentar {
 
 // What the environment says about the terminal.
 struct TerminalTraits {
-  std::string term;          // TERM
-  std::string term_program;  // TERM_PROGRAM
-  std::string lc_terminal;   // LC_TERMINAL (set by iTerm2, also through ssh)
+  std::string term;           // TERM
+  std::string term_program;   // TERM_PROGRAM
+  std::string lc_terminal;    // LC_TERMINAL (set by iTerm2, also through ssh)
   bool kitty_window = false;  // KITTY_WINDOW_ID is set
   bool multiplexer = false;   // TMUX or STY is set: images do not get through
 };
@@ -59,7 +59,7 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
 // The image as a sixel, kitty or iTerm2 image as large as fits into max_cols x max_rows cells
 // with its proportions, for a terminal whose cells are cell_width x cell_height pixels; to be
 // written at the cursor.
-std::string PixelImageBytes(const GraphicsImage& image, ImageMode mode, int max_cols,
-                            int max_rows, int cell_width, int cell_height);
+std::string PixelImageBytes(const GraphicsImage& image, ImageMode mode, int max_cols, int max_rows,
+                            int cell_width, int cell_height);
 
 }  // namespace zentar

@@ -68,7 +68,8 @@ void EditAccount(Ui& ui, Account& a, bool is_new) {
     if (!walk) k = SelectField(ui, items, current, nullptr, ExitKeys{"\x1b", ""}, "", 0);
     if (k.ch == key::kEsc) break;
     if (k.ch != key::kEnter) continue;
-    GotoCell(s, items[static_cast<std::size_t>(current - 1)].col, items[static_cast<std::size_t>(current - 1)].row);
+    GotoCell(s, items[static_cast<std::size_t>(current - 1)].col,
+             items[static_cast<std::size_t>(current - 1)].row);
     ui.edit.start_offset = 0;
     KeyPress e;
     if (current == 1) {
@@ -182,7 +183,8 @@ bool AccountScreen(Database& db, Ui& ui, Depot& d) {
     } else if (IsExtKey(k, key::kF8)) {
       if (!AskYesNo(ui, "Konto wirklich löschen?"_cp, kHelpConfirm, false)) continue;
       RemoveAccount(d, cursor);
-      if (cursor > static_cast<int>(d.accounts.size())) cursor = static_cast<int>(d.accounts.size());
+      if (cursor > static_cast<int>(d.accounts.size()))
+        cursor = static_cast<int>(d.accounts.size());
       changed = true;
     } else if (k.ch == '+' || k.ch == '-') {
       double amount = 0;

@@ -259,8 +259,7 @@ bool ReadHolding(DepotReader& in, Depot& d, const std::string& line,
     if (w.empty() || !Whole(w[0].text, 65535, count)) count = -1;
   }
   std::string bad = Cat("Ungültige Anzahl Handelseinträge bei "_cp, name);
-  if (count < 0 || h.trades.size() + static_cast<std::size_t>(count) > 65535)
-    return in.Fail(bad);
+  if (count < 0 || h.trades.size() + static_cast<std::size_t>(count) > 65535) return in.Fail(bad);
   if (TooLarge(d, kTradeSize * static_cast<std::size_t>(count))) return in.Fail(TooLargeMessage(d));
   if (in.next < in.lines.size()) ++in.next;  // the heading
   bool foreign = r && CurrencyOf(*r) != 0;
@@ -376,7 +375,8 @@ std::string LoadDepotText(Database& db, Depot& depot, std::string_view text) {
   const char* heads[] = {"Depot   :", "Inhaber :", "Bank    :", "Gebühren:"};
   for (std::size_t k = 0; k < 4; ++k) {
     std::string head = k == 3 ? std::string("Gebühren:"_cp) : heads[k];
-    if (in.lines.size() <= k || in.lines[k].rfind(head, 0) != 0) return std::string("Ungültige Datei"_cp);
+    if (in.lines.size() <= k || in.lines[k].rfind(head, 0) != 0)
+      return std::string("Ungültige Datei"_cp);
   }
   Depot d = depot;  // the depot changes only when the whole file was read
   auto after_head = [&](std::size_t k, std::size_t limit) {

@@ -82,8 +82,8 @@ void SaveDepot(Database& db, Ui& ui, Depot& d) {
   FreeMenu(ui, -kMenuDepotSave);
   if (k.ch == key::kEsc || chosen < 1) return;
   bool yields = AskYesNo(ui, "Mit Rendite-Information?", kHelpDepotFile, false);
-  bool all = chosen == 1 &&
-             AskYesNo(ui, "Auch Einträge ohne Bestand ausgeben?"_cp, kHelpDepotFile, false);
+  bool all =
+      chosen == 1 && AskYesNo(ui, "Auch Einträge ohne Bestand ausgeben?"_cp, kHelpDepotFile, false);
   OutputFile out;
   std::string name, ext = ".DPT";
   PushHelpTopic(ui, kHelpDepotFile);
@@ -116,8 +116,8 @@ bool LoadDepot(Database& db, Ui& ui, Depot& d) {
   std::string text(kMaxDepotFile + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  std::string error = text.size() > kMaxDepotFile ? std::string("Ungültige Datei"_cp)
-                                                   : LoadDepotText(db, d, text);
+  std::string error =
+      text.size() > kMaxDepotFile ? std::string("Ungültige Datei"_cp) : LoadDepotText(db, d, text);
   if (!error.empty()) {
     ErrorBox(ui, error, kHelpDepotFile);
     return false;
@@ -225,8 +225,8 @@ bool UnlockDepot(Database& db, Ui& ui, int j) {
   return true;
 }
 
-KeyPress ChooseDepot(Database& db, Ui& ui, int& current, std::string_view title, int left,
-                     int top, const ExitKeys& extra) {
+KeyPress ChooseDepot(Database& db, Ui& ui, int& current, std::string_view title, int left, int top,
+                     const ExitKeys& extra) {
   std::vector<std::string> numbers;
   for (const DepotRecord& d : db.catalogue.depots) numbers.push_back(d.texts[0]);
   ListMenuArgs m;

@@ -143,8 +143,8 @@ void FillRecord(DepotRecord& rec, const Depot& d) {
 }
 
 bool FitsBlock(Database& db, const Depot& d) {
-  if (RoundedBlockLength(static_cast<int32_t>(std::min<std::size_t>(DepotContentSize(d), 1u << 20))) <=
-      kMaxBlockLength)
+  if (RoundedBlockLength(static_cast<int32_t>(
+          std::min<std::size_t>(DepotContentSize(d), 1u << 20))) <= kMaxBlockLength)
     return true;
   std::string text = "Depot " + d.number;
   text += " ist zu groß für die Datenbank"_cp;

@@ -23,21 +23,21 @@ constexpr std::size_t kMaxBank = 26;
 constexpr std::size_t kMaxAccountName = 15;
 constexpr int kMaxAccounts = 255;
 constexpr int kPasswordLength = 8;
-constexpr int kTradeSizeV0 = 23;  // blocks of version 0: no borrowed amount, no debit rate
+constexpr int kTradeSizeV0 = 23;         // blocks of version 0: no borrowed amount, no debit rate
 constexpr uint8_t kPasswordColour = 68;  // red on red
 constexpr std::size_t kMaxDepotFile = 4u << 20;  // larger files are no depot files
 
 // The fees of a depot, in the order they are stored.
 struct FeeSchedule {
-  float fixed_cost = 0;         // per order, DM
-  float minimum_fee = 0;        // additional minimum fee, DM
-  float variable_percent = 0;   // per order, percent of the order value
+  float fixed_cost = 0;        // per order, DM
+  float minimum_fee = 0;       // additional minimum fee, DM
+  float variable_percent = 0;  // per order, percent of the order value
   float limit_fee = 0;
   float limit_fees_total = 0;   // limit fees paid so far
   float annual_fees_total = 0;  // annual depot fees paid so far
   std::array<float*, 6> Fields() {
-    return {&fixed_cost, &minimum_fee, &variable_percent, &limit_fee, &limit_fees_total,
-            &annual_fees_total};
+    return {&fixed_cost, &minimum_fee,      &variable_percent,
+            &limit_fee,  &limit_fees_total, &annual_fees_total};
   }
   bool operator==(const FeeSchedule&) const = default;
 };
@@ -127,8 +127,8 @@ bool RemoveDepot(Database& db, int j);
 // The depot screens.
 uint8_t DepotMenu(Database& db, Ui& ui);
 // Lists the depot numbers; current is the chosen depot (0 after Esc).
-KeyPress ChooseDepot(Database& db, Ui& ui, int& current, std::string_view title, int left,
-                     int top, const ExitKeys& extra = {});
+KeyPress ChooseDepot(Database& db, Ui& ui, int& current, std::string_view title, int left, int top,
+                     const ExitKeys& extra = {});
 // Asks for a password in a message box: hidden, capitals, at most 8 characters (the eighth
 // ends the input). False after Esc; digest is the entered password's.
 bool AskPassword(Ui& ui, std::string_view prompt, uint32_t& digest);

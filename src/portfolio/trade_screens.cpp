@@ -37,12 +37,22 @@ std::string Padded(std::string s, std::size_t n) {
   return s;
 }
 
-KeyPress Ch(uint8_t c) { return {c, 0, false}; }
-KeyPress Ext(uint8_t e) { return {0, e, false}; }
+KeyPress Ch(uint8_t c) {
+  return {c, 0, false};
+}
+KeyPress Ext(uint8_t e) {
+  return {0, e, false};
+}
 
-bool Switch(NumberKey k) { return ConfigSettings.Byte(k) != 0; }
-void Toggle(NumberKey k) { ConfigSettings.number[k] = Switch(k) ? 0 : 1; }
-std::string Star(NumberKey k) { return Switch(k) ? "*" : " "; }
+bool Switch(NumberKey k) {
+  return ConfigSettings.Byte(k) != 0;
+}
+void Toggle(NumberKey k) {
+  ConfigSettings.number[k] = Switch(k) ? 0 : 1;
+}
+std::string Star(NumberKey k) {
+  return Switch(k) ? "*" : " ";
+}
 
 // A number asked in a message box; false after Esc or an empty entry.
 bool AskNumber(Ui& ui, std::string_view label, double maximum, int decimals, double& value) {
@@ -65,7 +75,9 @@ KeyPress ShowAndWait(Ui& ui, std::string_view text) {
   return k;
 }
 
-ValuationSettings Settings() { return CurrentValuationSettings(); }
+ValuationSettings Settings() {
+  return CurrentValuationSettings();
+}
 
 std::string HoldingName(const SecurityContext& c) {
   return c.index ? c.name : std::string("<Bezeichnung unbekannt>");
@@ -140,7 +152,7 @@ struct EntryEditor {
     ui.edit.start_offset = 0;
     return LineEdit(ui, text, width, width, allowed,
                     ExitKeys{"\r\x1b\t", std::string{static_cast<char>(key::kUp),
-                                                       static_cast<char>(key::kDown)}});
+                                                     static_cast<char>(key::kDown)}});
   }
 
   // A number field: the value (shown with decimals) replaced when the text is one.
@@ -207,7 +219,7 @@ struct EntryEditor {
     if (!SetHeld(QuantityAfterKindChange(h.quantity, from, to, T().quantity))) return true;
     if (IsOrder(from) && !IsOrder(to)) {
       d.fees.limit_fees_total -= T().fee;  // no longer a limit fee
-      walking = true;                       // on with quantity, price and fee as new
+      walking = true;                      // on with quantity, price and fee as new
     } else if (!IsOrder(from) && IsOrder(to)) {
       d.fees.limit_fees_total += T().fee;
     }
@@ -357,15 +369,18 @@ struct AnalysisText {
   }
 };
 
-std::string Money(double v, int width = 12) { return Fixed(v, width, 2); }
+std::string Money(double v, int width = 12) {
+  return Fixed(v, width, 2);
+}
 
-AnalysisText AnalysisLines(const PurchaseAnalysis& a, const TradeEntry& t,
-                           const SecurityContext& c, const ValuationSettings& s) {
+AnalysisText AnalysisLines(const PurchaseAnalysis& a, const TradeEntry& t, const SecurityContext& c,
+                           const ValuationSettings& s) {
   AnalysisText out;
   std::string per = c.bond ? "100" : std::string("Stück"_cp);
   std::string name = c.name + (c.wkn.empty() ? "" : " (" + c.wkn + ")");
-  out.Put(0, 1, "Ankauf " + Fixed(a.n, 0, 0) + " " + name + " vom " + DateText(t.date) + " zu " +
-                    Fixed(static_cast<double>(t.price) * a.d, 0, 3) + " pro " + per);
+  out.Put(0, 1,
+          "Ankauf " + Fixed(a.n, 0, 0) + " " + name + " vom " + DateText(t.date) + " zu " +
+              Fixed(static_cast<double>(t.price) * a.d, 0, 3) + " pro " + per);
   out.Put(2, 1, "Gesamtkaufpreis:" + Money(a.amount + a.fee) + " DM");
   out.Put(2, 38, "Tage im Bestand : " + std::to_string(a.days));
   out.Put(3, 1, "Fremdkapital   :" + Money(a.borrowed));
@@ -377,18 +392,23 @@ AnalysisText AnalysisLines(const PurchaseAnalysis& a, const TradeEntry& t,
   out.Put(10, 1, "Preis          :" + Money(a.unit_price));
   out.Put(11, 1, std::string("Gebühren       :"_cp) + Money(a.unit_fee));
   out.Put(12, 1, "Sollzinsen     :" + Money(a.unit_interest));
-  out.Put(13, 1, (c.bond ? "Habenzinsen    :" : "Dividenden     :") + Money(a.unit_income != 0 ? -a.unit_income : 0.0));
+  out.Put(13, 1,
+          (c.bond ? "Habenzinsen    :" : "Dividenden     :") +
+              Money(a.unit_income != 0 ? -a.unit_income : 0.0));
   out.Put(14, 1, "============================");
   out.Put(15, 1, "Kosten         :" + Money(a.cost));
-  auto percent = [](bool known, double v) { return known ? Fixed(v, 12, 2) : std::string("      ***.**"); };
+  auto percent = [](bool known, double v) {
+    return known ? Fixed(v, 12, 2) : std::string("      ***.**");
+  };
   if (a.lot) {
     double result = a.sale_price - a.sale_fee - a.cost;
     out.Put(10, 38, "Gesamtkosten    :" + Money(a.cost));
     out.Put(11, 38, std::string("Verkaufsgebühr  :"_cp) + Money(a.sale_fee));
     out.Put(12, 38, "Verkaufskurs    :" + Money(a.sale_price));
     out.Put(13, 38, "=============================");
-    out.Put(14, 38, (result < 0 ? "Verlust         :" : "Gewinn          :") +
-                        percent(a.gain_known, a.gain_percent) + " %");
+    out.Put(14, 38,
+            (result < 0 ? "Verlust         :" : "Gewinn          :") +
+                percent(a.gain_known, a.gain_percent) + " %");
     out.Put(15, 38, "Rendite p.a.    :" + percent(a.yield != kNoYield, a.yield) + " %");
   } else {
     out.Put(10, 38, "Aktueller Kurs  :" + Money(a.current) + " DM");
@@ -437,10 +457,11 @@ bool PurchaseInfo(Database& db, Ui& ui, Depot& d, Holding& h, std::size_t k,
   PushHelpTopic(ui, kHelpPurchaseInfo);
   // the five values that can be changed: borrowed amount, ZINS, debit rate, ZZINS, SOLL
   // left, right, up, down: one column
-  std::vector<FieldItem> items = {
-      {23, 8, 12, 1, 1, 5, 2, kFieldPlain},  {24, 9, 7, 2, 2, 1, 3, kFieldPlain},
-      {23, 10, 12, 3, 3, 2, 4, kFieldPlain}, {25, 11, 4, 4, 4, 3, 5, kFieldPlain},
-      {52, 18, 5, 5, 5, 4, 1, kFieldPlain}};
+  std::vector<FieldItem> items = {{23, 8, 12, 1, 1, 5, 2, kFieldPlain},
+                                  {24, 9, 7, 2, 2, 1, 3, kFieldPlain},
+                                  {23, 10, 12, 3, 3, 2, 4, kFieldPlain},
+                                  {25, 11, 4, 4, 4, 3, 5, kFieldPlain},
+                                  {52, 18, 5, 5, 5, 4, 1, kFieldPlain}};
   int current = 1;
   bool changed = false;
   for (;;) {
@@ -459,10 +480,12 @@ bool PurchaseInfo(Database& db, Ui& ui, Depot& d, Holding& h, std::size_t k,
     if (e.ch == key::kEsc) break;
     if (e.ch == key::kCtrlD) {
       if (!AskYesNo(ui, "Drucker bereit?", kHelpConfirm, true)) continue;
-      std::string name = ConfigSettings.text[kPrnnam].empty() ? "PRN" : ConfigSettings.text[kPrnnam];
+      std::string name =
+          ConfigSettings.text[kPrnnam].empty() ? "PRN" : ConfigSettings.text[kPrnnam];
       std::vector<std::string> lines;
       for (const std::string& l : text.lines) lines.push_back(l);
-      if (!PrintLines(lines, name)) ErrorBox(ui, "Fehler beim Schreiben auf " + name, kHelpPurchaseInfo);
+      if (!PrintLines(lines, name))
+        ErrorBox(ui, "Fehler beim Schreiben auf " + name, kHelpPurchaseInfo);
       continue;
     }
     if (e.ch != key::kEnter) continue;
@@ -598,9 +621,9 @@ bool TradeListScreen(Database& db, Ui& ui, Depot& d, std::size_t hk) {
     std::string name = HoldingName(c) + (c.wkn.empty() ? "" : " (" + c.wkn + ")");
     WriteTextAttr(s, left, window.top + 1, name, a);
     WriteTextAttr(s, left + 30, window.top + 1, "Bestand: " + std::to_string(h.quantity), a);
-    std::string price = view.latest != -1
-                            ? Fixed(view.latest * c.factor, 0, 2) + " (" + DateText(c.latest_date) + ")"
-                            : std::string("nicht verfügbar"_cp);
+    std::string price = view.latest != -1 ? Fixed(view.latest * c.factor, 0, 2) + " (" +
+                                                DateText(c.latest_date) + ")"
+                                          : std::string("nicht verfügbar"_cp);
     WriteTextAttr(s, left + 52, window.top + 1, "Kurs: " + price, a);
     WriteTextAttr(s, left, window.top + 3, TradeListHeading(c, settings, false), a);
     KeyPress k;
@@ -694,7 +717,9 @@ namespace {
 
 // ---------------------------------------------------------------- the holdings screen
 
-bool Visible(const Holding& h) { return h.quantity > 0 || Switch(kDep000); }
+bool Visible(const Holding& h) {
+  return h.quantity > 0 || Switch(kDep000);
+}
 
 std::string HoldingsLine(Database& db, const Depot& d, Holding& h) {
   SecurityContext c = MakeSecurityContext(db, h.security);
@@ -728,8 +753,8 @@ int NewHolding(Database& db, Ui& ui, Depot& d) {
       return -1;
     }
   double opening = 0;
-  AskNumber(ui, "Vorhandener Bestand, der nicht abgerechnet werden soll:", kMaxOpeningQuantity,
-            0, opening);
+  AskNumber(ui, "Vorhandener Bestand, der nicht abgerechnet werden soll:", kMaxOpeningQuantity, 0,
+            opening);
   auto at = std::find_if(d.holdings.begin(), d.holdings.end(), [&](const Holding& h) {
     int i = h.security ? TableIndexOfNumber(db, h.security) : 0;
     return i == 0 || db.Record(i).name > r.name;
@@ -772,7 +797,8 @@ bool MoveToDepot(Database& db, Ui& ui, int j, Depot& d, std::size_t k) {
   Depot other = DepotHead(db, target);
   while (other.password_digest != 0 && !rec.unlocked) {
     uint32_t digest = 0;
-    if (!AskPassword(ui, std::string("Passwort für Depot "_cp) + other.number, digest)) return false;
+    if (!AskPassword(ui, std::string("Passwort für Depot "_cp) + other.number, digest))
+      return false;
     if (digest == other.password_digest) rec.unlocked = true;
   }
   bool was_loaded = rec.body_loaded;
@@ -858,8 +884,9 @@ void HoldingsScreen(Database& db, Ui& ui, int j, Depot& d, bool& modified) {
         modified = true;
         std::size_t pos = static_cast<std::size_t>(added);
         if (Visible(d.holdings[pos]))
-          cursor = static_cast<int>(std::count_if(d.holdings.begin(), d.holdings.begin() + added,
-                                                  Visible)) + 1;
+          cursor = static_cast<int>(
+                       std::count_if(d.holdings.begin(), d.holdings.begin() + added, Visible)) +
+                   1;
       }
     } else if (IsExtKey(k, key::kF6)) {
       if (MoveToDepot(db, ui, j, d, hk)) modified = true;
@@ -886,8 +913,8 @@ bool FeeScheduleEditor(Database& db, Ui& ui, Depot& d) {
   OpenWindow(s, window, "Gebührenstruktur"_cp, &save, s.pointer_mode, s.pointer_mode);
   PushHelpTopic(ui, kHelpFees);
   const char* labels[] = {"Fixkosten pro Auftrag  (in DM):", "zusätzliche Mindestgebühr     :",
-                          "var. Kosten pro Auftrag (in %):", "Limitgebühr", "gesamte Limitgebühren",
-                          "jährliche Depotgebühren"};
+                          "var. Kosten pro Auftrag (in %):", "Limitgebühr",
+                          "gesamte Limitgebühren",           "jährliche Depotgebühren"};
   const int value_col = 48, add_col = 38;
   // left, right, up, down: the four fees in a column, the totals with their "neu" fields
   std::vector<FieldItem> items = {
@@ -945,7 +972,8 @@ void DrawDepotBalance(Database& db, Ui& ui, Depot& d) {
   ValuationSettings settings = Settings();
   DepotTotals t = DepotBalance(db, d, settings);
   uint8_t a = s.colours.window;
-  for (int r = 10; r <= 21 && r < s.Rows() - 1; ++r) FillCells(s, r, 2, s.Cols() - 2, MakeCell(' ', a));
+  for (int r = 10; r <= 21 && r < s.Rows() - 1; ++r)
+    FillCells(s, r, 2, s.Cols() - 2, MakeCell(' ', a));
   std::string title = "BILANZ in DM";
   if (settings.bilanz) title += " seit " + DateText(settings.bilanz);
   WriteTextAttr(s, (s.Cols() - static_cast<int>(title.size())) / 2, 10, title, a);

@@ -30,7 +30,8 @@ void Merge(TradeEntry& a, const TradeEntry& b) {
   a.quantity += b.quantity;
   a.fee += b.fee;
   float borrowed = a.borrowed + b.borrowed;
-  if (borrowed != 0) a.debit_rate = (a.borrowed * a.debit_rate + b.borrowed * b.debit_rate) / borrowed;
+  if (borrowed != 0)
+    a.debit_rate = (a.borrowed * a.debit_rate + b.borrowed * b.debit_rate) / borrowed;
   a.borrowed = borrowed;
 }
 
@@ -139,8 +140,8 @@ void DeleteTradeEntry(Depot& d, Holding& h, std::size_t k) {
   if (IsPurchase(t.kind)) q -= t.quantity;
   if (t.kind == kSale) q += t.quantity;
   if (IsOrder(t.kind)) d.fees.limit_fees_total -= t.fee;
-  h.quantity = static_cast<int32_t>(std::clamp<int64_t>(
-      q, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  h.quantity = static_cast<int32_t>(std::clamp<int64_t>(q, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
   h.trades.erase(h.trades.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
@@ -194,8 +195,8 @@ std::string FulfilledText(const FulfilledOrder& o) {
   char limit[40], price[40];
   std::snprintf(limit, sizeof limit, "%.2f", o.limit);
   std::snprintf(price, sizeof price, "%.2f", o.price);
-  return std::string(TradeKindName(o.kind)) + ", Limit " + limit + std::string(", erfüllt bei "_cp) + o.name +
-         " (" + price + ")";
+  return std::string(TradeKindName(o.kind)) + ", Limit " + limit +
+         std::string(", erfüllt bei "_cp) + o.name + " (" + price + ")";
 }
 
 bool MoveHolding(Depot& from, std::size_t k, Depot& to) {

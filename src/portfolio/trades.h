@@ -25,7 +25,9 @@ constexpr double kMaxExchangeRate = 99.944;
 inline bool IsOrder(int kind) {
   return kind == kBuyOrder || kind == kSellOrder || kind == kStopLoss;
 }
-inline bool IsPurchase(int kind) { return kind == kPurchase || kind == kAssignedLot; }
+inline bool IsPurchase(int kind) {
+  return kind == kPurchase || kind == kAssignedLot;
+}
 
 // Turns lots back into purchases, merges neighbouring equal purchases and assigns purchase
 // lots to every sale in the given order. cursor (an entry index, 0-based) follows its entry

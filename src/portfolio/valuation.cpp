@@ -40,7 +40,9 @@ bool LatestClose(Database& db, int i, PackedDate as_of, double& price, PackedDat
   return have;
 }
 
-double Real(NumberKey k) { return ConfigSettings.number[k]; }
+double Real(NumberKey k) {
+  return ConfigSettings.number[k];
+}
 
 std::string Fixed(double v, int width, int decimals) {
   char buf[64];
@@ -86,7 +88,8 @@ std::vector<Cover> CoverSale(const Holding& h, std::size_t k, std::vector<double
 std::vector<Cover> CoversOf(const Holding& h, std::size_t k) {
   std::vector<double> used(h.trades.size(), 0.0);
   for (std::size_t j = 0; j < k; ++j)
-    if (h.trades[j].kind == kSale && h.trades[j].date == h.trades[k].date && h.trades[j].quantity > 0)
+    if (h.trades[j].kind == kSale && h.trades[j].date == h.trades[k].date &&
+        h.trades[j].quantity > 0)
       CoverSale(h, j, used);
   return CoverSale(h, k, used);
 }
@@ -227,7 +230,8 @@ EntryValue ValueEntry(const FeeSchedule& fees, const Holding& h, std::size_t k,
     PackedDate from = std::max(lot.date, s.bilanz);
     (c.bond ? acc.coupons : acc.dividends) += Income(c, m, from, t.date, s);
     if (lot.borrowed != 0)
-      acc.credit += CreditInterest(m / lot.quantity * lot.borrowed, lot.debit_rate, from, t.date, s);
+      acc.credit +=
+          CreditInterest(m / lot.quantity * lot.borrowed, lot.debit_rate, from, t.date, s);
     covered += m;
   }
   v.balance = covered * EntryPriceDm(t, c) - covered / t.quantity * t.fee - v.cost;
@@ -249,7 +253,7 @@ std::string BalanceText(double cost, double b, const Accumulators& acc,
   }
   std::string amount = b < 99999 ? Fixed(b, 8, 2) : b < 9999999 ? Fixed(b, 8, 0) : " zuviel";
   text.replace(1, amount.size(), amount);
-  std::string pct = percent < 999.94 ? Fixed(percent, 5, 1)
+  std::string pct = percent < 999.94    ? Fixed(percent, 5, 1)
                     : percent < 99999.4 ? Fixed(percent, 5, 0)
                                         : " *** ";
   pct += "%)";

@@ -15,8 +15,8 @@ namespace zentar {
 struct SecurityContext {
   int index = 0;  // table index; 0: no security
   std::string name;
-  std::string wkn;        // securities ID number; empty: none
-  double factor = 1;      // 100 for a bond: its prices are fractions of par, shown in percent
+  std::string wkn;    // securities ID number; empty: none
+  double factor = 1;  // 100 for a bond: its prices are fractions of par, shown in percent
   bool bond = false;
   bool foreign = false;   // quoted in a currency other than DM
   double rate_quote = 1;  // latest price of the currency security
@@ -36,7 +36,7 @@ SecurityContext MakeSecurityContext(Database& db, uint16_t number, PackedDate as
 struct ValuationSettings {
   bool saldo = true, zinsen = true, zzins = false;
   double zins = 7.5, soll = 7.5, steuer = 0, st93 = 0, anlgeb = 0;
-  int order = 0;         // DEP-IO
+  int order = 0;          // DEP-IO
   PackedDate bilanz = 0;  // "Bilanzieren ab"; 0: not set
   PackedDate today = 0, last_trading_day = 0;
 };
@@ -107,10 +107,10 @@ struct PurchaseAnalysis {
   double n = 0, d = 1, amount = 0, fee = 0, borrowed = 0, debit_rate = 0;
   long days = 0;
   double years = 0, factor = 0;
-  double interest = 0;                       // Z
+  double interest = 0;                                                      // Z
   double unit_price = 0, unit_fee = 0, unit_interest = 0, unit_income = 0;  // per unit
-  double cost = 0;                           // C
-  double entry_cost = 0;                     // E
+  double cost = 0;                                                          // C
+  double entry_cost = 0;                                                    // E
   // lots
   double sale_fee = 0, sale_price = 0, gain_percent = 0, yield = kNoYield;
   bool gain_known = false;

@@ -61,8 +61,8 @@ bool LeadingSeparator(uint8_t ch) {
 }
 bool IdentifierEnd(uint8_t ch) {
   static constexpr std::string_view kChars = ",;:#~^%/()=|";
-  return kChars.find(static_cast<char>(ch)) != std::string_view::npos || ch == 0xB3 ||
-         ch == 0xBA || IsDigit(static_cast<char>(ch));
+  return kChars.find(static_cast<char>(ch)) != std::string_view::npos || ch == 0xB3 || ch == 0xBA ||
+         IsDigit(static_cast<char>(ch));
 }
 
 void TrimBlanks(std::string& s) {
@@ -127,7 +127,8 @@ std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, s
     std::size_t n = id.size();
     if (n >= 2 && (id[n - 1] == '.' || id[n - 1] == '-' || id[n - 1] == '*') &&
         (id[n - 2] == id[n - 1] || id[n - 2] == ' ')) {
-      while (!id.empty() && (id.back() == '.' || id.back() == '-' || id.back() == '*')) id.pop_back();
+      while (!id.empty() && (id.back() == '.' || id.back() == '-' || id.back() == '*'))
+        id.pop_back();
     }
     TrimBlanks(id);
   }

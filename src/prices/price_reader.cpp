@@ -121,8 +121,7 @@ int ReadLines(Database& db, int i, const PriceFileFormat& f, std::FILE* file, in
       ReportFormatError(hooks, p.error, line);
       continue;
     }
-    if (StoreLine(db, i, p, mode != 0 && HasExtendedFields(f.security_fields), f, hooks))
-      ++prices;
+    if (StoreLine(db, i, p, mode != 0 && HasExtendedFields(f.security_fields), f, hooks)) ++prices;
   }
   return prices;
 }

@@ -261,8 +261,7 @@ bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const 
 namespace {
 
 // Whether a reading of line with the configured layout finds symbol in it.
-bool SymbolReadsBack(const std::string& line, const std::string& symbol,
-                     const PriceFileFormat& f) {
+bool SymbolReadsBack(const std::string& line, const std::string& symbol, const PriceFileFormat& f) {
   std::string want = symbol;
   TrimText(want);
   want = IdentifierCapitals(want);
@@ -297,7 +296,8 @@ std::string ReadableSymbol(const Database& db, int i, bool by_wpkn, const PriceL
     data.symbol = c;
     data.symbol_width = std::max(probe.symbol_width, c.size());
     std::string id = c;
-    if (id.size() >= 2 && (id.front() == '"' || id.front() == '\'')) id = id.substr(1, id.size() - 2);
+    if (id.size() >= 2 && (id.front() == '"' || id.front() == '\''))
+      id = id.substr(1, id.size() - 2);
     if (SymbolReadsBack(PriceFileLine(r, data, f.date_fields, f, year_digits), id, f)) return c;
   }
   return symbol;
@@ -337,7 +337,8 @@ bool WriteDayPriceFile(Database& db, PackedDate date, const std::vector<int>& se
     std::size_t pos = 0;
     if (FindExtendedEntry(r, date, pos)) probe.extended = &r.extended[pos];
     chosen.push_back({i, ReadableSymbol(db, i, by_wpkn, probe, f, year_digits), c->close,
-                      probe.extended != nullptr, probe.extended ? *probe.extended : ExtendedPriceEntry{}});
+                      probe.extended != nullptr,
+                      probe.extended ? *probe.extended : ExtendedPriceEntry{}});
     symbol_width = std::max(symbol_width, chosen.back().symbol.size());
   }
   // an appended day goes into a copy of the file that replaces it when complete

@@ -48,7 +48,6 @@ std::string PriceFileLine(const SecurityRecord& r, const PriceLineData& data,
 // its name.
 std::string SymbolOfSecurity(const Database& db, int i, bool by_wpkn);
 
-
 // The directory price files are written to: INPUT as checked when the configuration was read,
 // else the format's own.
 std::string PriceFileDirectory(const PriceFileFormat& f);
@@ -71,10 +70,11 @@ bool WriteSecurityPriceFile(Database& db, int i, const std::string& path, const 
 // "Datum " and the date first, one KRSSQ2 line per security with a close that day, then an
 // empty line. A symbol that a reading with the configured layout would not find whole in its
 // line (a name with digits such as "FTSE 100", one that starts with a separator) is written
-// in quotes, or as its WPKN where quotes do not help. With append the lines are added to an existing file (through a copy that
-// replaces it when complete: a failure leaves the file as it was). A file that gets no line
-// is not made (an existing one stays as it was). lines (if given) receives the number of
-// security lines; lead is written before them. False when the file could not be written.
+// in quotes, or as its WPKN where quotes do not help. With append the lines are added to an
+// existing file (through a copy that replaces it when complete: a failure leaves the file as it
+// was). A file that gets no line is not made (an existing one stays as it was). lines (if given)
+// receives the number of security lines; lead is written before them. False when the file could not
+// be written.
 bool WriteDayPriceFile(Database& db, PackedDate date, const std::vector<int>& securities,
                        const std::string& path, const PriceFileFormat& f, bool append,
                        bool by_wpkn = false, int year_digits = 2, int* lines = nullptr,

@@ -12,16 +12,16 @@
 #include "calendar/texts.h"
 #include "config/config.h"
 #include "config/settings_menu.h"
-#include "log/reading_log.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
+#include "log/reading_log.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "prices/price_files.h"
 #include "prices/price_writer.h"
-#include "teletext/capture_run.h"
 #include "records/selection.h"
 #include "records/set_selection.h"
+#include "teletext/capture_run.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
@@ -107,8 +107,8 @@ void WriteSecurityFile(Database& db, Ui& ui) {
     WritingFailed(ui);
     return;
   }
-  ShowNote(ui, "Kursdatei " + std::filesystem::path(chosen.path).filename().string() + " geschrieben: " + std::to_string(lines) +
-                   " Zeilen");
+  ShowNote(ui, "Kursdatei " + std::filesystem::path(chosen.path).filename().string() +
+                   " geschrieben: " + std::to_string(lines) + " Zeilen");
 }
 
 // The set selection with F10 for all securities; false after Esc or when the set is empty
@@ -165,8 +165,8 @@ void WriteDayFiles(Database& db, Ui& ui) {
   int files = 0;
   auto said = [&] {
     ShowNote(ui, files == 0 ? std::string("Keine Kursdatei geschrieben")
-                            : std::to_string(files) +
-                                  (files == 1 ? " Kursdatei geschrieben" : " Kursdateien geschrieben"));
+                            : std::to_string(files) + (files == 1 ? " Kursdatei geschrieben"
+                                                                  : " Kursdateien geschrieben"));
   };
   for (DayNumber d = DayNumberFromPackedDate(from); d <= DayNumberFromPackedDate(to); ++d) {
     if (EscapeTyped(ui)) return said();  // the files written so far stay

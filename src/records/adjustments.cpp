@@ -10,8 +10,8 @@
 #include "db/layout.h"
 #include "platform/cp437.h"
 #include "ui/dialogs.h"
-#include "ui/ui.h"
 #include "ui/topics.h"
+#include "ui/ui.h"
 
 namespace zentar {
 
@@ -231,7 +231,8 @@ void EditAdjustments(Database& db, Ui& ui, int i) {
     if (k.ch == 0 && k.ext == key::kF8 && current >= 1 &&
         current <= static_cast<int>(r.adjustments.size())) {
       std::size_t at = static_cast<std::size_t>(current - 1);
-      if (!r.adjustments[at].date || AskYesNo(ui, "Eintrag wirklich löschen?"_cp, kHelpConfirm, false)) {
+      if (!r.adjustments[at].date ||
+          AskYesNo(ui, "Eintrag wirklich löschen?"_cp, kHelpConfirm, false)) {
         r.adjustments.erase(r.adjustments.begin() + static_cast<std::ptrdiff_t>(at));
         r.modified = true;
         if (r.adjustments.empty()) break;

@@ -102,8 +102,7 @@ struct FieldPlace {
 // Where each field of a type's screen stands, in the order the cursor visits them.
 std::vector<FieldPlace> FieldsOf(SecurityType type) {
   const FieldPlace name{kFieldName, kValueCol, 3, 20}, wpkn{kFieldWpkn, kValueCol, 4, 12},
-      sector{kFieldSector, kValueCol, 5, kSectorWidth},
-      currency{kFieldCurrency, kValueCol, 6, 20},
+      sector{kFieldSector, kValueCol, 5, kSectorWidth}, currency{kFieldCurrency, kValueCol, 6, 20},
       adjustments{kFieldAdjustments, kRightValue, 3, 6}, prices{kFieldPrices, kRightValue, 4, 6},
       synonyms{kFieldSynonyms, kRightValue, 5, 6};
   switch (type) {
@@ -560,7 +559,7 @@ KeyPress DetailScreen(Database& db, Ui& ui, int& i) {
       KeyPress a = BondYieldWindow(db, ui, i, false);
       steps = a.ch == key::kTab || IsExtKey(a, key::kShiftTab);
       if (steps) k = a;
-      summary = true;  // the rates may have changed
+      summary = true;                     // the rates may have changed
     } else if (IsExtKey(k, key::kF10)) {  // shares and currencies
       KeyPress a = KeyFigures(db, ui, i, false);
       steps = a.ch == key::kTab || IsExtKey(a, key::kShiftTab);

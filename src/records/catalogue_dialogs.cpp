@@ -9,13 +9,12 @@
 #include "db/sectors_groups.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
-#include "ui/ui.h"
 #include "ui/topics.h"
+#include "ui/ui.h"
 
 namespace zentar {
 
 namespace {
-
 
 KeyPress EscKey() {
   return {key::kEsc, 0, false};

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <string>
 
-#include "records/catalogue_dialogs.h"
-#include "records/master_data.h"
 #include "calendar/texts.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
+#include "records/catalogue_dialogs.h"
+#include "records/master_data.h"
 #include "ui/dialogs.h"
-#include "ui/ui.h"
 #include "ui/topics.h"
+#include "ui/ui.h"
 
 namespace zentar {
 
 namespace {
-
 
 std::vector<KeyLegend> ChooserLegend() {
   return {{"F2 neuer Wert", {0, key::kF2, false}},
@@ -61,7 +60,8 @@ std::vector<int> EntryList(Database& db, SelectionEntry entry) {
     case SelectionEntry::kGroup:
       ReadGroups(db);
       if (entry.number >= 1 && entry.number <= static_cast<int>(db.catalogue.groups.size()))
-        for (auto [number, colour] : db.catalogue.groups[static_cast<std::size_t>(entry.number - 1)].members)
+        for (auto [number, colour] :
+             db.catalogue.groups[static_cast<std::size_t>(entry.number - 1)].members)
           if (int i = TableIndexOfNumber(db, number)) list.push_back(i);
       std::sort(list.begin(), list.end());
       break;
@@ -191,7 +191,8 @@ KeyPress ChooseSecurity(Database& db, Ui& ui, int& current, const ChooserArgs& a
     }
     if (SecurityType t = TypeOfKey(k.ch); t && !all.empty()) {
       if (RefuseReadOnly(db)) continue;
-      if (AskYesNo(ui, "Informationsverlust möglich. Trotzdem umwandeln?"_cp, kHelpConfirm, false) &&
+      if (AskYesNo(ui, "Informationsverlust möglich. Trotzdem umwandeln?"_cp, kHelpConfirm,
+                   false) &&
           ConvertType(db, current, t)) {
         MessageBox(ui, std::string("Typ in ") + std::string(SecurityTypeName(t)) + " geändert",
                    false);

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "records/catalogue_dialogs.h"
 #include "calendar/texts.h"
 #include "config/config.h"
 #include "db/identifiers.h"
@@ -13,11 +12,12 @@
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "records/catalogue_dialogs.h"
 #include "records/info_texts.h"
 #include "records/master_data.h"
 #include "ui/dialogs.h"
-#include "ui/ui.h"
 #include "ui/topics.h"
+#include "ui/ui.h"
 
 namespace zentar {
 
@@ -82,7 +82,8 @@ std::string EntryName(const Database& db, SelectionEntry e) {
     case SelectionEntry::kSector:
       return e.number ? db.catalogue.sectors[static_cast<std::size_t>(e.number - 1)] : "Branchen";
     case SelectionEntry::kGroup:
-      return e.number ? db.catalogue.groups[static_cast<std::size_t>(e.number - 1)].name : "Gruppen";
+      return e.number ? db.catalogue.groups[static_cast<std::size_t>(e.number - 1)].name
+                      : "Gruppen";
   }
   return {};
 }

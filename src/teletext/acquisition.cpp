@@ -139,8 +139,7 @@ bool Request(Acquisition& a, uint16_t page, uint8_t selector) {
 
 // The row lines of entry e against the page, written into the open page file. True when a
 // line was written.
-bool WriteRows(Acquisition& a, PageEntry& e, TeletextPage& page, uint16_t subcode,
-               std::FILE* out) {
+bool WriteRows(Acquisition& a, PageEntry& e, TeletextPage& page, uint16_t subcode, std::FILE* out) {
   bool wrote = false;
   bool error_heading = false;
   std::string line;
@@ -150,8 +149,9 @@ bool WriteRows(Acquisition& a, PageEntry& e, TeletextPage& page, uint16_t subcod
     RowCheck r = CheckRowLine(page.data(), line, e.rows_matched);
     if (r.end) break;
     if (r.matched && r.row != r.wanted_row)
-      ReportCaptureMessage(a, "\r\nSeite " + where + ": Zeile " + std::to_string(r.wanted_row) +
-                                  " durch Zeile " + std::to_string(r.row) + " ersetzt",
+      ReportCaptureMessage(a,
+                           "\r\nSeite " + where + ": Zeile " + std::to_string(r.wanted_row) +
+                               " durch Zeile " + std::to_string(r.row) + " ersetzt",
                            3);
     bool last_attempt = e.attempts + 1 >= a.settings.vttry;
     if (!r.matched && r.file_line && last_attempt) {
@@ -269,8 +269,7 @@ void HandleArrival(Acquisition& a, int c) {
   bool again = false;
   for (PageEntry& e : a.table) {
     if (e.page != p || e.done) continue;
-    if (e.arrivals > 0 || k >= a.table.size() ||
-        a.table[k].arrivals < a.settings.vtrep) {
+    if (e.arrivals > 0 || k >= a.table.size() || a.table[k].arrivals < a.settings.vtrep) {
       again = true;
       break;
     }
@@ -298,7 +297,8 @@ void CheckTimeout(Acquisition& a, int c) {
     std::snprintf(sub, sizeof sub, "%04d", r.other_subcode);
     arrived = std::string(" (gesendet wird Unterseite ") + sub + ")";
   }
-  LogGiveUp(a, "\r\nSeite " + std::to_string(p) + " seit 3 Minuten nicht mehr eingetroffen" + arrived);
+  LogGiveUp(a,
+            "\r\nSeite " + std::to_string(p) + " seit 3 Minuten nicht mehr eingetroffen" + arrived);
   for (PageEntry& e : a.table)
     if (e.page == p && !e.done) {
       e.done = true;
@@ -428,8 +428,8 @@ bool AppendPageText(Acquisition& a, const TeletextPage& page, const std::string&
   std::FILE* f = std::fopen(path.c_str(), "ab");
   if (!f) {
     std::string name = std::filesystem::path(path).filename().string();
-    ReportCaptureMessage(a, name + " konnte nicht geschrieben werden (Fehler " +
-                                std::to_string(errno) + ")", 5);
+    ReportCaptureMessage(
+        a, name + " konnte nicht geschrieben werden (Fehler " + std::to_string(errno) + ")", 5);
     return false;
   }
   std::string text;
@@ -454,8 +454,8 @@ bool AppendPageText(Acquisition& a, const TeletextPage& page, const std::string&
   if (std::fclose(f) != 0) ok = false;
   if (!ok) {
     std::string name = std::filesystem::path(path).filename().string();
-    ReportCaptureMessage(a, name + " konnte nicht geschrieben werden (Fehler " +
-                                std::to_string(errno) + ")", 5);
+    ReportCaptureMessage(
+        a, name + " konnte nicht geschrieben werden (Fehler " + std::to_string(errno) + ")", 5);
   }
   return ok;
 }

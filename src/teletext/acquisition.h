@@ -24,7 +24,7 @@ struct ReadingLog;
 // The page last asked for on a circuit and when (hundredths of a second since midnight).
 struct CircuitRequest {
   uint16_t page = 0;
-  int32_t time = 0;           // of the first request: asking again does not move the deadline
+  int32_t time = 0;            // of the first request: asking again does not move the deadline
   int32_t other_subcode = -1;  // a subpage of the page that arrived but was not asked for
 };
 
@@ -38,16 +38,16 @@ struct PageFileRecord {
 
 struct AcquisitionSettings {
   int vtmin = 0, vtmax = 3;
-  int vttry = 0;  // attempts before a page fails for good
-  int vtrep = 0;  // arrivals of one subpage after which a missing subpage is given up
+  int vttry = 0;        // attempts before a page fails for good
+  int vtrep = 0;        // arrivals of one subpage after which a missing subpage is given up
   bool vtall = false;   // page files of failed attempts go to the parser too
   bool vttemp = false;  // page files are temporary: no dump appended
   int loglev = 5;
 };
 
-constexpr int32_t kPageTimeout = 18000;       // hundredths: 3 minutes
+constexpr int32_t kPageTimeout = 18000;  // hundredths: 3 minutes
 constexpr int32_t kHundredthsPerDay = 8640000;
-constexpr int kTickInterval = 200;            // AcquisitionTick serves every 201st tick
+constexpr int kTickInterval = 200;  // AcquisitionTick serves every 201st tick
 
 // Everything a capture run shares with the acquisition.
 struct Acquisition {
@@ -67,11 +67,11 @@ struct Acquisition {
   std::deque<PageFileRecord> page_files;  // PageFileList, oldest first
   bool all_done = false;
   bool disk_error = false;  // a page file could not be created or written: its page was lost
-  bool freeze = false;  // a dialog covers the capture screen: messages go to the freeze file
+  bool freeze = false;      // a dialog covers the capture screen: messages go to the freeze file
   uint8_t ticks = 0;
 
   // Internal state.
-  int control_line = 0;  // lines of the control file read so far
+  int control_line = 0;                   // lines of the control file read so far
   std::vector<std::pair<int, int>> ring;  // highlighted status cells (column, row)
   std::size_t ring_pos = 0;
   int message_col = 2, message_row = 15;  // where the message area writes next

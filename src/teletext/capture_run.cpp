@@ -166,15 +166,13 @@ void RequestPages(Acquisition& a) {
 }
 
 // One page file the acquisition finished, parsed with its page's settings.
-void HandlePageFile(Acquisition& a, PriceCapture& reading,
-                    const PageFileRecord& r, bool& abort) {
+void HandlePageFile(Acquisition& a, PriceCapture& reading, const PageFileRecord& r, bool& abort) {
   if (r.entry_index < 1 || r.entry_index > a.table.size()) return;
   PageEntry& e = a.table[r.entry_index - 1];
   SetFormatFromPageFile(ConfigSettings, r.format);
   e.parsing = true;
   if (!ReadPriceText(reading, r.file_name)) abort = true;
-  if (e.done && e.duplicate_follows &&
-      (!reading.date_failed || e.attempts + 1 >= a.settings.vttry))
+  if (e.done && e.duplicate_follows && (!reading.date_failed || e.attempts + 1 >= a.settings.vttry))
     e.subpage = kRetiredSubpage;
   e.parsing = false;
   if (a.settings.vttemp && r.done) std::remove((a.input_dir + "/" + r.file_name).c_str());
@@ -217,7 +215,8 @@ bool EscapeWithin(CaptureContext& c, int ms) {
 
 // What a batch run that went through did not do: pages that never arrived, prices that
 // were refused. Said on stderr and in the log; kDone when there is nothing of the kind.
-CaptureOutcome BatchShortfall(CaptureContext& c, const Acquisition& a, const PriceCapture& reading) {
+CaptureOutcome BatchShortfall(CaptureContext& c, const Acquisition& a,
+                              const PriceCapture& reading) {
   std::string missing;
   for (const PageEntry& e : a.table) {
     if (!e.given_up) continue;
@@ -268,14 +267,16 @@ CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, PriceCapture& read
 SavedFormatSettings SaveFormatSettings() {
   SavedFormatSettings s;
   for (int k = 0; k < kLayoutParams; ++k)
-    s.bytes[static_cast<std::size_t>(k)] = ConfigSettings.number[static_cast<std::size_t>(kFirstLayoutParam + k)];
+    s.bytes[static_cast<std::size_t>(k)] =
+        ConfigSettings.number[static_cast<std::size_t>(kFirstLayoutParam + k)];
   s.vt = ConfigSettings.text[kVt];
   return s;
 }
 
 void RestoreFormatSettings(const SavedFormatSettings& saved) {
   for (int k = 0; k < kLayoutParams; ++k)
-    ConfigSettings.number[static_cast<std::size_t>(kFirstLayoutParam + k)] = saved.bytes[static_cast<std::size_t>(k)];
+    ConfigSettings.number[static_cast<std::size_t>(kFirstLayoutParam + k)] =
+        saved.bytes[static_cast<std::size_t>(k)];
   ConfigSettings.text[kVt] = saved.vt;
 }
 
@@ -287,10 +288,14 @@ void ShowCaptureScreen(Ui& ui, std::string_view source) {
   auto frame = [&](int top, int bottom, std::string_view label) {
     const int left = 3, right = s.Cols() - 2;
     std::string edge(static_cast<std::size_t>(right - left - 1), static_cast<char>(0xC4));
-    WriteTextAttr(s, left, top, std::string(1, static_cast<char>(0xDA)) + edge +
-                                    std::string(1, static_cast<char>(0xBF)), attr);
-    WriteTextAttr(s, left, bottom, std::string(1, static_cast<char>(0xC0)) + edge +
-                                       std::string(1, static_cast<char>(0xD9)), attr);
+    WriteTextAttr(
+        s, left, top,
+        std::string(1, static_cast<char>(0xDA)) + edge + std::string(1, static_cast<char>(0xBF)),
+        attr);
+    WriteTextAttr(
+        s, left, bottom,
+        std::string(1, static_cast<char>(0xC0)) + edge + std::string(1, static_cast<char>(0xD9)),
+        attr);
     for (int row = top + 1; row < bottom; ++row) {
       PutChar(s, row, left, 0xB3, attr);
       PutChar(s, row, right, 0xB3, attr);
@@ -338,17 +343,17 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
     a.control_file = control;
     if (cfg.Byte(kVttime) && port.simulated) {
       // a recorded broadcast tells the time of its recording, not the time of day
-      ReportCaptureMessage(a, std::string("\r\nUhrzeit aus einer Aufzeichnung wird nicht übernommen"_cp), 5);
+      ReportCaptureMessage(
+          a, std::string("\r\nUhrzeit aus einer Aufzeichnung wird nicht übernommen"_cp), 5);
     } else if (cfg.Byte(kVttime)) {
       if (driver->SetClockFromTeletext() == ClockOutcome::kRefused)
         ReportCaptureMessage(a, "\r\n" + std::string(kClockRefusedText), 5);
       driver->CircuitInUse[DecoderDriver::HeaderCircuit] = false;
     }
     StatusSlots slots;
-    bool parsed = ParseControlFile(control, control_name, a.table, slots,
-                                   [&a](std::string_view text, int category) {
-                                     ReportCaptureMessage(a, text, category);
-                                   });
+    bool parsed = ParseControlFile(
+        control, control_name, a.table, slots,
+        [&a](std::string_view text, int category) { ReportCaptureMessage(a, text, category); });
     if (!parsed) {
       if (!c.batch) ErrorBox(*c.ui, "Fehler beim Einlesen der Steuerdatei", kHelpGeneral);
       outcome = CaptureOutcome::kControlFileError;
@@ -390,9 +395,9 @@ CaptureOutcome PriceFileRun(CaptureContext& c) {
     bool done = ReadPriceText(reading, name);
     c.files_read = reading.files_read;
     c.prices_stored = reading.stored;
-    outcome = !done                                    ? CaptureOutcome::kAborted
+    outcome = !done                                ? CaptureOutcome::kAborted
               : reading.files_read > 0 || !c.batch ? CaptureOutcome::kDone
-                                                       : CaptureOutcome::kNoFiles;
+                                                   : CaptureOutcome::kNoFiles;
     if (c.batch && outcome == CaptureOutcome::kDone) outcome = BatchShortfall(c, a, reading);
     if (outcome == CaptureOutcome::kAborted) EndReadingLog(*c.ui, *c.log, " abgebrochen");
   }

@@ -33,14 +33,14 @@ void ShowCaptureScreen(Ui& ui, std::string_view source);
 enum class CaptureOutcome {
   kDone,
   kAborted,
-  kNoControlFile,   // "VT-Steuerdatei konnte nicht geöffnet werden"
-  kNoCard,          // "VT-Karte nicht gefunden (IO-Adresse falsch?)"
-  kNoSignal,        // "Kein Videotext-Signal vorhanden"
+  kNoControlFile,  // "VT-Steuerdatei konnte nicht geöffnet werden"
+  kNoCard,         // "VT-Karte nicht gefunden (IO-Adresse falsch?)"
+  kNoSignal,       // "Kein Videotext-Signal vorhanden"
   kControlFileError,
-  kNoFiles,         // "Keine Dateien gefunden"
-  kDiskError,       // a batch capture lost pages to a disk error: its job is not done
-  kNotAllStored,    // a batch reading refused prices (full or damaged series, too large)
-  kPagesMissing,    // a batch capture gave up pages that never arrived
+  kNoFiles,       // "Keine Dateien gefunden"
+  kDiskError,     // a batch capture lost pages to a disk error: its job is not done
+  kNotAllStored,  // a batch reading refused prices (full or damaged series, too large)
+  kPagesMissing,  // a batch capture gave up pages that never arrived
 };
 
 // What a run works with. ui is always there (headless in a batch run); batch: no user.

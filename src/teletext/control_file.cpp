@@ -83,15 +83,15 @@ class Parser {
     std::string text = "Fehler beim Einlesen der Datei \"" + std::string(file_name_) +
                        "\" in Zeile " + std::to_string(line_no_) + ": \r\n" + line_ + "\r\n";
     if (column > 0)
-      text += std::string(static_cast<std::size_t>(column - 1), ' ') + "^ " +
-              std::string(message) + "\r\n";
+      text += std::string(static_cast<std::size_t>(column - 1), ' ') + "^ " + std::string(message) +
+              "\r\n";
     if (report_) report_(text, 5);
     return false;
   }
 
   bool RangeError(int column, int minimum, int maximum) {
-    return Error(column, "Zahl (" + std::to_string(minimum) + "-" + std::to_string(maximum) +
-                             ") erwartet");
+    return Error(column,
+                 "Zahl (" + std::to_string(minimum) + "-" + std::to_string(maximum) + ") erwartet");
   }
 
   // KEYWORD=value: one digit for settings up to 9, two otherwise; stored even when wrong.
@@ -157,8 +157,7 @@ class Parser {
     if (!row || *row > 24) return Error(1, "Zeilennummer erwartet (1-24)");
     if (line_.size() >= 3 && line_[2] == ',') {
       std::optional<int> col = NumberAt(line_, 3, 2);
-      if (!col || *col < 1 || *col > 40)
-        return Error(4, "Spaltennummer erwartet (1-40)");
+      if (!col || *col < 1 || *col > 40) return Error(4, "Spaltennummer erwartet (1-40)");
     }
     return true;
   }

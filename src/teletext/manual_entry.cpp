@@ -85,9 +85,9 @@ void ManualPriceEntry(CaptureContext& c) {
   Config& cfg = ConfigSettings;
   static PackedDate last = 0;
   SavedFormatSettings saved = SaveFormatSettings();
-  const std::pair<NumberKey, int> entry_settings[] = {
-      {kDatum, 1},  {kKurs, 1},   {kBezsp1, 1}, {kBezsp2, 20}, {kSpalte, 0},
-      {kDatanz, 0}, {kDatzl, 0}, {kVortag, 0}, {kSpaces, 1}};
+  const std::pair<NumberKey, int> entry_settings[] = {{kDatum, 1},   {kKurs, 1},   {kBezsp1, 1},
+                                                      {kBezsp2, 20}, {kSpalte, 0}, {kDatanz, 0},
+                                                      {kDatzl, 0},   {kVortag, 0}, {kSpaces, 1}};
   for (;;) {
     for (auto [k, v] : entry_settings) cfg.number[k] = v;
     PackedDate date = last ? last : TodayPacked;

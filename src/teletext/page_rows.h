@@ -26,9 +26,9 @@ RowMatch MatchRow(uint8_t* page, int row, int column, std::string_view pattern);
 
 // One row line checked against the converted page.
 struct RowCheck {
-  bool end = false;        // not a row line: the block's row lines have ended
-  int wanted_row = 0;      // the row the line names
-  int row = 0;             // the row that matched (another one when the search found it)
+  bool end = false;    // not a row line: the block's row lines have ended
+  int wanted_row = 0;  // the row the line names
+  int row = 0;         // the row that matched (another one when the search found it)
   bool matched = false;
   std::string pattern;
   std::optional<std::string> file_line;  // the line for the page file, when one is written

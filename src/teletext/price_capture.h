@@ -65,12 +65,12 @@ struct PriceCapture {
   int refused = 0;           // prices found but not stored: series full or damaged, too large
   int stored = 0;            // prices stored
   // Per reading.
-  int pairs = 1;                 // (date, price) pairs a line gives
-  int files_left = 1;            // files still to read, the current one included
-  bool line_format = false;      // KRSSQ2 is not "SC": lines go through the line parser
-  std::string last_identifier;   // for "DGL." lines
-  std::string year_text;         // two digits of the current year
-  bool user_year = false;        // the user entered the year in this reading
+  int pairs = 1;                // (date, price) pairs a line gives
+  int files_left = 1;           // files still to read, the current one included
+  bool line_format = false;     // KRSSQ2 is not "SC": lines go through the line parser
+  std::string last_identifier;  // for "DGL." lines
+  std::string year_text;        // two digits of the current year
+  bool user_year = false;       // the user entered the year in this reading
 
   bool Interactive() const { return static_cast<bool>(hooks.warning_menu); }
   void Report(std::string_view text, int category) const {
@@ -82,9 +82,9 @@ struct PriceCapture {
 struct FoundPrice {
   int security = 0;  // table index
   PackedDate date = 0;
-  double price = 0;          // display units (a bond's in percent)
-  std::string number_text;   // the number as it stood
-  std::string identifier;    // as found in the line
+  double price = 0;         // display units (a bond's in percent)
+  std::string number_text;  // the number as it stood
+  std::string identifier;   // as found in the line
   std::string line;
   // With a line format other than "SC": the line's open, high, low and volume.
   bool extended = false;
@@ -109,6 +109,7 @@ double AskPrice(PriceCapture& c, int category, std::string text);
 bool ReadPriceText(PriceCapture& c, std::string name);
 
 // An identifier not in the table: learnt (a new security, or one the user picks) or none (0).
-int HandleUnknownIdentifier(PriceCapture& c, const std::string& identifier, const std::string& line);
+int HandleUnknownIdentifier(PriceCapture& c, const std::string& identifier,
+                            const std::string& line);
 
 }  // namespace zentar

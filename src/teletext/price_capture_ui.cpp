@@ -63,7 +63,8 @@ int Learn(Database& db, Ui& ui, std::string_view identifier, bool new_security) 
   if (chosen <= 0) return 0;
   if (AskYesNo(ui, "Neuen Bezeichner permanent aufnehmen?", kHelpConfirm, true)) {
     IdentifierAssignment a = AssignIdentifier(db, identifier, chosen);
-    if (a.ok && AppendIdentifier(db, chosen, a.pool_pos, false)) WriteSecurity(db, chosen, false, true);
+    if (a.ok && AppendIdentifier(db, chosen, a.pool_pos, false))
+      WriteSecurity(db, chosen, false, true);
   }
   return chosen;
 }
@@ -78,8 +79,9 @@ WarningChoice WarningMenu(Database& db, Ui& ui, Acquisition& a, WarningSwitches&
     Screen& s = ui.screen;
     std::vector<std::string> entries;
     if (category == 4) entries.push_back("Bezeichner lernen");
-    for (std::string_view e : {std::string_view("OK, weiter"), "Diese Warnung unterdrücken"_cp,
-                               std::string_view("Alle Warnungen ignorieren"), std::string_view("Abbruch")})
+    for (std::string_view e :
+         {std::string_view("OK, weiter"), "Diese Warnung unterdrücken"_cp,
+          std::string_view("Alle Warnungen ignorieren"), std::string_view("Abbruch")})
       entries.emplace_back(e);
     int offset = category == 4 ? 1 : 0;
     for (;;) {
@@ -134,7 +136,7 @@ PriceCaptureHooks UiPriceCaptureHooks(Database& db, Ui& ui, Acquisition& a,
   h.report = [&a](std::string_view text, int category) { ReportCaptureMessage(a, text, category); };
   h.beep = [&ui] { Beep(ui, 250, 100); };
   h.warning_menu = [&db, &ui, &a, &switches](int category, bool replay, std::string_view id,
-                                            int& security) {
+                                             int& security) {
     return WarningMenu(db, ui, a, switches, category, replay, id, security);
   };
   h.ask = [&ui, &a](std::string_view question, bool default_yes) {
@@ -149,7 +151,8 @@ PriceCaptureHooks UiPriceCaptureHooks(Database& db, Ui& ui, Acquisition& a,
     DialogScope scope(ui, a);
     MessageBox(ui, "Richtiges Datum:", false, g_text_settings.date_width + 1);
     KeyPress k;
-    bool ok = DateField(ui, date, 0, 0, ui.screen.video.cursor_col + 1, ui.screen.video.cursor_row, k);
+    bool ok =
+        DateField(ui, date, 0, 0, ui.screen.video.cursor_col + 1, ui.screen.video.cursor_row, k);
     CloseMessageBox(ui);
     return ok;
   };
@@ -158,16 +161,18 @@ PriceCaptureHooks UiPriceCaptureHooks(Database& db, Ui& ui, Acquisition& a,
   };
   h.escape_typed = [&ui] { return EscapeTyped(ui); };
   h.ask_file_name = [&ui, &a](std::string& mask) {
-    WriteCaptureText(a, std::string("\r\nDie einzulesenden Aktienkurse müssen sich im\r\nVerzeichnis "_cp) +
-                            ConfigSettings.input_path + " befinden.\r\n");
+    WriteCaptureText(
+        a, std::string("\r\nDie einzulesenden Aktienkurse müssen sich im\r\nVerzeichnis "_cp) +
+               ConfigSettings.input_path + " befinden.\r\n");
     return PromptText(ui, "Dateiname (*,? ok):", 12, mask, true) && !mask.empty();
   };
   h.error = [&ui](std::string_view text) { ErrorBox(ui, text, kHelpGeneral); };
   h.progress = [&ui, &a](std::string_view file, int left) {
     if (!a.ui || a.teletext) return;  // teletext pages show in the status area
     Screen& s = ui.screen;
-    std::string text = "Datei " + std::string(file) +
-                       (left ? ", noch " + std::to_string(left) + (left == 1 ? " Datei" : " Dateien") : "");
+    std::string text =
+        "Datei " + std::string(file) +
+        (left ? ", noch " + std::to_string(left) + (left == 1 ? " Datei" : " Dateien") : "");
     text.resize(60, ' ');
     WriteTextAttr(s, 4, 4, text, s.colours.window);
     PresentScreen(ui);

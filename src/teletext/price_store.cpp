@@ -65,7 +65,8 @@ bool CheckPriceDifference(PriceCapture& c, int security, int pos, bool inserting
   double factor = r.price_factor ? r.price_factor : scale.factor;
   double v = (r.type == kTypeBond ? value / 100.0 : value) * factor;
   auto difference = [&](int k, double& neighbour) {
-    if (k < 0 || k >= static_cast<int>(closes.size()) || closes[static_cast<std::size_t>(k)].close == 0)
+    if (k < 0 || k >= static_cast<int>(closes.size()) ||
+        closes[static_cast<std::size_t>(k)].close == 0)
       return -1.0;
     neighbour = closes[static_cast<std::size_t>(k)].close;
     return std::fabs(v - neighbour) / neighbour;
@@ -109,7 +110,9 @@ void ReportNewHighLow(PriceCapture& c, int security, int pos, const std::string&
                                 : (r.closes.empty() ? 0 : r.closes.front().date);
   std::string since = reference ? DateText(reference) : "";
   if (v > largest && largest != 0)
-    c.Report(std::string("\r\nNeuer Höchstkurs seit dem "_cp) + since + " bei " + r.name + ": " + line, 3);
+    c.Report(
+        std::string("\r\nNeuer Höchstkurs seit dem "_cp) + since + " bei " + r.name + ": " + line,
+        3);
   if (v < smallest && smallest != 65535)
     c.Report("\r\nNeuer Tiefstkurs seit dem " + since + " bei " + r.name + ": " + line, 3);
 }
@@ -135,9 +138,12 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
     return;
   }
   if (scale.status != StoreStatus::kStored) return;
-  std::size_t needed = r.closes.size() + static_cast<std::size_t>(c.pairs * std::max(c.files_left, 1));
+  std::size_t needed =
+      r.closes.size() + static_cast<std::size_t>(c.pairs * std::max(c.files_left, 1));
   if (needed > static_cast<std::size_t>(kMaxCloses)) {
-    c.Report(std::string("\r\nZu viele Kurseinträge bei "_cp) + f.identifier + std::string(". Löschen Sie alte Kurse!"_cp), 5);
+    c.Report(std::string("\r\nZu viele Kurseinträge bei "_cp) + f.identifier +
+                 std::string(". Löschen Sie alte Kurse!"_cp),
+             5);
     ++c.refused;
     return;
   }
@@ -152,11 +158,13 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
     if (warng == 2) return;
     if (!CheckPriceDifference(c, f.security, k, false, p, f.line)) return;
     if (warng != 0 && c.Interactive() &&
-        !c.hooks.ask("Kurs vom " + DateText(f.date) + " bei " + r.name + std::string(" überschreiben?"_cp),
-                     true))
+        !c.hooks.ask(
+            "Kurs vom " + DateText(f.date) + " bei " + r.name + std::string(" überschreiben?"_cp),
+            true))
       return;
     if (warng == 1 && !c.Interactive())
-      c.Report("\r\nKurs am " + DateText(f.date) + " bei " + r.name + std::string(" überschrieben. War "_cp) +
+      c.Report("\r\nKurs am " + DateText(f.date) + " bei " + r.name +
+                   std::string(" überschrieben. War "_cp) +
                    ThreeDecimals(Display(r, old, r.price_factor)) + "\r\n" + f.line,
                3);
   } else if (!CheckPriceDifference(c, f.security, k + 1, true, p, f.line)) {

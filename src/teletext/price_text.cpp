@@ -54,7 +54,9 @@ Layout LayoutFromConfig(const Config& c) {
   return l;
 }
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
 
 DayNumber PreviousTradingDay(DayNumber d) {
   do --d;
@@ -71,7 +73,9 @@ void Trim(std::string& s) {
   s = s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-std::string Capitals(std::string s) { return IdentifierCapitals(std::move(s)); }
+std::string Capitals(std::string s) {
+  return IdentifierCapitals(std::move(s));
+}
 
 // The identifier of a line (see the reading rules) and the column behind it (0-based).
 std::string CutIdentifier(const std::string& line, const Layout& l, std::size_t& end) {
@@ -297,10 +301,11 @@ class Reader {
     if ((!LastPairDate() || rejected) && !name_dates) {
       c_.date_failed = true;
       if ((c_.switches->On(1) && cfg().Byte(kWarnf)) || !c_.Interactive()) {
-        int found = static_cast<int>(std::count_if(dates_.begin(), dates_.end(),
-                                                   [](PackedDate d) { return d != 0; }));
+        int found = static_cast<int>(
+            std::count_if(dates_.begin(), dates_.end(), [](PackedDate d) { return d != 0; }));
         if (found == 0 || rejected)
-          c_.Report(std::string("\r\nKein gültiges Datum in Eingabedatei "_cp) + name + " gefunden.", 5);
+          c_.Report(
+              std::string("\r\nKein gültiges Datum in Eingabedatei "_cp) + name + " gefunden.", 5);
         else
           c_.Report("\r\nNur " + std::to_string(found) + " Daten gefunden in " + name, 5);
         if (c_.Interactive() && !rejected) {
@@ -313,9 +318,11 @@ class Reader {
       return false;
     }
     if (l_.vortag && !l_.aktdat && LastPairDate())
-      LastPairDate() = PackedDateFromDayNumber(PreviousTradingDay(DayNumberFromPackedDate(LastPairDate())));
+      LastPairDate() =
+          PackedDateFromDayNumber(PreviousTradingDay(DayNumberFromPackedDate(LastPairDate())));
     if (LastPairDate())
-      c_.Report("\r\nEinlesen der Datei " + name + " mit Kursen vom " + DateText(LastPairDate()), 1);
+      c_.Report("\r\nEinlesen der Datei " + name + " mit Kursen vom " + DateText(LastPairDate()),
+                1);
     return true;
   }
 
@@ -431,7 +438,8 @@ class Reader {
   void Prices(std::FILE* f, const std::string& first_line, std::size_t id_end,
               const std::string& id, int security) {
     std::vector<Number> slots;
-    bool from_start = l_.bezsp1 > 7 && (l_.spalte <= l_.bezsp1 || (l_.sp_alt && l_.sp_alt <= l_.bezsp1));
+    bool from_start =
+        l_.bezsp1 > 7 && (l_.spalte <= l_.bezsp1 || (l_.sp_alt && l_.sp_alt <= l_.bezsp1));
     std::string line = first_line;
     std::size_t pos = from_start ? 0 : id_end;
     int lines_used = 1;
@@ -470,7 +478,8 @@ class Reader {
     }
     if (static_cast<int>(slots.size()) < l_.price_slots) {
       if (slots.empty())
-        FormatProblem(2, std::string("\r\nKein gültiger Kurs in folgender Zeile:\r\n"_cp) + first_line);
+        FormatProblem(
+            2, std::string("\r\nKein gültiger Kurs in folgender Zeile:\r\n"_cp) + first_line);
       else
         FormatProblem(4, "\r\nKurse gefunden zu " + id + ": " + std::to_string(slots.size()) +
                              " Kurse verlangt: " + std::to_string(l_.price_slots) + "\r\n" +
@@ -482,8 +491,8 @@ class Reader {
                                   : slots[static_cast<std::size_t>(pair)];
       if (n.letter_follows) {
         // a number run into letters is no price: the letters may be an exponent or a unit
-        FormatProblem(2, std::string("\r\nKein gültiger Kurs in folgender Zeile:\r\n"_cp) +
-                             first_line);
+        FormatProblem(
+            2, std::string("\r\nKein gültiger Kurs in folgender Zeile:\r\n"_cp) + first_line);
         continue;
       }
       FoundPrice found;
@@ -561,7 +570,8 @@ bool IsProgramFile(const std::string& dir, const std::string& name) {
   std::string upper = name;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   auto ends = [&](std::string_view tail) {
-    return upper.size() >= tail.size() && upper.compare(upper.size() - tail.size(), tail.size(), tail) == 0;
+    return upper.size() >= tail.size() &&
+           upper.compare(upper.size() - tail.size(), tail.size(), tail) == 0;
   };
   if (upper.find('$') != std::string::npos || ends(".DPT") || ends(".LOG") || ends(".HLP") ||
       ends(".CFG") || ends(".PKT") || ends(".MSG"))
@@ -579,7 +589,8 @@ bool IsProgramFile(const std::string& dir, const std::string& name) {
         std::string("WPINFO.TXT")}) {
     if (own.empty()) continue;
     std::string path = ResolveDosPath(own);
-    if (std::filesystem::exists(path, ec) && std::filesystem::equivalent(file, path, ec)) return true;
+    if (std::filesystem::exists(path, ec) && std::filesystem::equivalent(file, path, ec))
+      return true;
   }
   return false;
 }

@@ -18,8 +18,8 @@ bool OpenTeletextPort(const Config& c, Clock& clock, TeletextPort& out, std::str
   const std::string& file = c.text[kVtquel];
   if (!file.empty()) {
     out.broadcast = sim::OpenBroadcastFile(file, &message);
-    out.port = std::make_unique<sim::SimulatedCard>(c.vtio_port, WiringOf(c), clock,
-                                                    out.broadcast.get());
+    out.port =
+        std::make_unique<sim::SimulatedCard>(c.vtio_port, WiringOf(c), clock, out.broadcast.get());
     out.simulated = true;
     return true;
   }

@@ -6,8 +6,8 @@
 
 #include "platform/cp437.h"
 #include "ui/menus.h"
-#include "ui/ui.h"
 #include "ui/topics.h"
+#include "ui/ui.h"
 
 namespace zentar {
 
@@ -163,7 +163,8 @@ bool PromptText(Ui& ui, std::string_view label, int length, std::string& text, b
   KeyPress k = LineEdit(ui, text, length, length, allowed, ExitKeys{"\r\x1b", ""});
   CloseMessageBox(ui);
   std::size_t first = text.find_first_not_of(' ');
-  text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  text = first == std::string::npos ? std::string()
+                                    : text.substr(first, text.find_last_not_of(' ') - first + 1);
   return k.ch != key::kEsc;
 }
 

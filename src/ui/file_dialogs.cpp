@@ -11,13 +11,12 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "ui/dialogs.h"
-#include "ui/ui.h"
 #include "ui/topics.h"
+#include "ui/ui.h"
 
 namespace zentar {
 
 namespace {
-
 
 std::string Trim(std::string s) {
   std::size_t b = s.find_first_not_of(' ');
@@ -102,7 +101,7 @@ bool OutputFilePrompt(Ui& ui, OutputFile& out, std::string_view prefix, std::str
     PushHelpTopic(ui, kHelpOutputFile);
     std::string field = std::string(prefix) + ext;
     ui.edit.start_offset = static_cast<int>(prefix.size());  // the name goes before the extension
-    KeyPress k = AskName(ui, label, field, 31, false);  // names keep their case, as typed
+    KeyPress k = AskName(ui, label, field, 31, false);       // names keep their case, as typed
     PopHelpTopic(ui);
     if (k.ch != key::kEnter) return false;
     std::replace(field.begin(), field.end(), ' ', '_');

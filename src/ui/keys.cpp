@@ -212,8 +212,8 @@ uint8_t ReadKey(Ui& ui, uint8_t* mouse_ext_out, uint8_t* key_ext_out) {
       }
       case InputKind::kKey: {
         if (ui.display && !ui.display->Usable()) continue;  // nothing to see: keys are lost
-        if (ev.pasted && !k.paste_target) continue;  // pasted text is no command
-        RemoveNote(ui);  // a note stays until the next key
+        if (ev.pasted && !k.paste_target) continue;         // pasted text is no command
+        RemoveNote(ui);                                     // a note stays until the next key
         k.pasted = ev.pasted;
         k.last_scan = ev.scan;
         k.shift_held = ev.shift;

@@ -80,7 +80,7 @@ struct KeyReader {
   // next key.
   int note_row = 0;
   std::vector<uint16_t> note_cells, note_covered;
-  bool paste_target = false;      // a text field reads: pasted text reaches it (else dropped)
+  bool paste_target = false;  // a text field reads: pasted text reaches it (else dropped)
   HotkeyBar hotkey_bar;
   std::function<void()> idle;             // called between polls while waiting
   std::function<uint8_t(Ui&)> show_help;  // the help viewer; returns F1 to pass it on

@@ -191,8 +191,9 @@ struct Field {
 void Paint(Ui& ui, const Field& f, const std::string& text, uint8_t attr) {
   Screen& s = ui.screen;
   for (int i = 0; i < f.edit.width; ++i) {
-    auto ch = static_cast<uint8_t>(
-        i >= static_cast<int>(text.size()) ? ' ' : f.mask ? f.mask : text[static_cast<std::size_t>(i)]);
+    auto ch = static_cast<uint8_t>(i >= static_cast<int>(text.size()) ? ' '
+                                   : f.mask                           ? f.mask
+                                            : text[static_cast<std::size_t>(i)]);
     if (s.output_table) ch = s.output_table[ch];
     PutChar(s, f.row, f.col + i, ch, attr);
   }

@@ -8,39 +8,39 @@
 namespace zentar {
 
 // Help topics.
-constexpr int kHelpMainMenu = 1;      // the menu bar
-constexpr int kHelpConfirm = 176;     // every yes/no question
-constexpr int kHelpOutputFile = 219;  // "Dateiname (PRN -> Drucker):"
-constexpr int kHelpGeneral = 220;     // functions without a topic of their own, message boxes
-constexpr int kHelpReadOnly = 288;    // the database only reads
-constexpr int kHelpLoadError = 293;   // messages of loading the database
-constexpr int kHelpOtherCopy = 294;   // another copy holds the database
-constexpr int kHelpPriceParameters = 14;  // the "Parameter" dialog: 14 + field - 1
-constexpr int kHelpOutputSettings = 40;   // its output part (PgDn), told under "OK"
-constexpr int kHelpLayoutLoad = 41;       // the list of stored layouts, loading
-constexpr int kHelpLayoutStore = 42;      // ... and storing
-constexpr int kHelpLayoutName = 43;       // "Neue Bezeichnung:"
-constexpr int kHelpDirectory = 317;       // "Ungültiges Verzeichnis"
-constexpr int kHelpIoAddress = 318;       // "Fehlerhafte IO-Adresse"
-constexpr int kHelpSettingsMenu = 140;    // the "Einstellung" pull-down
-constexpr int kHelpTeletextSettings = 84; // "Videotext-Steuerung": 84 + field - 1
-constexpr int kHelpFileSettings = 46;     // "Verzeichnisse & Dateien": 46 + field - 1
-constexpr int kHelpDisplaySettings = 53;  // "Display-Modi & Farben": 53 + field - 1
-constexpr int kHelpChartSettings = 65;    // "Chart-Darstellung": 65 + field - 1
-constexpr int kHelpDepotSettings = 95;    // "Depotsaldo & Anleihen": 95 + field - 1
-constexpr int kHelpPrinterSettings = 526; // "Drucker-Einstellungen": 526 + field - 1
-constexpr int kHelpPrinterBytes = 539;    // a wrong printer byte sequence
-constexpr int kHelpDepots = 240;          // the "Depot" pull-down with the list of depots
-constexpr int kHelpDepotScreen = 241;     // the depot screen
-constexpr int kHelpPassword = 242;        // "Passwort:" and the new password
-constexpr int kHelpAccounts = 243;        // the account list "KONTEN"
-constexpr int kHelpDepotFile = 244;       // saving and loading depot files
-constexpr int kHelpHoldings = 245;        // the holdings "BESTAND"
-constexpr int kHelpTrades = 246;          // the trade list of a holding and its entry editor
-constexpr int kHelpFees = 247;            // the fee schedule "Gebührenstruktur"
-constexpr int kHelpPurchaseInfo = 248;    // the purchase analysis "Erweiterte Info"
-constexpr int kHelpValuation = 249;       // the balance and the switches of the valuation
-constexpr int kHelpPriceWarning = 185;    // the "Warnung" menu of a price reading
+constexpr int kHelpMainMenu = 1;            // the menu bar
+constexpr int kHelpConfirm = 176;           // every yes/no question
+constexpr int kHelpOutputFile = 219;        // "Dateiname (PRN -> Drucker):"
+constexpr int kHelpGeneral = 220;           // functions without a topic of their own, message boxes
+constexpr int kHelpReadOnly = 288;          // the database only reads
+constexpr int kHelpLoadError = 293;         // messages of loading the database
+constexpr int kHelpOtherCopy = 294;         // another copy holds the database
+constexpr int kHelpPriceParameters = 14;    // the "Parameter" dialog: 14 + field - 1
+constexpr int kHelpOutputSettings = 40;     // its output part (PgDn), told under "OK"
+constexpr int kHelpLayoutLoad = 41;         // the list of stored layouts, loading
+constexpr int kHelpLayoutStore = 42;        // ... and storing
+constexpr int kHelpLayoutName = 43;         // "Neue Bezeichnung:"
+constexpr int kHelpDirectory = 317;         // "Ungültiges Verzeichnis"
+constexpr int kHelpIoAddress = 318;         // "Fehlerhafte IO-Adresse"
+constexpr int kHelpSettingsMenu = 140;      // the "Einstellung" pull-down
+constexpr int kHelpTeletextSettings = 84;   // "Videotext-Steuerung": 84 + field - 1
+constexpr int kHelpFileSettings = 46;       // "Verzeichnisse & Dateien": 46 + field - 1
+constexpr int kHelpDisplaySettings = 53;    // "Display-Modi & Farben": 53 + field - 1
+constexpr int kHelpChartSettings = 65;      // "Chart-Darstellung": 65 + field - 1
+constexpr int kHelpDepotSettings = 95;      // "Depotsaldo & Anleihen": 95 + field - 1
+constexpr int kHelpPrinterSettings = 526;   // "Drucker-Einstellungen": 526 + field - 1
+constexpr int kHelpPrinterBytes = 539;      // a wrong printer byte sequence
+constexpr int kHelpDepots = 240;            // the "Depot" pull-down with the list of depots
+constexpr int kHelpDepotScreen = 241;       // the depot screen
+constexpr int kHelpPassword = 242;          // "Passwort:" and the new password
+constexpr int kHelpAccounts = 243;          // the account list "KONTEN"
+constexpr int kHelpDepotFile = 244;         // saving and loading depot files
+constexpr int kHelpHoldings = 245;          // the holdings "BESTAND"
+constexpr int kHelpTrades = 246;            // the trade list of a holding and its entry editor
+constexpr int kHelpFees = 247;              // the fee schedule "Gebührenstruktur"
+constexpr int kHelpPurchaseInfo = 248;      // the purchase analysis "Erweiterte Info"
+constexpr int kHelpValuation = 249;         // the balance and the switches of the valuation
+constexpr int kHelpPriceWarning = 185;      // the "Warnung" menu of a price reading
 constexpr int kHelpTerminalGraphics = 540;  // how charts appear in the terminal, GRAFTM
 constexpr int kHelpChart = 541;             // the chart pull-down, the chart screen and its keys
 constexpr int kHelpListSelection = 160;     // the set selection before a ranking list
@@ -92,13 +92,12 @@ constexpr int kMenuLists = 31;        // the "Listen" pull-down
 constexpr int kMenuRankingList = 32;  // the list box of a ranking list
 
 namespace topics_detail {
-constexpr std::array kMenuRecords = {kMenuSettings, kMenuVtInfo, kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind, kMenuIdentifiers,
-                                     kMenuChooser,      kMenuSetSelection,   kMenuSetDefine,
-                                     kMenuFileList,     kMenuPrices,         kMenuThinOutMode, kMenuManualEntry, kMenuPriceWarning,
-                                     kMenuDepots,       kMenuAccounts,       kMenuDepotSave,
-                                     kMenuHoldings,     kMenuTrades,         kMenuTradeKind, kMenuRealisation,
-                                     kMenuChart,        kMenuChartOptions, kMenuLists,
-                                     kMenuRankingList};
+constexpr std::array kMenuRecords = {
+    kMenuSettings,    kMenuVtInfo,      kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind,
+    kMenuIdentifiers, kMenuChooser,     kMenuSetSelection, kMenuSetDefine,    kMenuFileList,
+    kMenuPrices,      kMenuThinOutMode, kMenuManualEntry,  kMenuPriceWarning, kMenuDepots,
+    kMenuAccounts,    kMenuDepotSave,   kMenuHoldings,     kMenuTrades,       kMenuTradeKind,
+    kMenuRealisation, kMenuChart,       kMenuChartOptions, kMenuLists,        kMenuRankingList};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
     for (std::size_t b = a + 1; b < kMenuRecords.size(); ++b)

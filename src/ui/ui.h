@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdio>
-
 #include <string>
 
 #include "platform/clock.h"

@@ -13,8 +13,8 @@
 #include "config/config.h"
 #include "db/db_test_support.h"
 #include "db/updates.h"
-#include "platform/cp437.h"
 #include "oracle_support.h"
+#include "platform/cp437.h"
 #include "test_paths.h"
 #include "test_support.h"
 

@@ -73,8 +73,8 @@ class IndicatorOracle : public testing::DbTest {
   }
   // Runs the requests through TA-Lib; one vector per output line.
   std::vector<std::vector<double>> TaLib(const std::vector<std::string>& requests) {
-    return testing::RunOracle(std::string("node '") + ZENTAR_INDICATOR_ORACLE + "/talib_oracle.cjs'",
-                              requests);
+    return testing::RunOracle(
+        std::string("node '") + ZENTAR_INDICATOR_ORACLE + "/talib_oracle.cjs'", requests);
   }
   // Compares ours (by date) with TA-Lib's (by index) where `where` holds; counts comparisons.
   template <class Where>

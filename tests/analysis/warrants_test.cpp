@@ -15,8 +15,8 @@
 #include "config/config.h"
 #include "db/db_test_support.h"
 #include "db/updates.h"
-#include "platform/cp437.h"
 #include "oracle_support.h"
+#include "platform/cp437.h"
 #include "test_paths.h"
 #include "test_support.h"
 
@@ -106,7 +106,8 @@ TEST(NormalCdf, AgreesWithTheErrorFunction) {
 // Runs the QuantLib oracle script over the request lines; one line of numbers per request.
 std::vector<std::vector<double>> QuantLib(const std::vector<std::string>& requests) {
   return testing::RunOracle(
-      std::string("/usr/bin/python3 '") + ZENTAR_INDICATOR_ORACLE + "/quantlib_oracle.py'", requests);
+      std::string("/usr/bin/python3 '") + ZENTAR_INDICATOR_ORACLE + "/quantlib_oracle.py'",
+      requests);
 }
 
 bool HaveQuantLib() {

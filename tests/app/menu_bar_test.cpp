@@ -175,9 +175,9 @@ TEST(MenuBar, ABatchJobRunsOnlyForItsMode) {
     int job_runs, handler_calls;
     bool not_available;
   } const cases[] = {
-      {kBatchWriteDay, true, 1, 0, false},    {kBatchWriteSecurity, false, 1, 0, false},
-      {kBatchReadFiles, false, 1, 0, false},  {kBatchTeletext, false, 1, 0, false},
-      {kBatchWpknRepair, true, 0, 1, false},  {kBatchWpknRepair, false, 0, 0, true},
+      {kBatchWriteDay, true, 1, 0, false},   {kBatchWriteSecurity, false, 1, 0, false},
+      {kBatchReadFiles, false, 1, 0, false}, {kBatchTeletext, false, 1, 0, false},
+      {kBatchWpknRepair, true, 0, 1, false}, {kBatchWpknRepair, false, 0, 0, true},
   };
   for (const Case& c : cases) {
     BarFixture f;

@@ -188,9 +188,11 @@ TEST_F(AppTest, WpknRepairFindsTheNumbersAndRenamesNumberNames) {
   Database& db = app.db;
   ASSERT_EQ(db.Count(), 2);
   EXPECT_EQ(db.Record(1).name, "BASF");
-  EXPECT_EQ(db.catalogue.identifiers.Text(db.Record(1).identifiers[db.Record(1).wpkn - 1]), "515100");
+  EXPECT_EQ(db.catalogue.identifiers.Text(db.Record(1).identifiers[db.Record(1).wpkn - 1]),
+            "515100");
   EXPECT_EQ(db.Record(2).name, "SIEMENS");
-  EXPECT_EQ(db.catalogue.identifiers.Text(db.Record(2).identifiers[db.Record(2).wpkn - 1]), "723610");
+  EXPECT_EQ(db.catalogue.identifiers.Text(db.Record(2).identifiers[db.Record(2).wpkn - 1]),
+            "723610");
   CloseDatabase(db);
   // the repair reached the files
   Database again;

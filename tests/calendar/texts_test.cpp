@@ -1,8 +1,7 @@
 // Date and number texts, the date parser, date and number fields, the date-range dialog.
-#include "calendar/fields.h"
-
 #include <gtest/gtest.h>
 
+#include "calendar/fields.h"
 #include "test_support.h"
 
 namespace zentar {

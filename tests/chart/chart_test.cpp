@@ -344,15 +344,15 @@ TEST_F(Chart, TrendLineCrossMovesThreePixelsWithShift) {
   f.keys.Add(InputEvent::Char(12));  // Ctrl-L
   f.keys.Add(shift_right);
   f.keys.Add(shift_up);
-  f.keys.Add(InputEvent::Ext(key::kRight));  // and one plain step
+  f.keys.Add(InputEvent::Ext(key::kRight));   // and one plain step
   f.keys.Add(InputEvent::Char(key::kEnter));  // the start point where the cross is
   f.keys.Add(InputEvent::Char(key::kEsc));
   f.keys.Add(InputEvent::Char(key::kEsc));
   ChartKeys(f.ui, view);
   const GraphicsImage& at = f.display.images[4];  // the cross after the three moves
   int x = cx + 4, y = cy - 3;
-  EXPECT_EQ(at.At(x, y), 14);          // its centre
-  EXPECT_EQ(at.At(x + 4, y), 14);      // the ends of its arms
+  EXPECT_EQ(at.At(x, y), 14);      // its centre
+  EXPECT_EQ(at.At(x + 4, y), 14);  // the ends of its arms
   EXPECT_EQ(at.At(x, y - 4), 14);
 }
 

@@ -37,9 +37,9 @@ void Scribble(GraphicsSurface& s) {
 TEST(GraphicsSurface, EachGrafikSettingGivesItsSizeAndColours) {
   struct Case {
     int grafik, max_x, max_y, max_colour;
-  } cases[] = {{0, 639, 479, 15},  {1, 639, 199, 1},   {2, 319, 199, 3},   {3, 639, 349, 15},
-               {4, 639, 349, 3},   {5, 639, 349, 1},   {6, 1023, 767, 255}, {7, 719, 347, 1},
-               {8, 639, 399, 1},   {9, 639, 479, 15},  {10, 719, 349, 1},  {21, 639, 399, 255},
+  } cases[] = {{0, 639, 479, 15},   {1, 639, 199, 1},    {2, 319, 199, 3},    {3, 639, 349, 15},
+               {4, 639, 349, 3},    {5, 639, 349, 1},    {6, 1023, 767, 255}, {7, 719, 347, 1},
+               {8, 639, 399, 1},    {9, 639, 479, 15},   {10, 719, 349, 1},   {21, 639, 399, 255},
                {22, 639, 479, 255}, {23, 799, 599, 255}, {24, 1023, 767, 255}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.grafik);
@@ -275,9 +275,8 @@ TEST(GraphicsSurface, TextIsJustifiedAroundItsPositionAndItsBoxRemembered) {
 
 TEST(GraphicsSurface, UmlautsHaveTheirOwnGlyphs) {
   // each umlaut and sharp s against the letter it comes from: dots above, or a glyph at all
-  const std::pair<char, char> pairs[] = {{'\x84', 'a'}, {'\x94', 'o'}, {'\x81', 'u'},
-                                         {'\x8E', 'A'}, {'\x99', 'O'}, {'\x9A', 'U'},
-                                         {'\xE1', 'B'}};
+  const std::pair<char, char> pairs[] = {{'\x84', 'a'}, {'\x94', 'o'}, {'\x81', 'u'}, {'\x8E', 'A'},
+                                         {'\x99', 'O'}, {'\x9A', 'U'}, {'\xE1', 'B'}};
   GraphicsSurface s = Started();
   auto pixels = [&](char c) {
     ClearScreen(s);

@@ -48,8 +48,8 @@ TEST_F(ParameterDialog, ShowsItsFieldsAndEndsWithF10OrOkButNotEsc) {
   ASSERT_NE(at, std::string::npos) << "the dialog was not drawn";
   EXPECT_EQ(at % 80 + 1, 3u);  // the fields' origin is column 3, row 8
   EXPECT_EQ(at / 80 + 1, 9u);
-  for (const char* label : {"Kursdifferenzen", "Warnungen", "Lernmodus", "Ignorieren ab",
-                            "Verzeichnis", "Kursmaske"})
+  for (const char* label :
+       {"Kursdifferenzen", "Warnungen", "Lernmodus", "Ignorieren ab", "Verzeichnis", "Kursmaske"})
     EXPECT_TRUE(f.WasShown(label)) << label;
 
   Char(27);
@@ -201,7 +201,7 @@ TEST_F(ParameterDialog, CtrlEShowsTheBeginningOfAPriceFile) {
   Write("IBM.KRS", "IBM\n01.02.99 84.5\n02.02.99 85.25\n");
   Char(5);
   for (int i = 0; i < 5; ++i) Key(key::kDel);  // the preset mask
-  f.keys.AddText("../x.krs");  // no path
+  f.keys.AddText("../x.krs");                  // no path
   Char(13);
   Char(13);
   Char(5);
@@ -314,12 +314,12 @@ TEST_F(SettingsDialogs, ChartSettings) {
   Type("10000");
   Open({key::kRight});  // "bis zum"
   Type("1.12.99");
-  Open({down, down, key::kRight});  // "logarithmisch"
+  Open({down, down, key::kRight});                    // "logarithmisch"
   Open({down, down, down, down, down, key::kRight});  // "Min-Zoomfaktor"
   Type("2,5");
   Open({down, down, down, down, down, down, key::kRight, down, down});  // "P&F Box-Umkehr"
   Type("100");
-  Key(key::kEnd);  // "Beschriftung"
+  Key(key::kEnd);   // "Beschriftung"
   Key(key::kLeft);  // "Gleit. Durchschnitte"
   Char(13);
   Key(key::kHome);
@@ -357,7 +357,7 @@ TEST_F(SettingsDialogs, ColoursWrapAndTheTextModeChangesTheScreen) {
   Key(key::kPgDn);
   Char(27);
   Open({key::kRight});  // "Text-Modus"
-  Key(key::kEnd);  // "3 VGA 50x16"
+  Key(key::kEnd);       // "3 VGA 50x16"
   Char(13);
   Char(27);
   RunSettingsEntry(f.ui, 2);
@@ -404,8 +404,10 @@ TEST_F(SettingsDialogs, DatabaseNamesChangeTogetherOrNotAtAll) {
   Char(27);
   Char(13);  // the load fails: "Datenbank konnte nicht geladen werden", then the old one
   RunSettingsEntry(f.ui, 1, hooks);
-  EXPECT_TRUE(f.WasShown(std::string("Sie können Datenbank und Indexdatei nur gemeinsam ändern"_cp)));
-  EXPECT_TRUE(f.WasShown(std::string("Datenbank und Indexdatei müssen unterschiedliche Namen haben"_cp)));
+  EXPECT_TRUE(
+      f.WasShown(std::string("Sie können Datenbank und Indexdatei nur gemeinsam ändern"_cp)));
+  EXPECT_TRUE(
+      f.WasShown(std::string("Datenbank und Indexdatei müssen unterschiedliche Namen haben"_cp)));
   EXPECT_TRUE(f.WasShown("Datenbank konnte nicht geladen werden"));
   EXPECT_TRUE(f.WasShown("Lade alte Datenbank"));
   EXPECT_EQ(loads, (std::vector<std::string>{"NEU.DAT/NEU.IDX", "ZENTAR.DAT/ZENTAR.IDX"}));
@@ -438,7 +440,8 @@ TEST_F(SettingsDialogs, DepotAndPrinterSettings) {
   Char(13);
   Open({key::kRight, key::kDown, key::kDown});  // "Anleihengebühr"
   Type("0,5");
-  Open({key::kRight, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown});  // "Bilanzieren ab"
+  Open({key::kRight, key::kDown, key::kDown, key::kDown, key::kDown,
+        key::kDown});  // "Bilanzieren ab"
   Type("1.7.98");
   Char(27);
   RunSettingsEntry(f.ui, 6);
@@ -448,12 +451,12 @@ TEST_F(SettingsDialogs, DepotAndPrinterSettings) {
   EXPECT_TRUE(f.WasShown("Abrechnen nach"));
   EXPECT_TRUE(f.WasShown("  0.500 %"));
 
-  Open({});  // "Druckertyp": Epson 9 pin, HP Deskjet
+  Open({});                        // "Druckertyp": Epson 9 pin, HP Deskjet
   Open({key::kDown, key::kDown});  // [640]
   Type("27,64");
   Open({key::kDown, key::kDown, key::kDown});  // [720]
   Type("27,300");
-  Char(13);  // the message
+  Char(13);                                                                        // the message
   Open({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown});  // "in"
   Type("1,2,3,4,5,6,7,8,9,10,11");
   Char(13);

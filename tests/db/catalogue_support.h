@@ -101,7 +101,8 @@ class CatalogueTest : public DbTest {
       EXPECT_LE(r.wpkn, r.identifiers.size());
     }
     int owned = 0;
-    for (uint32_t p : db.catalogue.identifiers.index) owned += db.catalogue.identifiers.Owner(p) != 0;
+    for (uint32_t p : db.catalogue.identifiers.index)
+      owned += db.catalogue.identifiers.Owner(p) != 0;
     std::size_t listed = 0;
     for (const SecurityRecord& r : db.catalogue.securities) listed += r.identifiers.size();
     EXPECT_EQ(static_cast<std::size_t>(owned), listed);

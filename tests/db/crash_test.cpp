@@ -90,8 +90,10 @@ void RunSequence(Database& db, std::vector<State>& states) {
   // prices of two securities written back together, with a gap in the file: one grows into
   // a new block at the end (larger than the gap), the other keeps its block
   for (int d = 0; d < 150; ++d)
-    StoreClose(db, IndexOf(db, "CCC"), PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 10 + d), 8);
-  StoreClose(db, IndexOf(db, "DDD"), PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 9), 51);
+    StoreClose(db, IndexOf(db, "CCC"),
+               PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 10 + d), 8);
+  StoreClose(db, IndexOf(db, "DDD"), PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 9),
+             51);
   WriteBackAll(db);
   g_batch_step = states.size();
   done();
@@ -119,7 +121,8 @@ void RunSequence(Database& db, std::vector<State>& states) {
   Depot d = ReadDepot(db, 2);
   d.password_digest = PasswordDigest("X");
   d.accounts = {{"Giro", 10}};
-  d.holdings.push_back({5, 1, std::vector<TradeEntry>(24, TradeEntry{kPurchase, 5, 1000, 0, 1, 1, 0, 0, 0, 0})});
+  d.holdings.push_back(
+      {5, 1, std::vector<TradeEntry>(24, TradeEntry{kPurchase, 5, 1000, 0, 1, 1, 0, 0, 0, 0})});
   StoreDepot(db, 2, d);
   done();
   d.accounts[0].balance = 20;  // the block keeps its size

@@ -99,14 +99,16 @@ TEST_F(DbTest, ContentOf199BytesStaysAnd200Moves) {
   WriteBackPrices(db, i);
   ASSERT_EQ(db.Record(i).block_len, 200);
   SecurityRecord& r = db.Record(i);
-  r.identifiers.push_back(db.catalogue.identifiers.Add(static_cast<uint16_t>(i), "XY"));  // 196 + 3 = 199
+  r.identifiers.push_back(
+      db.catalogue.identifiers.Add(static_cast<uint16_t>(i), "XY"));  // 196 + 3 = 199
   ASSERT_EQ(SecurityContentSize(r, db), 199);
   int64_t pos = r.block_pos;
   WriteSecurity(db, i, false, true);
   EXPECT_EQ(r.block_len, 200);
   EXPECT_NE(r.block_pos, pos);  // a changed head goes to a new place, never over the old block
   pos = r.block_pos;
-  r.identifiers.back() = db.catalogue.identifiers.Add(static_cast<uint16_t>(i), "XYZ");  // 200 bytes
+  r.identifiers.back() =
+      db.catalogue.identifiers.Add(static_cast<uint16_t>(i), "XYZ");  // 200 bytes
   ASSERT_EQ(SecurityContentSize(r, db), 200);
   WriteSecurity(db, i, false, true);
   EXPECT_EQ(db.Record(i).block_len, 300);
@@ -220,8 +222,9 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
   ASSERT_TRUE(LoadDatabase(batch, false));
   EXPECT_FALSE(batch.files.read_only);
   EXPECT_TRUE(batch.files.owns_task_file);
-  EXPECT_EQ(reports, (std::vector<std::string>{"Taskdatei ZENTASK.001 gefunden",
-                                               std::string("Taskdatei eines beendeten Laufs übernommen"_cp)}));
+  EXPECT_EQ(reports, (std::vector<std::string>{
+                         "Taskdatei ZENTASK.001 gefunden",
+                         std::string("Taskdatei eines beendeten Laufs übernommen"_cp)}));
   EXPECT_EQ(InsertSecurity(batch, "C", kTypeShare), 2);
   CloseDatabase(batch);
 }

@@ -144,9 +144,9 @@ TEST_F(DbFaults, PricesThatCannotBeStoredChangeNothing) {
     double x;
     StoreStatus status;
   } cases[] = {
-      {1e20, StoreStatus::kTooLarge},       {99999999999.0, StoreStatus::kTooLarge},
-      {65535.6, StoreStatus::kTooLarge},    {0, StoreStatus::kNotPositive},
-      {-3, StoreStatus::kNotPositive},      {std::nan(""), StoreStatus::kNotPositive},
+      {1e20, StoreStatus::kTooLarge},    {99999999999.0, StoreStatus::kTooLarge},
+      {65535.6, StoreStatus::kTooLarge}, {0, StoreStatus::kNotPositive},
+      {-3, StoreStatus::kNotPositive},   {std::nan(""), StoreStatus::kNotPositive},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StoreClose(db, i, PackDate(3, 1, 1994), c.x).status, c.status) << c.x;

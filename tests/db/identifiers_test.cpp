@@ -1,6 +1,5 @@
 // Identifiers: lookups, giving texts to securities, the limits of the pool, renaming, the
 // file-name stem, and the identifier editor and the interactive adding of securities.
-#include "records/catalogue_dialogs.h"
 #include "db/identifiers.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "prices/price_writer.h"
+#include "records/catalogue_dialogs.h"
 
 namespace zentar {
 namespace {
@@ -196,7 +196,9 @@ TEST_F(CatalogueTest, IdentifierLimitsChangeNothing) {
 TEST_F(CatalogueTest, FullPoolChangesNothing) {
   Make("BAYER");
   // fill the pool up to 7 free bytes: a text of 4 characters fits, one of 5 does not
-  auto free_bytes = [&] { return IdentifierTable::kMaxPool - db.catalogue.identifiers.pool.size(); };
+  auto free_bytes = [&] {
+    return IdentifierTable::kMaxPool - db.catalogue.identifiers.pool.size();
+  };
   int n = 0;
   auto filler = [&](std::size_t len) {
     std::string t = "~" + std::to_string(n++);
@@ -273,7 +275,8 @@ TEST_F(CatalogueTest, NewNameMovesTheSecurityAndItsGroupPlace) {
     for (auto [n, colour] : db.catalogue.groups[0].members)
       members.push_back(db.Record(TableIndexOfNumber(db, n)).name);
     EXPECT_EQ(members, c.order) << c.new_name;  // members in table order
-    EXPECT_EQ(db.catalogue.groups[0].members[static_cast<std::size_t>(moved - 1)].second, k);  // colour kept
+    EXPECT_EQ(db.catalogue.groups[0].members[static_cast<std::size_t>(moved - 1)].second,
+              k);  // colour kept
   }
 }
 

@@ -1,6 +1,5 @@
 // Sectors and groups: adding with renumbering, the limits, the menus with their keys, and
 // group members in table order.
-#include "records/catalogue_dialogs.h"
 #include "db/sectors_groups.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include "db/identifiers.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
+#include "records/catalogue_dialogs.h"
 
 namespace zentar {
 namespace {

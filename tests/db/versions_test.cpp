@@ -114,8 +114,8 @@ TEST_F(Versions, BrokenFilesLoadWithTheirMessages) {
   for (const std::string& r : reports) inconsistent |= r.rfind("Inkonsistenz: ", 0) == 0;
   EXPECT_TRUE(inconsistent);
   EXPECT_EQ(db.Record(3).name, "GUT*");
-  EXPECT_EQ(db.Record(5).block_len, 0);  // its next write gets a new block
-  EXPECT_FALSE(db.catalogue.has_group_block);      // the load failed: nothing was written
+  EXPECT_EQ(db.Record(5).block_len, 0);        // its next write gets a new block
+  EXPECT_FALSE(db.catalogue.has_group_block);  // the load failed: nothing was written
 }
 
 TEST_F(Versions, OlderIndexGainsAGroupBlock) {
@@ -166,8 +166,8 @@ TEST_F(Versions, BlocksOverTheHeaderOrOutsideTheFileKeepTheirPointers) {
   f.sectors = f.Append({});
   f.groups = f.Append({0, 0});
   f.securities.push_back(f.Append(SecurityBlock(5, {"A"}, 1, 0, {0, 0, 0, 0, 0, 0}, {})));
-  f.securities.push_back({2, 100});       // over the header
-  f.depots.push_back({1 << 20, 100});     // far behind the end of the file
+  f.securities.push_back({2, 100});    // over the header
+  f.depots.push_back({1 << 20, 100});  // far behind the end of the file
   Save(f);
   const std::string index = Read("ZENTAR.IDX");
   LoadDatabase(db, false);

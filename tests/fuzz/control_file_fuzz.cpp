@@ -11,12 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zentar::PageTable table;
   zentar::StatusSlots slots;
   int messages = 0;
-  bool ok = zentar::ParseControlFile(f, "FUZZ.VT", table, slots,
-                                     [&messages](std::string_view m, int) {
-                                       ++messages;
-                                       if (m.size() < 2 || m.substr(m.size() - 2) != "\r\n")
-                                         std::abort();
-                                     });
+  bool ok =
+      zentar::ParseControlFile(f, "FUZZ.VT", table, slots, [&messages](std::string_view m, int) {
+        ++messages;
+        if (m.size() < 2 || m.substr(m.size() - 2) != "\r\n") std::abort();
+      });
   std::fclose(f);
   if (ok != (messages == 0) || messages > 1) std::abort();
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -26,8 +26,8 @@ zentar::Database& Db() {
     zentar::ResetConfig(zentar::ConfigSettings);
     if (!zentar::LoadDatabase(*d, false)) std::abort();
     for (const char* name : {"ALPHA AG", "BETA", "BUND 97"})
-      zentar::InsertSecurity(*d, name, name[0] == 'B' && name[1] == 'U' ? zentar::kTypeBond
-                                                                          : zentar::kTypeShare);
+      zentar::InsertSecurity(
+          *d, name, name[0] == 'B' && name[1] == 'U' ? zentar::kTypeBond : zentar::kTypeShare);
     d->env.ask = [](std::string_view, int, bool) -> bool { std::abort(); };
     return d;
   }();

@@ -28,7 +28,8 @@ TEST(TerminalImage, TheEnvironmentDecidesUnlessOnlyTheTerminalCanTell) {
       {{"", "", "", false, false}, ImageMode::kSymbols},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ImageModeOfTerminal(c.traits), c.mode) << c.traits.term << " " << c.traits.term_program;
+    EXPECT_EQ(ImageModeOfTerminal(c.traits), c.mode)
+        << c.traits.term << " " << c.traits.term_program;
 }
 
 TEST(TerminalImage, TheDeviceAttributesAnswerIsTakenFromAmongKeys) {
@@ -47,9 +48,12 @@ TEST(TerminalImage, SixelIsAttributeFourAfterTheClass) {
   struct Case {
     const char* answer;
     bool sixel;
-  } cases[] = {{"\x1b[?62;4;6c", true},           {"\x1b[?63;1;2;4;6;9;15;22c", true},
-               {"\x1b[?64;1;2;6;9;15;18;21;22c", false}, {"\x1b[?6c", false},
-               {"\x1b[?4c", false},               {"\x1b[?63;14c", false},
+  } cases[] = {{"\x1b[?62;4;6c", true},
+               {"\x1b[?63;1;2;4;6;9;15;22c", true},
+               {"\x1b[?64;1;2;6;9;15;18;21;22c", false},
+               {"\x1b[?6c", false},
+               {"\x1b[?4c", false},
+               {"\x1b[?63;14c", false},
                {"\x1b[?1;2c", false}};
   for (const Case& c : cases) EXPECT_EQ(AnswerHasSixel(c.answer), c.sixel) << c.answer + 1;
 }

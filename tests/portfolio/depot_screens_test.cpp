@@ -90,11 +90,11 @@ TEST_F(DepotScreens, EighthCharacterEndsTheInputAndEmptyPasswordRemovesIt) {
   Type("\r");  // unlocked in this run
   PasswordField();
   Type("a\r");
-  Type("b\r");   // different
-  Type("\r");    // the message
+  Type("b\r");     // different
+  Type("\r");      // the message
   Type("\r\x1b");  // Esc at the second prompt
-  Type("\r");    // the message
-  Type("\r\r");  // empty twice: no password any more
+  Type("\r");      // the message
+  Type("\r\r");    // empty twice: no password any more
   Type("\x1b\x1b");
   DepotMenu(db, f.ui);
   EXPECT_EQ(f.keys.Remaining(), 0u);
@@ -150,22 +150,22 @@ TEST_F(DepotScreens, AccountsFeesAndTheLimitCheck) {
   Type("D1\r");
   Key(key::kLeft);
   Key(key::kLeft);
-  Type("\r");                    // "- Konten -": no account yet, a new one at once
+  Type("\r");  // "- Konten -": no account yet, a new one at once
   Type("Giro\r");
   Type("-50\r");
   Type("+");
-  Type("100\r");                 // -50 + 100
+  Type("100\r");  // -50 + 100
   Key(key::kF2);
-  Type("\x1b");                  // a new account left empty disappears
+  Type("\x1b");  // a new account left empty disappears
   Type("\x1b");
-  Key(key::kLeft);               // to "- Gebühren -"
+  Key(key::kLeft);  // to "- Gebühren -"
   Type("\r");
-  Type("\r10\r");                // the fixed cost
+  Type("\r10\r");  // the fixed cost
   Key(key::kDown);
   Key(key::kDown);
-  Type("\r-1\r");                // a negative variable cost is not taken
+  Type("\r-1\r");  // a negative variable cost is not taken
   Type("\x1b");
-  Key(key::kF9);                 // no orders: the message
+  Key(key::kF9);  // no orders: the message
   Type("\x1b");
   Type("\x1b\x1b");
   DepotMenu(db, f.ui);
@@ -194,15 +194,15 @@ TEST_F(DepotScreens, TradesTypedKeepTheHeldQuantity) {
   ASSERT_NE(InsertSecurity(db, "ALPHA", kTypeShare), 0);
   Type("D1\r");
   Key(key::kDown);
-  Type("\r");                 // "- Handel -": no holding, the chooser at once
-  Type("\r");                 // ALPHA
-  Type("\r");                 // no opening quantity
-  Type("\r");                 // its trade list: empty, a new entry at once
+  Type("\r");  // "- Handel -": no holding, the chooser at once
+  Type("\r");  // ALPHA
+  Type("\r");  // no opening quantity
+  Type("\r");  // its trade list: empty, a new entry at once
   Key(key::kDown);
-  Type("\r");                 // "Ankauf"
+  Type("\r");  // "Ankauf"
   Type("02.01.95\r");
-  Type("2147483648\r");       // more than a field takes: refused
-  Type("\x1b");               // and left: the purchase keeps 0 pieces
+  Type("2147483648\r");  // more than a field takes: refused
+  Type("\x1b");          // and left: the purchase keeps 0 pieces
   Key(key::kF2);
   Key(key::kDown);
   Type("\r02.01.95\r100\r50\r\r");

@@ -1,5 +1,7 @@
 // Depot records: the password digest, the block bytes of every version, the table of depots in
 // the database files, and depot files written and read again (with real price series).
+#include "portfolio/depots.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "portfolio/accounts.h"
-#include "portfolio/depots.h"
 #include "portfolio/trades.h"
 #include "portfolio/valuation.h"
 #include "test_paths.h"
@@ -48,7 +49,8 @@ Depot Sample() {
   d.fees = {10, 20, 1, 5, 15, 40};
   Holding h{100, 3, {}};
   h.trades.push_back({kPurchase, 150, PackDate(4, 1, 1993), 0, 98.5f, 60, 1, 1.625f, 5000, 9.5f});
-  h.trades.push_back({kSellOrder, 50, PackDate(5, 1, 1993), PackDate(29, 1, 1993), 120, 5, 0, 0, 0, 0});
+  h.trades.push_back(
+      {kSellOrder, 50, PackDate(5, 1, 1993), PackDate(29, 1, 1993), 120, 5, 0, 0, 0, 0});
   h.trades.push_back({kSale, 50, PackDate(6, 1, 1993), 0, 110, 20, 0, 0, 0, 0});
   d.holdings.push_back(h);
   d.holdings.push_back({0, 0, {}});
@@ -61,7 +63,8 @@ TEST(DepotBlock, RoundTripsEveryFieldAndIsRoundedLikeEveryBlock) {
   std::vector<uint8_t> bytes = EncodeDepotBlock(d);
   std::size_t content = 36 + 9 + 16 + 9 + 2 * 24 + (8 + 3 * 31) + 8;
   EXPECT_EQ(DepotContentSize(d), content);
-  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(content))));
+  EXPECT_EQ(bytes.size(),
+            static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(content))));
   EXPECT_EQ(bytes[0], 2);
   Depot back;
   ASSERT_TRUE(DecodeDepotBlock(bytes.data(), bytes.size(), back));
@@ -76,12 +79,12 @@ TEST(DepotBlock, OlderVersionsAndDamagedBlocks) {
     w.Str("OLD");
     w.Str("");
     w.Str("Bank");
-    w.U32(1234);                          // digest
+    w.U32(1234);  // digest
     for (int k = 0; k < 6; ++k) w.F32(static_cast<float>(k));
-    w.U16(1);                             // one holding
+    w.U16(1);  // one holding
     w.U32(10);
     w.U16(7);
-    w.U16(1);                             // one trade
+    w.U16(1);  // one trade
     w.U8(kPurchase);
     w.U32(10);
     w.U16(PackDate(1, 2, 1990));
@@ -184,7 +187,8 @@ TEST_F(DepotTableTest, LimitsAndReadOnlyRefuseEveryChange) {
   EXPECT_FALSE(RenameDepot(db, j, "C"));
   EXPECT_FALSE(RemoveDepot(db, j));
   db.files.read_only = false;
-  EXPECT_EQ(reports, std::vector<std::string>(4, std::string("Änderungen im Read-Only-Modus nicht möglich"_cp)));
+  EXPECT_EQ(reports, std::vector<std::string>(
+                         4, std::string("Änderungen im Read-Only-Modus nicht möglich"_cp)));
   ASSERT_TRUE(Reload());
   EXPECT_EQ(ReadDepot(db, 1).holder, "");
 }
@@ -210,7 +214,8 @@ TEST_F(DepotTableTest, ADamagedBlockGivesTheLoadersMessageAndWhatCouldBeRead) {
   ASSERT_EQ(WriteAt(db.files.data, rec.block.pos + rec.holdings_offset + 6, many, 2), 0);
   ASSERT_TRUE(Reload());
   Depot back = ReadDepot(db, 1);
-  EXPECT_EQ(reports, std::vector<std::string>{std::string("Versuch, über Blockende hinauszulesen!"_cp)});
+  EXPECT_EQ(reports,
+            std::vector<std::string>{std::string("Versuch, über Blockende hinauszulesen!"_cp)});
   EXPECT_TRUE(back.holdings.empty());
   EXPECT_EQ(back.holder, d.holder);
 }
@@ -219,7 +224,8 @@ TEST_F(DepotTableTest, ADamagedBlockGivesTheLoadersMessageAndWhatCouldBeRead) {
 class RealDepot : public testing::DbTest {
  protected:
   void Demo(const std::string& dir) {
-    std::string command = std::string(ZENTAR_DEMO_TOOL) + " " + dir + " " + ZENTAR_DEMO_PRICES + "/*.csv";
+    std::string command =
+        std::string(ZENTAR_DEMO_TOOL) + " " + dir + " " + ZENTAR_DEMO_PRICES + "/*.csv";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   int Index(const char* name) { return FindIdentifier(db, name).owner; }
@@ -391,10 +397,11 @@ TEST_F(RealDepot, LimitOrdersReachedByTheLatestPrice) {
     return t;
   };
   // the latest IBM close is 84.69
-  Holding h{0, db.Record(ibm).number,
-            {order(kBuyOrder, 84.69f, 0), order(kBuyOrder, 84.5f, 0), order(kSellOrder, 84.69f, today),
-             order(kSellOrder, 85, 0), order(kStopLoss, 90, 0), order(kBuyOrder, 90, yesterday),
-             order(kSellOrder, 0, 0)}};
+  Holding h{0,
+            db.Record(ibm).number,
+            {order(kBuyOrder, 84.69f, 0), order(kBuyOrder, 84.5f, 0),
+             order(kSellOrder, 84.69f, today), order(kSellOrder, 85, 0), order(kStopLoss, 90, 0),
+             order(kBuyOrder, 90, yesterday), order(kSellOrder, 0, 0)}};
   Depot d;
   d.holdings.push_back(h);
   std::vector<FulfilledOrder> found = CheckLimits(db, d, today);
@@ -402,7 +409,8 @@ TEST_F(RealDepot, LimitOrdersReachedByTheLatestPrice) {
   EXPECT_EQ(found[0].kind, kBuyOrder);
   EXPECT_EQ(found[1].kind, kSellOrder);
   EXPECT_EQ(found[2].kind, kStopLoss);
-  EXPECT_EQ(FulfilledText(found[0]), std::string("Kaufauftrag, Limit 84.69, erfüllt bei IBM (84.69)"_cp));
+  EXPECT_EQ(FulfilledText(found[0]),
+            std::string("Kaufauftrag, Limit 84.69, erfüllt bei IBM (84.69)"_cp));
 }
 
 class DepotFile : public testing::DbTest {
@@ -421,15 +429,16 @@ class DepotFile : public testing::DbTest {
 };
 
 TEST_F(DepotFile, BondPricesZeroFeesAndExchangeRates) {
-  const std::string file = std::string("Depot   :D\r\nInhaber :  Neu  \r\nBank    :B\r\n") +
-                           std::string("Gebühren: 0 0.00 -1 7.5 0 0\r\n\r\n"_cp) +
-                           "    1000 DM  RENTE                Kurs:  nicht\r\n\r\n"
-                           "1 Handelseintr\x84ge:\r\nAktion ...\r\n"
-                           "Ankauf          04.01.93    1000       98.50    10.00\r\n\r\n"
-                           "       5 ??  <unbekannt>          Kurs:\r\n"
-                           "2 x\r\nAktion\r\n"
-                           "Ankauf*         04.01.93      10       98.50    10.00  verk. am  06.01.93\r\n"
-                           "Kaufauftrag     04.01.93      10       98.50     1.00  g\x81lt. bis\r\n";
+  const std::string file =
+      std::string("Depot   :D\r\nInhaber :  Neu  \r\nBank    :B\r\n") +
+      std::string("Gebühren: 0 0.00 -1 7.5 0 0\r\n\r\n"_cp) +
+      "    1000 DM  RENTE                Kurs:  nicht\r\n\r\n"
+      "1 Handelseintr\x84ge:\r\nAktion ...\r\n"
+      "Ankauf          04.01.93    1000       98.50    10.00\r\n\r\n"
+      "       5 ??  <unbekannt>          Kurs:\r\n"
+      "2 x\r\nAktion\r\n"
+      "Ankauf*         04.01.93      10       98.50    10.00  verk. am  06.01.93\r\n"
+      "Kaufauftrag     04.01.93      10       98.50     1.00  g\x81lt. bis\r\n";
   ASSERT_EQ(LoadDepotText(db, d, file), "");
   EXPECT_EQ(d.holder, "Neu");
   EXPECT_EQ(d.fees, (FeeSchedule{1, 2, 3, 7.5f, 5, 6}));
@@ -453,7 +462,8 @@ TEST_F(DepotFile, BadFilesStopWithTheirMessageAndChangeNothing) {
   const Case cases[] = {
       {"", "Ungültige Datei"},
       {"Depot   :D\r\nInhaber :X\r\n", "Ungültige Datei"},
-      {Utf8ToCp437("Depot   :D\r\nInhaber :X\r\nBank    :\r\nGebühren: 1 2 x\r\n"), "Ungültige Gebührendefinition x"},
+      {Utf8ToCp437("Depot   :D\r\nInhaber :X\r\nBank    :\r\nGebühren: 1 2 x\r\n"),
+       "Ungültige Gebührendefinition x"},
       {head + "zehn St. ALPHA\r\n", "Ungültige Stückzahl zehn"},
       {head + "10 St. BETA\r\n1\r\n", "Unbekannter Wert: BETA"},
       {head + "10 St. ALPHA\r\nviele\r\n", "Ungültige Anzahl Handelseinträge bei ALPHA"},
@@ -469,7 +479,8 @@ TEST_F(DepotFile, BadFilesStopWithTheirMessageAndChangeNothing) {
       {head + "Konten: 2\r\nGiro           1\r\n", "Ungültige Kontenzahl 2"},
       {head + "Konten: 1\r\nGiro           viel\r\n", "Ungültiger Kontostand viel"},
       {head + std::string(10000, 'A') + "\r\n", "Ungültige Stückzahl " + std::string(10000, 'A')},
-      {head + std::string("\0\x01\x02 \x03\r\n", 6), "Ungültige Stückzahl " + std::string("\0\x01\x02", 3)},
+      {head + std::string("\0\x01\x02 \x03\r\n", 6),
+       "Ungültige Stückzahl " + std::string("\0\x01\x02", 3)},
   };
   const Depot before = d;
   for (const Case& c : cases) {

@@ -63,7 +63,8 @@ Holding Trades(const std::vector<Close>& closes, uint32_t seed) {
     t.price = static_cast<float>(c.price);
     bool sell = held > 0 && r.Next(10) < 4;
     t.kind = sell ? kSale : kPurchase;
-    t.quantity = static_cast<int32_t>(sell ? 1 + r.Next(static_cast<uint32_t>(held)) : 1 + r.Next(500));
+    t.quantity =
+        static_cast<int32_t>(sell ? 1 + r.Next(static_cast<uint32_t>(held)) : 1 + r.Next(500));
     t.fee = static_cast<float>(std::round((10 + 0.01 * t.quantity * c.price) * 100) / 100);
     held += sell ? -t.quantity : t.quantity;
     h.trades.push_back(t);

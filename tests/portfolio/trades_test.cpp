@@ -1,12 +1,13 @@
 // The bookkeeping of trade entries and the valuation: realisation in every order, held
 // quantities, proposed fees, the time rules of interest, dividends, balance texts, the
 // balance of purchases and sales, the purchase analysis and moving holdings.
+#include "portfolio/trades.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "calendar/calendar.h"
-#include "portfolio/trades.h"
 #include "portfolio/valuation.h"
 #include "records/adjustments.h"
 
@@ -52,29 +53,39 @@ const PackedDate kMar = PackDate(1, 3, 1995), kApr = PackDate(3, 4, 1995),
 
 TEST(Realise, AssignsLotsInEachOrder) {
   // purchases of 100 at 50 (March) and 50 at 40 (April), a sale of 120 in May
-  Holding h{30, 1, {Entry(kPurchase, 100, kMar, 50, 10), Entry(kPurchase, 50, kApr, 40, 10),
-                    Entry(kSale, 120, kMay, 60, 10)}};
+  Holding h{30,
+            1,
+            {Entry(kPurchase, 100, kMar, 50, 10), Entry(kPurchase, 50, kApr, 40, 10),
+             Entry(kSale, 120, kMay, 60, 10)}};
   Holding lifo = h;
   Realise(lifo, kLifo, 1);
-  ExpectShape(lifo, {{kAssignedLot, 70, kMar, kMay}, {kPurchase, 30, kMar, 0},
-                     {kAssignedLot, 50, kApr, kMay}, {kSale, 120, kMay, 0}});
+  ExpectShape(lifo, {{kAssignedLot, 70, kMar, kMay},
+                     {kPurchase, 30, kMar, 0},
+                     {kAssignedLot, 50, kApr, kMay},
+                     {kSale, 120, kMay, 0}});
   EXPECT_FLOAT_EQ(lifo.trades[0].fee + lifo.trades[1].fee, 10);
   EXPECT_FLOAT_EQ(lifo.trades[1].fee, 3);  // 10 * 30 / 100
 
   Holding fifo = h;
   Realise(fifo, kFifo, 1);
-  ExpectShape(fifo, {{kAssignedLot, 100, kMar, kMay}, {kAssignedLot, 20, kApr, kMay},
-                     {kPurchase, 30, kApr, 0}, {kSale, 120, kMay, 0}});
+  ExpectShape(fifo, {{kAssignedLot, 100, kMar, kMay},
+                     {kAssignedLot, 20, kApr, kMay},
+                     {kPurchase, 30, kApr, 0},
+                     {kSale, 120, kMay, 0}});
 
   // best: the April purchase costs 40.2 a piece, March 50.1: April first
   Holding best = h;
   Realise(best, kBest, 1);
-  ExpectShape(best, {{kAssignedLot, 70, kMar, kMay}, {kPurchase, 30, kMar, 0},
-                     {kAssignedLot, 50, kApr, kMay}, {kSale, 120, kMay, 0}});
+  ExpectShape(best, {{kAssignedLot, 70, kMar, kMay},
+                     {kPurchase, 30, kMar, 0},
+                     {kAssignedLot, 50, kApr, kMay},
+                     {kSale, 120, kMay, 0}});
   Holding worst = h;
   Realise(worst, kWorst, 1);
-  ExpectShape(worst, {{kAssignedLot, 100, kMar, kMay}, {kAssignedLot, 20, kApr, kMay},
-                      {kPurchase, 30, kApr, 0}, {kSale, 120, kMay, 0}});
+  ExpectShape(worst, {{kAssignedLot, 100, kMar, kMay},
+                      {kAssignedLot, 20, kApr, kMay},
+                      {kPurchase, 30, kApr, 0},
+                      {kSale, 120, kMay, 0}});
 
   // any other order assigns nothing
   Holding none = h;
@@ -88,8 +99,10 @@ TEST(Realise, AssignsLotsInEachOrder) {
 }
 
 TEST(Realise, BestOfEqualCostsTakesTheLaterPurchase) {
-  Holding h{0, 1, {Entry(kPurchase, 10, kMar, 50, 5), Entry(kPurchase, 20, kApr, 50, 10),
-                   Entry(kSale, 20, kMay, 60)}};
+  Holding h{0,
+            1,
+            {Entry(kPurchase, 10, kMar, 50, 5), Entry(kPurchase, 20, kApr, 50, 10),
+             Entry(kSale, 20, kMay, 60)}};
   Realise(h, kBest, 1);
   ExpectShape(h, {{kPurchase, 10, kMar, 0}, {kAssignedLot, 20, kApr, kMay}, {kSale, 20, kMay, 0}});
   Realise(h, kWorst, 1);
@@ -109,8 +122,10 @@ TEST(Realise, MergesEqualPurchasesLeavesUncoveredRestsAndFollowsTheCursor) {
   Holding h{0, 1, {a, b, c, foreign, Entry(kSale, 100, kApr, 60)}};
   int cursor = 4;  // on the sale
   Realise(h, kLifo, 1, &cursor);
-  ExpectShape(h, {{kAssignedLot, 25, kMar, kApr}, {kAssignedLot, 5, kMar, kApr},
-                  {kAssignedLot, 5, kMar, kApr}, {kSale, 100, kApr, 0}});
+  ExpectShape(h, {{kAssignedLot, 25, kMar, kApr},
+                  {kAssignedLot, 5, kMar, kApr},
+                  {kAssignedLot, 5, kMar, kApr},
+                  {kSale, 100, kApr, 0}});
   EXPECT_EQ(cursor, 3);
   EXPECT_FLOAT_EQ(h.trades[0].fee, 3);
   EXPECT_FLOAT_EQ(h.trades[0].borrowed, 400);
@@ -139,9 +154,9 @@ TEST(HeldQuantity, FollowsKindQuantityAndDeletion) {
     int from, to;
     int64_t want;
   } cases[] = {
-      {kPurchase, kSale, 100 - 20},  {kSale, kPurchase, 100 + 20},  {kTradeNone, kPurchase, 110},
-      {kTradeNone, kSale, 90},       {kBuyOrder, kSale, 90},        {kAssignedLot, kSale, 80},
-      {kPurchase, kStopLoss, 90},    {kSale, kSellOrder, 110},      {kBuyOrder, kSellOrder, 100},
+      {kPurchase, kSale, 100 - 20},   {kSale, kPurchase, 100 + 20}, {kTradeNone, kPurchase, 110},
+      {kTradeNone, kSale, 90},        {kBuyOrder, kSale, 90},       {kAssignedLot, kSale, 80},
+      {kPurchase, kStopLoss, 90},     {kSale, kSellOrder, 110},     {kBuyOrder, kSellOrder, 100},
       {kAssignedLot, kPurchase, 100}, {kPurchase, kPurchase, 100},
   };
   for (const Case& c : cases) {
@@ -164,8 +179,10 @@ TEST(HeldQuantity, FollowsKindQuantityAndDeletion) {
 }
 
 TEST(TradeOrder, DatesPlaceEntriesAfterTheirDay) {
-  Holding h{0, 1, {Entry(kPurchase, 1, kMar, 1), Entry(kPurchase, 2, kApr, 1),
-                   Entry(kPurchase, 3, kMay, 1)}};
+  Holding h{
+      0,
+      1,
+      {Entry(kPurchase, 1, kMar, 1), Entry(kPurchase, 2, kApr, 1), Entry(kPurchase, 3, kMay, 1)}};
   EXPECT_EQ(InsertByDate(h, Entry(kSale, 4, kApr, 1)), 2u);
   h.trades[0].date = kJun;
   EXPECT_EQ(PlaceByDate(h, 0), 3u);
@@ -234,8 +251,7 @@ TEST(Dividends, TaxCreditsByYearAndCompounding) {
   DayNumber paid = DayNumberFromPackedDate(PackDate(3, 1, 1994));
   SecurityContext one;
   one.adjustments = {Dividend(PackDate(3, 1, 1994), 1)};
-  EXPECT_NEAR(DividendsBetween(one, 1, from, PackedDateFromDayNumber(paid + 731), z), 1.2103,
-              5e-5);
+  EXPECT_NEAR(DividendsBetween(one, 1, from, PackedDateFromDayNumber(paid + 731), z), 1.2103, 5e-5);
 }
 
 TEST(BalanceText, EighteenCharacters) {
@@ -245,14 +261,10 @@ TEST(BalanceText, EighteenCharacters) {
     double cost, balance;
     const char* text;
   } cases[] = {
-      {1000, 50, "    50.00 (  5.0%)"},
-      {1000, -50, "-   50.00 (- 5.0%)"},
-      {100, -500, "-  500.00 (-99.9%)"},
-      {0, 10, "    10.00 ( *** %)"},
-      {1000, 99999, "    99999 (10000%)"},
-      {100000, 99998.99, " 99998.99 (100.0%)"},
-      {1000, 9999999, "  zuviel  ( *** %)"},
-      {10, 25000, " 25000.00 ( *** %)"},
+      {1000, 50, "    50.00 (  5.0%)"},      {1000, -50, "-   50.00 (- 5.0%)"},
+      {100, -500, "-  500.00 (-99.9%)"},     {0, 10, "    10.00 ( *** %)"},
+      {1000, 99999, "    99999 (10000%)"},   {100000, 99998.99, " 99998.99 (100.0%)"},
+      {1000, 9999999, "  zuviel  ( *** %)"}, {10, 25000, " 25000.00 ( *** %)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -269,8 +281,10 @@ TEST(Valuation, PurchaseAndSaleBalances) {
   ValuationSettings s;
   s.last_trading_day = kJun;
   s.today = kJun;
-  Holding h{30, 1, {Entry(kPurchase, 100, kMar, 50, 10), Entry(kPurchase, 50, kApr, 40, 10),
-                    Entry(kSale, 120, kMay, 55, 12)}};
+  Holding h{30,
+            1,
+            {Entry(kPurchase, 100, kMar, 50, 10), Entry(kPurchase, 50, kApr, 40, 10),
+             Entry(kSale, 120, kMay, 55, 12)}};
   Realise(h, kLifo, 1);
   Accumulators acc;
   // the rest of 30 from March: cost 1500 + 3, worth 1800, sale fee 10 + max(20, 18)
@@ -313,8 +327,10 @@ TEST(Valuation, TwoSalesOnOneDayShareTheirLots) {
   SecurityContext c;
   c.latest = 60;
   ValuationSettings s;
-  Holding h{0, 1, {Entry(kPurchase, 10, kMar, 50), Entry(kPurchase, 10, kApr, 40),
-                   Entry(kSale, 10, kMay, 60), Entry(kSale, 10, kMay, 60)}};
+  Holding h{0,
+            1,
+            {Entry(kPurchase, 10, kMar, 50), Entry(kPurchase, 10, kApr, 40),
+             Entry(kSale, 10, kMay, 60), Entry(kSale, 10, kMay, 60)}};
   Realise(h, kFifo, 1);
   Accumulators acc;
   double sum = ValueEntry(f, h, 2, c, s, acc).balance + ValueEntry(f, h, 3, c, s, acc).balance;
@@ -363,8 +379,8 @@ TEST(MoveHolding, MergesByDateAndAddsQuantities) {
   EXPECT_TRUE(from.holdings.empty());
   ASSERT_EQ(to.holdings.size(), 1u);
   EXPECT_EQ(to.holdings[0].quantity, 50);
-  ExpectShape(to.holdings[0], {{kPurchase, 10, kMar, 0}, {kPurchase, 30, kApr, 0},
-                               {kPurchase, 10, kMay, 0}});
+  ExpectShape(to.holdings[0],
+              {{kPurchase, 10, kMar, 0}, {kPurchase, 30, kApr, 0}, {kPurchase, 10, kMay, 0}});
   from.holdings.push_back({5, 8, {}});
   ASSERT_TRUE(MoveHolding(from, 0, to));
   EXPECT_EQ(to.holdings.size(), 2u);  // another security: appended

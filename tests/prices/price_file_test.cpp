@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "calendar/texts.h"
+#include "config/config.h"
 #include "db/db_test_support.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
-#include "config/config.h"
 #include "prices/price_files.h"
 #include "test_paths.h"
 

@@ -4,7 +4,6 @@
 #include "prices/prices_menu.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <csignal>
@@ -148,7 +147,7 @@ TEST_F(PricesMenuTest, DayFilesForAPeriodOfTheDemoData) {
   Open(6);
   f.keys.Add(InputEvent::Ext(key::kF10));  // all securities
   f.keys.Add(InputEvent::Ext(key::kF10));  // the parameters as they are
-  f.keys.AddText("11.12.98\r");  // a date field is left with a key
+  f.keys.AddText("11.12.98\r");            // a date field is left with a key
   f.keys.AddText("14.12.98\r");
   f.keys.Add(InputEvent::Char(13));  // the output-file prompt: 11-12-98.KRS
   f.keys.Add(InputEvent::Char(13));  // 14-12-98.KRS

@@ -426,12 +426,32 @@ TEST_F(Archive, EveryScreenShowsItsOwnHelp) {
     int topic;
   } const cases[] = {
       {"Kurse", [&] { PricesMenu(db, f.ui); }, kHelpPricesMenu},
-      {"chooser", [&] { int i = 1; ChooseSecurity(db, f.ui, i, ChooserArgs{}); }, kHelpChooser},
-      {"detail screen", [&] { int i = 1; DetailScreen(db, f.ui, i); }, kHelpDetailScreen},
+      {"chooser",
+       [&] {
+         int i = 1;
+         ChooseSecurity(db, f.ui, i, ChooserArgs{});
+       },
+       kHelpChooser},
+      {"detail screen",
+       [&] {
+         int i = 1;
+         DetailScreen(db, f.ui, i);
+       },
+       kHelpDetailScreen},
       {"KURSE", [&] { EditPrices(db, f.ui, 1); }, kHelpPriceEditor},
       {"KURSBEREINIGUNGEN", [&] { EditAdjustments(db, f.ui, 1); }, kHelpAdjustments},
-      {"Branchen", [&] { int n = 1; SectorMenu(db, f.ui, n); }, kHelpSectors},
-      {"Gruppen", [&] { int n = 1; GroupMenu(db, f.ui, n); }, kHelpGroups},
+      {"Branchen",
+       [&] {
+         int n = 1;
+         SectorMenu(db, f.ui, n);
+       },
+       kHelpSectors},
+      {"Gruppen",
+       [&] {
+         int n = 1;
+         GroupMenu(db, f.ui, n);
+       },
+       kHelpGroups},
       {"Kurse eingeben", [&] { ManualPriceEntry(manual); }, kHelpManualEntry},
   };
   for (const Case& c : cases) {
@@ -448,9 +468,9 @@ TEST_F(Archive, EveryScreenShowsItsOwnHelp) {
 // A chart period without prices draws nothing and says so in the bottom row.
 TEST_F(Archive, AChartPeriodWithoutPricesSaysSo) {
   f.keys.Add(InputEvent::Ext(key::kF2));
-  f.keys.AddText("01.01.80\r31.12.80\r");  // the period
+  f.keys.AddText("01.01.80\r31.12.80\r");   // the period
   f.keys.AddText("\r");                     // the options as they are
-  f.keys.Add(InputEvent::Char(key::kEsc));   // the detail screen
+  f.keys.Add(InputEvent::Char(key::kEsc));  // the detail screen
   int i = 1;
   DetailScreen(db, f.ui, i);
   EXPECT_TRUE(f.WasShown("Keine Kurse im Zeitraum"));

@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "config/config.h"
-#include "records/catalogue_dialogs.h"
 #include "db/catalogue_support.h"
 #include "db/sectors_groups.h"
 #include "platform/cp437.h"
+#include "records/catalogue_dialogs.h"
 #include "records/info_texts.h"
 
 namespace zentar {

@@ -12,7 +12,8 @@ TEST(T42, HammingCodeWordsAndSingleBitCorrection) {
   for (int n = 0; n < 16; ++n) {
     EXPECT_EQ(EncodeHamming84(n), words[n]) << n;
     for (int bit = 0; bit < 8; ++bit) {
-      EXPECT_EQ(DecodeHamming84(static_cast<uint8_t>(words[n] ^ (1 << bit))), n) << n << " bit " << bit;
+      EXPECT_EQ(DecodeHamming84(static_cast<uint8_t>(words[n] ^ (1 << bit))), n)
+          << n << " bit " << bit;
     }
     EXPECT_FALSE(DecodeHamming84(static_cast<uint8_t>(words[n] ^ 0x03)).has_value()) << n;
   }

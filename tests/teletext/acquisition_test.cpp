@@ -41,8 +41,8 @@ class AcquisitionTest : public testing::InTempDir {
     clock_ = std::make_unique<FakeClock>(start);
     f_.ui.clock = clock_.get();
     loop_ = std::make_unique<sim::PacketLoop>(sim::BuildCarousel(pages, {false, 4000}));
-    card_ = std::make_unique<sim::SimulatedCard>(0x300, PortWiring::kPortRead, *clock_,
-                                                  loop_.get());
+    card_ =
+        std::make_unique<sim::SimulatedCard>(0x300, PortWiring::kPortRead, *clock_, loop_.get());
     driver_ = std::make_unique<DecoderDriver>(*card_, *clock_);
     driver_->SetBusDelayLoops(0);
     driver_->StartRun(0x300, false, false, 0, 3);

@@ -45,7 +45,8 @@ class CaptureChain : public testing::DbTest {
 
   // The page through broadcast, card, acquisition and parser; the expected closes.
   std::vector<Expected> Capture(const std::filesystem::path& json) {
-    std::string command = "python3 '" + (kRepository / "tests/teletext/expected_values.py").string() + "' '" +
+    std::string command = "python3 '" +
+                          (kRepository / "tests/teletext/expected_values.py").string() + "' '" +
                           json.string() + "' PAGE.VT EXPECTED.TSV";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<Expected> expected;
@@ -68,9 +69,10 @@ class CaptureChain : public testing::DbTest {
 
     std::string page = json.string();
     page.replace(page.size() - 5, 5, ".txt");
-    EXPECT_EQ(std::system((std::string(ZENTAR_VTSEND_TOOL) + " '" + page + "' -o PAGE.T42 >/dev/null")
-                              .c_str()),
-              0);
+    EXPECT_EQ(
+        std::system(
+            (std::string(ZENTAR_VTSEND_TOOL) + " '" + page + "' -o PAGE.T42 >/dev/null").c_str()),
+        0);
     ResetConfig(ConfigSettings);
     CheckInputDirectory(ConfigSettings, [](std::string_view) {});
     ConfigSettings.text[kVtquel] = "PAGE.T42";
@@ -134,8 +136,8 @@ TEST_F(CaptureChain, ExpectedValuesOfRealPagesArriveAsCloses) {
   const auto dir = (kRepository / "../shared/testdata/teletext/pages").lexically_normal();
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no teletext test pages in " << dir;
   int checked = 0;
-  for (const char* name : {"ntv_213-01_2025-07-21.json", "ard_715-01_2026-01-20.json",
-                           "ard_711-01_2026-01-26.json"}) {
+  for (const char* name :
+       {"ntv_213-01_2025-07-21.json", "ard_715-01_2026-01-20.json", "ard_711-01_2026-01-26.json"}) {
     said.clear();
     for (const Expected& e : Capture(dir / name)) {
       double unit = 1;
@@ -229,8 +231,10 @@ TEST_F(CaptureChain, DayFilesOfTheDemoSeriesReadBack) {
     ASSERT_EQ(r.closes.size(), s.closes.size()) << s.name << said;
     for (std::size_t k = 0; k < s.closes.size(); ++k) {
       EXPECT_EQ(r.closes[k].date, s.closes[k].date) << s.name;
-      double want = double(s.closes[k].close) / s.factor, got = double(r.closes[k].close) / r.price_factor;
-      EXPECT_NEAR(got, want, 0.5 / r.price_factor + 0.005) << s.name << " " << DateText(s.closes[k].date);
+      double want = double(s.closes[k].close) / s.factor,
+             got = double(r.closes[k].close) / r.price_factor;
+      EXPECT_NEAR(got, want, 0.5 / r.price_factor + 0.005)
+          << s.name << " " << DateText(s.closes[k].date);
     }
     UnloadPrices(db, i);
   }

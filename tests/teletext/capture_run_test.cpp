@@ -51,12 +51,15 @@ class CaptureRun : public testing::DbTest {
     auto packets = sim::BuildCarousel({p}, {false, 400});
     std::ofstream out("BOERSE.T42", std::ios::binary);
     for (const auto& packet : packets)
-      out.write(reinterpret_cast<const char*>(packet.data()), static_cast<std::streamsize>(packet.size()));
+      out.write(reinterpret_cast<const char*>(packet.data()),
+                static_cast<std::streamsize>(packet.size()));
     ConfigSettings.text[kVtquel] = "BOERSE.T42";
   }
   double Close() {
     LoadPrices(db, 1);
-    double v = db.Record(1).closes.empty() ? 0 : db.Record(1).closes.back().close / double(db.Record(1).price_factor);
+    double v = db.Record(1).closes.empty()
+                   ? 0
+                   : db.Record(1).closes.back().close / double(db.Record(1).price_factor);
     UnloadPrices(db, 1);
     return v;
   }
@@ -161,8 +164,8 @@ TEST_F(CaptureRun, WithoutSignalOrCardTheRunSaysSo) {
   Write("BOERSE.VT", "245\r\n02 Alpha\r\n");
   ConfigSettings.text[kVt] = "BOERSE.VT";
   ConfigSettings.text[kVtquel] = "FEHLT.T42";  // the simulated card receives nothing
-  f.keys.Add(InputEvent::Char(13));  // the message about the file
-  f.keys.Add(InputEvent::Char(13));  // "No teletext signal"
+  f.keys.Add(InputEvent::Char(13));            // the message about the file
+  f.keys.Add(InputEvent::Char(13));            // "No teletext signal"
   EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kNoSignal);
   EXPECT_TRUE(f.WasShown("No teletext signal"));
   EXPECT_EQ(Close(), 0);
@@ -178,7 +181,8 @@ TEST_F(CaptureRun, AbortInAWarningEndsTheRunAndVttempDecidesAboutThePageFile) {
     auto packets = sim::BuildCarousel({p}, {false, 400});
     std::ofstream out("BOERSE.T42", std::ios::binary | std::ios::trunc);
     for (const auto& packet : packets)
-      out.write(reinterpret_cast<const char*>(packet.data()), static_cast<std::streamsize>(packet.size()));
+      out.write(reinterpret_cast<const char*>(packet.data()),
+                static_cast<std::streamsize>(packet.size()));
     out.close();
     ConfigSettings.text[kVtquel] = "BOERSE.T42";
     Write("BOERSE.VT", "DATUM=0\r\n245\r\n02 Gamma\r\n");
@@ -221,10 +225,10 @@ TEST_F(CaptureRun, AFailedDateIsAskedForAgainUpToVttry) {
 TEST_F(CaptureRun, PriceFilesShowTheirProgressAndAJumpIsAsked) {
   Write("A.KRS", "Datum 10.12.26\r\nALPHA AG  10,00\r\n");
   Write("B.KRS", "Datum 11.12.26\r\nALPHA AG  15,00\r\n");  // 50 % up
-  f.keys.Add(InputEvent::Char(13));  // "Dateiname (*,? ok):" *.KRS
-  f.keys.Add(InputEvent::Char(13));  // "Warnung": OK, weiter
+  f.keys.Add(InputEvent::Char(13));                         // "Dateiname (*,? ok):" *.KRS
+  f.keys.Add(InputEvent::Char(13));                         // "Warnung": OK, weiter
   for (int i = 0; i < 5; ++i) f.keys.Add(InputEvent::Ext(key::kDel));
-  f.keys.AddText("11.00");           // "Kurs: " corrected
+  f.keys.AddText("11.00");  // "Kurs: " corrected
   f.keys.Add(InputEvent::Char(13));
   EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kDone);
   EXPECT_TRUE(f.WasShown("Datei A.KRS, noch 1 Datei"));
@@ -354,7 +358,8 @@ TEST_F(CaptureRun, VtInfoListsNewestFirstAndDeletesFromTheMiddle) {
     for (int r = 4; r <= 23; ++r) b += "\r\n";
     return b + "\r\n\r\n";
   };
-  Write("VTINFO.TXT", block("ERSTE 1", "eins") + block("ZWEITE 2", "zwei") + block("DRITTE 3", "drei"));
+  Write("VTINFO.TXT",
+        block("ERSTE 1", "eins") + block("ZWEITE 2", "zwei") + block("DRITTE 3", "drei"));
   // the list: DRITTE, ZWEITE, ERSTE; the middle one shown, then deleted
   f.keys.Add(InputEvent::Ext(key::kHome));
   f.keys.Add(InputEvent::Ext(key::kDown));
@@ -393,8 +398,10 @@ TEST_F(CaptureRun, ASubpageThatNeverComesIsGivenUpInTime) {
   CloseLog(log);
   EXPECT_LE(minutes() - start, 3 * 3);
   std::string text = Read("ZENTAR.LOG");
-  EXPECT_NE(text.find("Seite 245 seit 3 Minuten nicht mehr eingetroffen (gesendet wird Unterseite 0000)"),
-            std::string::npos) << text;
+  EXPECT_NE(
+      text.find("Seite 245 seit 3 Minuten nicht mehr eingetroffen (gesendet wird Unterseite 0000)"),
+      std::string::npos)
+      << text;
   EXPECT_NE(text.find("Seiten nicht eingetroffen: 245/0002"), std::string::npos) << text;
 }
 
@@ -407,7 +414,9 @@ TEST_F(CaptureRun, BatchReadingsCountRefusalsAndSkipOwnAndBinaryFiles) {
   log.settings.log = "ZENTAR.LOG";
   ConfigSettings.text[kKrsext] = "*.*";
   Write("A.KRS", "Datum 10.12.26\r\nALPHA AG  10,00\r\n");
-  const char binary[] = "\x7f" "ELF\0\0\0\x01ALPHA AG 99,00\r\n";
+  const char binary[] =
+      "\x7f"
+      "ELF\0\0\0\x01ALPHA AG 99,00\r\n";
   Write("MUELL.BIN", std::string(binary, sizeof binary - 1));
   Write("ZENTAR.HLP", "ALPHA AG 77,00\r\n");
   EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kDone);

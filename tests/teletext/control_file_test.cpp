@@ -22,11 +22,10 @@ Parsed Parse(const std::string& text) {
   Parsed p;
   std::FILE* f = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), f);
-  p.ok = ParseControlFile(f, "BOERSE.VT", p.table, p.slots,
-                          [&p](std::string_view m, int category) {
-                            EXPECT_EQ(category, 5);
-                            p.messages.emplace_back(m);
-                          });
+  p.ok = ParseControlFile(f, "BOERSE.VT", p.table, p.slots, [&p](std::string_view m, int category) {
+    EXPECT_EQ(category, 5);
+    p.messages.emplace_back(m);
+  });
   std::fclose(f);
   return p;
 }
@@ -69,7 +68,7 @@ TEST(ControlFile, PagesSubpagesAndTheirSettings) {
   EXPECT_EQ(b.page, 246);
   EXPECT_EQ(b.subpage, 1);
   EXPECT_TRUE(b.log_info);
-  EXPECT_EQ(b.format.kurs, 2);  // settings carry over from page to page
+  EXPECT_EQ(b.format.kurs, 2);   // settings carry over from page to page
   EXPECT_EQ(b.format.xline, 1);  // XLINE came after its header line
   EXPECT_TRUE(b.first_of_page);
   const PageEntry& c = p.table[2];

@@ -15,7 +15,8 @@ struct Page {
   std::array<uint8_t, kPageBytes> bytes;
   Page() { bytes.fill(' '); }
   void Row(int row, const std::string& text) {
-    std::memcpy(bytes.data() + row * kPageColumns, text.data(), std::min<std::size_t>(text.size(), 40));
+    std::memcpy(bytes.data() + row * kPageColumns, text.data(),
+                std::min<std::size_t>(text.size(), 40));
   }
   uint8_t* data() { return bytes.data(); }
 };

@@ -95,12 +95,12 @@ TEST_F(PageParser, LinesOfAPageTable) {
       {"\"Alpha AG\": 56,10", {}, "ALPHA AG", 56.10},
       {"ALPHA AG -- --- 56,10", {}, "ALPHA AG", 56.10},
       {"Alpha AG......... Geld: 12,5", {{kKrsmrk, ':'}}, "ALPHA AG", 12.5},
-      {"OMEGA 97 101,25", {}, nullptr, 0},  // not in the table: no learning in a batch run
-      {"ALPHA AG      1E20", {}, "ALPHA AG", 0},      // a number run into letters is no price
+      {"OMEGA 97 101,25", {}, nullptr, 0},        // not in the table: no learning in a batch run
+      {"ALPHA AG      1E20", {}, "ALPHA AG", 0},  // a number run into letters is no price
       {"ALPHA AG  31,1g  12,00", {{kKurs, 2}}, "ALPHA AG", 12.00},  // but it is counted
       {"\"FTSE 100\"  5587,60", {}, "FTSE 100", 5587.60},  // a quoted name keeps its digits
-      {"FTSE 100  5587,60", {}, nullptr, 0},            // unquoted it is cut at the digit
-      {"Porsche AG    45,10", {}, "Porsche AG", 45.10},  // found by its capitals
+      {"FTSE 100  5587,60", {}, nullptr, 0},               // unquoted it is cut at the digit
+      {"Porsche AG    45,10", {}, "Porsche AG", 45.10},    // found by its capitals
   };
   for (const Case& t : cases) {
     ResetConfig(ConfigSettings);
@@ -158,7 +158,7 @@ TEST_F(PageParser, PagesWithoutAUsableDateAreSkipped) {
     std::string header;
     const char* message;
   } const cases[] = {
-      {" 245 ARDtext Mo 30.11.26 18:20:05\n", "Kein g"},   // older than five days on a page
+      {" 245 ARDtext Mo 30.11.26 18:20:05\n", "Kein g"},      // older than five days on a page
       {" 245 ARDtext Sa 12.12.26 18:20:05\n", "ist kein B"},  // a Saturday
       {" 245 ARDtext ohne Datum\n", "Kein g"},
       {" 245 31.02.26\n", "Kein g"},

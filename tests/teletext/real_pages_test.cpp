@@ -92,10 +92,10 @@ TEST_F(RealPages, ComeOutOfTheCardAsTheirText) {
   std::string args;
   for (const auto& [key, path] : files) args += " '" + path.string() + "'";
   for (const std::string stream : {"BOERSE.T42", "BOERSE.TS"}) {
-    ASSERT_EQ(std::system((std::string(ZENTAR_VTSEND_TOOL) + args + " -o " + stream +
-                           " >/dev/null")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            (std::string(ZENTAR_VTSEND_TOOL) + args + " -o " + stream + " >/dev/null").c_str()),
+        0);
     Open(stream);
     uint8_t status = 0;
     ASSERT_TRUE(driver_->InitDecoder());
@@ -130,9 +130,9 @@ TEST_F(RealPages, ControlFilesForRealPagesGiveTheirPageFiles) {
   std::string args;
   for (const char* name : {"ard_715-01_2026-01-28.txt", "ntv_213-01_2025-07-21.txt"})
     args += " '" + (dir / name).string() + "'";
-  ASSERT_EQ(std::system((std::string(ZENTAR_VTSEND_TOOL) + args + " -o BOERSE.T42 >/dev/null")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system((std::string(ZENTAR_VTSEND_TOOL) + args + " -o BOERSE.T42 >/dev/null").c_str()),
+      0);
   Open("BOERSE.T42");
   ASSERT_TRUE(driver_->InitDecoder());
   Write("BOERSE.VT",

@@ -99,9 +99,9 @@ TEST(LineEdit, EditingKeys) {
       {"abc def",
        {E::Ext(key::kEnd), E::Ext(key::kLeft), E::Ext(key::kLeft), E::Ext(key::kLeft),
         E::Ext(key::kLeft), E::Ctrl('T')},
-       "abcdef"},                                          // blanks
-      {"a.b", {E::Ext(key::kRight), E::Ctrl('T')}, "ab"},  // one separator
-      {"", {E::Ctrl('P'), E::Char(7)}, "\a"},              // literal
+       "abcdef"},                                              // blanks
+      {"a.b", {E::Ext(key::kRight), E::Ctrl('T')}, "ab"},      // one separator
+      {"", {E::Ctrl('P'), E::Char(7)}, "\a"},                  // literal
       {"ab", {E::Ctrl('U'), E::Char(7), E::Char('x')}, "xb"},  // other control keys: refused
       {"abc", {E::Ext(key::kDel), E::Ext(key::kDel)}, "c"},
   };
