@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 source tools/ccache-env.sh
 cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTAR_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" >/dev/null
+  -DZENTAR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" >/dev/null
 cmake --build build-deb -j "$(nproc)" --target zentar zentar-demo zentar-dump zentar-vtsend \
   zentar-vtshow zentar-prnview help_file man_page
 (cd build-deb && cpack -G DEB >/dev/null)

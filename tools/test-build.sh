@@ -11,6 +11,6 @@ source tools/ccache-env.sh
 second=()
 [ -z "${ZENTAR_E2E_SECOND_BINARY+set}" ] ||
   second=(-DZENTAR_E2E_SECOND_BINARY="$ZENTAR_E2E_SECOND_BINARY")
-CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTAR_FUZZ=ON \
+CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTAR_FUZZ=ON -DZENTAR_WERROR=ON \
   "${second[@]}" "${launcher[@]}" >/dev/null
 cmake --build build-test -j "$(nproc)" ${1:+--target "$@"}
