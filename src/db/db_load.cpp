@@ -672,8 +672,12 @@ void WriteLoadRepairs(Database& db, const RegionList& list, const IndexLayout& i
   if (writable && !db.overlap)
     for (int i : write_back) WriteSecurity(db, i, false, true);
   if (db.files.read_only) db.settings.brsort = false;
-  if (ix.b > 0) {
+  if (ix.b > 0 && !db.catalogue.sectors.empty()) {
     if (db.settings.brsort && !db.overlap) SortSectors(db);
+  } else if (ix.b > 0) {
+    // sectors the load ignored (their block lies outside the file): an empty block, and the
+    // index counts none, so that the files say what the program holds
+    if (writable && !db.overlap) WriteSectorBlock(db);
   } else {
     // an existing empty sector block is used again when it is really free of others
     uint8_t b6[kPointerSize];

@@ -184,5 +184,22 @@ TEST_F(Versions, BlocksOverTheHeaderOrOutsideTheFileKeepTheirPointers) {
   EXPECT_EQ(Read("ZENTAR.DAT").substr(0, 2), std::string("\x01\x00", 2));
 }
 
+// A sector block outside the file is ignored, and the load writes an empty one that the index
+// counts: the files say what the program holds, also when nothing else is written.
+TEST_F(Versions, SectorsOutsideTheFileAreReplacedByAnEmptyBlock) {
+  FixtureFiles f;
+  f.groups = f.Append({0, 0});
+  f.securities.push_back(f.Append(SecurityBlock(5, {"A"}, 1, 0, {0, 0, 0, 0, 0, 0}, {})));
+  f.sectors = {1 << 20, 100};  // far behind the end of the file
+  f.sector_count = 23296;
+  Save(f);
+  ASSERT_TRUE(LoadDatabase(db, false));
+  EXPECT_TRUE(Has(std::string("Ungültiger Fileoffset - Branchen ignoriert"_cp)));
+  EXPECT_TRUE(db.catalogue.sectors.empty());
+  EXPECT_EQ(CheckDatabaseInvariants(db), std::vector<std::string>{});
+  CloseDatabase(db);
+  EXPECT_EQ(Read("ZENTAR.IDX").substr(4, 2), std::string("\0\0", 2));
+}
+
 }  // namespace
 }  // namespace zentar
