@@ -100,21 +100,8 @@ class T42Scanner {
 
 std::vector<T42Packet> ReadT42Packets(const uint8_t* data, size_t size) {
   std::vector<T42Packet> packets;
-  size_t pos = FindGrid(data, size, 0);
-  while (pos + kPacketSize <= size) {
-    const bool confirmed = ExactAddress(data, size, pos) ||
-                           ExactAddress(data, size, pos + kPacketSize) ||
-                           ExactAddress(data, size, pos + 2 * kPacketSize);
-    if (confirmed && AddressDecodes(data, pos)) {
-      T42Packet& p = packets.emplace_back();
-      std::memcpy(p.data(), data + pos, kPacketSize);
-      pos += kPacketSize;
-    } else if (confirmed) {
-      pos += kPacketSize;  // a damaged packet on a sound grid
-    } else {
-      pos = FindGrid(data, size, pos + 1);
-    }
-  }
+  T42Scanner scanner(packets);
+  scanner.Feed(data, size, true);
   return packets;
 }
 

@@ -98,12 +98,16 @@ bool Import(Database& db, const std::string& path) {
   return true;
 }
 
+int IndexOfName(const Database& db, std::string_view name) {
+  for (int i = 1; i <= db.Count(); ++i)
+    if (db.catalogue.Record(i).name == name) return i;
+  return 0;
+}
+
 // The demo warrant: a CALL on MICROSOFT, strike 60, ratio 1 : 1, expiring 21.12.2001, priced
 // every day of the share's series at 45 % volatility and 5 % interest.
 bool AddDemoWarrant(Database& db) {
-  int share = 0;
-  for (int i = 1; i <= db.Count(); ++i)
-    if (db.Record(i).name == "MICROSOFT") share = i;
+  int share = IndexOfName(db, "MICROSOFT");
   if (!share) {
     std::cerr << "zentar-demo: the warrant needs the MICROSOFT series\n";
     return false;
@@ -134,12 +138,6 @@ bool AddDemoWarrant(Database& db) {
   WriteBackPrices(db, w);
   UnloadPrices(db, share);
   return true;
-}
-
-int IndexOfName(const Database& db, std::string_view name) {
-  for (int i = 1; i <= db.Count(); ++i)
-    if (db.catalogue.Record(i).name == name) return i;
-  return 0;
 }
 
 // Made-up figures for the lists of dividend yields, meeting dates, price/earnings ratios and

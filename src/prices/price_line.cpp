@@ -65,15 +65,6 @@ bool IdentifierEnd(uint8_t ch) {
          IsDigit(static_cast<char>(ch));
 }
 
-void TrimBlanks(std::string& s) {
-  std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    s.clear();
-    return;
-  }
-  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 bool IsQuote(char ch) {
   return ch == '"' || ch == '\'';
 }
@@ -108,7 +99,7 @@ std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, s
       // a name in quotes is taken as it stands, digits and separators included
       end = close + 1;
       id = line.substr(start + 1, close - start - 1);
-      TrimBlanks(id);
+      TrimText(id);
       return IdentifierCapitals(id);
     }
     std::size_t blank = line.find(' ', start);
@@ -119,7 +110,7 @@ std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, s
   }
   std::size_t dots = id.find("..");
   if (dots != std::string::npos) id.resize(dots);
-  TrimBlanks(id);
+  TrimText(id);
   if (id.size() >= 2 && IsQuote(id.front()) && id.back() == id.front())
     id = id.substr(1, id.size() - 2);
   for (std::size_t before = std::string::npos; before != id.size();) {
@@ -130,7 +121,7 @@ std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, s
       while (!id.empty() && (id.back() == '.' || id.back() == '-' || id.back() == '*'))
         id.pop_back();
     }
-    TrimBlanks(id);
+    TrimText(id);
   }
   return IdentifierCapitals(id);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "calendar/texts.h"
 #include "platform/dos_files.h"
 
 namespace zentar {
@@ -46,15 +47,6 @@ std::optional<int> NumberAt(const std::string& line, std::size_t pos, std::size_
   return value;
 }
 
-void Trim(std::string& s) {
-  std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    s.clear();
-    return;
-  }
-  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 class Parser {
  public:
   Parser(std::string_view file_name, PageTable& table, StatusSlots& slots,
@@ -64,7 +56,7 @@ class Parser {
   // One line; false after an error.
   bool Line(std::string line) {
     ++line_no_;
-    Trim(line);
+    TrimText(line);
     line_ = line;
     if (line.empty()) {
       in_block_ = false;

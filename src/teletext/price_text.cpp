@@ -64,15 +64,6 @@ DayNumber PreviousTradingDay(DayNumber d) {
   return d;
 }
 
-void Trim(std::string& s) {
-  std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    s.clear();
-    return;
-  }
-  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 std::string Capitals(std::string s) {
   return IdentifierCapitals(std::move(s));
 }
@@ -423,7 +414,7 @@ class Reader {
           std::string rest = id.substr(abbreviation.size());
           if (!rest.empty() && rest[0] != ' ') rest = " " + rest;
           id = c_.last_identifier + rest;
-          Trim(id);
+          TrimText(id);
           ditto = true;
           break;
         }

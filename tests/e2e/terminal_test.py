@@ -1654,12 +1654,12 @@ class InfoTextTest(DemoCase):
     """The information text of a demo share in the editor: WPINFO.TXT with line ends of CR
     alone and bytes of every kind keeps all of them but the lines changed."""
 
-
-    def test_editing_the_text_of_ibm(self):
+    def open_ibm_text(self, contents, shown):
+        """WPINFO.TXT with contents, then the editor of IBM's text, showing shown."""
         t = self.t
         info = os.path.join(t.dir, "WPINFO.TXT")
         with open(info, "wb") as f:
-            f.write(b"@DAX\rIndex \xff\x00\r@IBM\rbin\x84r \x01\x02\r@SBI\rzuletzt")
+            f.write(contents)
         t.start()
         t.keys("M-a")
         t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
@@ -1668,7 +1668,13 @@ class InfoTextTest(DemoCase):
         t.keys("Down", "Down", "Enter")  # IBM
         t.wait_for(lambda s: re.search(r"Bezeichnung: +IBM", s))
         t.keys("End", "Up", "Up", "Enter")  # "Information"
-        t.wait_for(lambda s: "Beenden mit F10" in s and "binär" in s)
+        t.wait_for(lambda s: "Beenden mit F10" in s and shown in s)
+        return info
+
+    def test_editing_the_text_of_ibm(self):
+        t = self.t
+        info = self.open_ibm_text(b"@DAX\rIndex \xff\x00\r@IBM\rbin\x84r \x01\x02\r@SBI\rzuletzt",
+                                  "binär")
         # the editor takes keys alike one at a time and many in one write
         t.keys("End")
         time.sleep(0.2)
@@ -1700,18 +1706,7 @@ class InfoTextTest(DemoCase):
         # the terminal's paste markers: lines stay lines in the editor, and keys inside the
         # text (F10, Esc, Ctrl-Y) are no commands
         t = self.t
-        info = os.path.join(t.dir, "WPINFO.TXT")
-        with open(info, "wb") as f:
-            f.write(b"@IBM\ralt")
-        t.start()
-        t.keys("M-a")
-        t.wait_for(lambda s: "Aktie" in s and "Anleihe" in s)
-        t.keys("Enter")
-        t.wait_for(lambda s: "MICROSOFT" in s)
-        t.keys("Down", "Down", "Enter")  # IBM
-        t.wait_for(lambda s: re.search(r"Bezeichnung: +IBM", s))
-        t.keys("End", "Up", "Up", "Enter")  # "Information"
-        t.wait_for(lambda s: "Beenden mit F10" in s and "alt" in s)
+        info = self.open_ibm_text(b"@IBM\ralt", "alt")
         tmux("set-buffer", "-b", "zentar", "eins\nzwei \x1b[21~\x1b\x19drei\tvier\n")
         tmux("paste-buffer", "-p", "-b", "zentar", "-t", t.name)
         t.wait_for(lambda s: "drei vier" in s)
