@@ -18,6 +18,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/warrants.h"
@@ -104,39 +105,51 @@ int IndexOfName(const Database& db, std::string_view name) {
   return 0;
 }
 
+// The closes of the named series, its price factor and its number, taken before a new security
+// changes the table; false (said) when the demo has no such series.
+struct SourceSeries {
+  uint16_t number = 0;
+  std::vector<PriceEntry> closes;
+  double factor = 1;
+};
+bool CopySeries(Database& db, std::string_view name, std::string_view needed_by, SourceSeries& s) {
+  int i = IndexOfName(db, name);
+  if (!i) {
+    std::cerr << "zentar-demo: the " << needed_by << " needs the " << name << " series\n";
+    return false;
+  }
+  LoadPrices(db, i);
+  s.number = db.Record(i).number;
+  s.closes = db.Record(i).closes;
+  s.factor = db.Record(i).price_factor;
+  UnloadPrices(db, i);
+  return true;
+}
+
 // The demo warrant: a CALL on MICROSOFT, strike 60, ratio 1 : 1, expiring 21.12.2001, priced
 // every day of the share's series at 45 % volatility and 5 % interest.
 bool AddDemoWarrant(Database& db) {
-  int share = IndexOfName(db, "MICROSOFT");
-  if (!share) {
-    std::cerr << "zentar-demo: the warrant needs the MICROSOFT series\n";
-    return false;
-  }
+  SourceSeries share;
+  if (!CopySeries(db, "MICROSOFT", "warrant", share)) return false;
   const double kStrike = 60, kVolatility = 0.45, kInterest = 5;
   const PackedDate expiry = PackDate(21, 12, 2001);
-  uint16_t base_number = db.Record(share).number;
   int w = InsertSecurity(db, "MICROSOFT CALL 60", kTypeOption);
   if (!w) return false;
-  share = TableIndexOfNumber(db, base_number);
-  LoadPrices(db, share);
-  std::vector<PriceEntry> closes = db.Record(share).closes;
-  double factor = db.Record(share).price_factor;
   SecurityRecord& r = db.Record(w);
-  r.option.base = base_number;
+  r.option.base = share.number;
   r.option.strike = kStrike;
   r.option.put = false;
   r.option.ratio_numerator = r.option.ratio_denominator = 1;
   r.option.expiry = expiry;
   r.modified = r.head_changed = true;
-  for (const PriceEntry& e : closes) {
+  for (const PriceEntry& e : share.closes) {
     double years = YearsToExpiry(expiry, e.date);
     double value =
-        BlackScholesUnit(false, e.close / factor, kStrike, years, kVolatility, kInterest);
+        BlackScholesUnit(false, e.close / share.factor, kStrike, years, kVolatility, kInterest);
     value = std::max(std::round(value * 100) / 100, 0.01);
     StoreClose(db, w, e.date, value);
   }
   WriteBackPrices(db, w);
-  UnloadPrices(db, share);
   return true;
 }
 
@@ -170,27 +183,18 @@ bool AddListExamples(Database& db) {
     if (!WriteSecurity(db, i, false, true)) return false;
   }
   // a 6 % bond due 15.07.2008, its price moving against the dollar around par
-  int dollar = IndexOfName(db, "US-DOLLAR/CHF");
-  if (!dollar) {
-    std::cerr << "zentar-demo: the bond needs the US-DOLLAR/CHF series\n";
-    return false;
-  }
-  uint16_t dollar_number = db.Record(dollar).number;
+  SourceSeries dollar;
+  if (!CopySeries(db, "US-DOLLAR/CHF", "bond", dollar)) return false;
   int b = InsertSecurity(db, "ANLEIHE 6% 2008", kTypeBond);
   if (!b) return false;
-  dollar = TableIndexOfNumber(db, dollar_number);
-  LoadPrices(db, dollar);
-  std::vector<PriceEntry> closes = db.Record(dollar).closes;
-  double factor = db.Record(dollar).price_factor;
-  UnloadPrices(db, dollar);
   SecurityRecord& r = db.Record(b);
   r.bond.coupon = 6;
   r.bond.coupon_date = PackDate(15, 7, 2008);
   r.bond.coupons_per_year = 1;
   r.bond.maturity = PackDate(15, 7, 2008);
   r.modified = r.head_changed = true;
-  for (const PriceEntry& e : closes) {
-    double percent = 100 + (1.45 - e.close / factor) * 25;
+  for (const PriceEntry& e : dollar.closes) {
+    double percent = 100 + (1.45 - e.close / dollar.factor) * 25;
     StoreClose(db, b, e.date, std::round(std::clamp(percent, 90.0, 110.0) * 100) / 100);
   }
   WriteBackPrices(db, b);
