@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/indicators.h"
-#include "records/adjustments.h"
+#include "db/adjustments.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 
 #include "analysis/warrants.h"
 #include "config/config.h"
+#include "db/adjustments.h"
 #include "db/database.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "records/adjustments.h"
 #include "ui/ui.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "records/adjustments.h"
+#include "db/adjustments.h"
 
 namespace zentar {
 

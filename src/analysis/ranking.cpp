@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "records/adjustments.h"
+#include "db/adjustments.h"
 
 namespace zentar {
 

@@ -4,14 +4,14 @@
 // its own ends with "not available").
 #include "analysis/ranking_lists.h"
 #include "app/app.h"
+#include "app/archive_menu.h"
+#include "app/prices_menu.h"
 #include "chart/chart_screen.h"
 #include "config/config.h"
 #include "config/settings_menu.h"
 #include "db/updates.h"
 #include "portfolio/depots.h"
 #include "prices/price_files.h"
-#include "prices/prices_menu.h"
-#include "records/archive_menu.h"
 #include "records/master_data.h"
 
 namespace zentar {

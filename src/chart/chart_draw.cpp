@@ -10,8 +10,8 @@
 #include "chart/indicator_panels.h"
 #include "chart/point_figure.h"
 #include "config/config.h"
+#include "db/adjustments.h"
 #include "platform/cp437.h"
-#include "records/adjustments.h"
 
 namespace zentar {
 

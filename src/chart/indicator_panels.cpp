@@ -8,8 +8,8 @@
 
 #include "analysis/indicators.h"
 #include "config/config.h"
+#include "db/adjustments.h"
 #include "platform/cp437.h"
-#include "records/adjustments.h"
 
 namespace zentar {
 

@@ -7,9 +7,9 @@
 
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "db/adjustments.h"
 #include "platform/cp437.h"
 #include "portfolio/trades.h"
-#include "records/adjustments.h"
 
 namespace zentar {
 

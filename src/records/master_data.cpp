@@ -9,11 +9,11 @@
 
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "db/adjustments.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
-#include "records/adjustments.h"
 #include "records/catalogue_dialogs.h"
 #include "ui/dialogs.h"
 #include "ui/topics.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "db/adjustments.h"
 #include "db/db_test_support.h"
 #include "db/updates.h"
-#include "records/adjustments.h"
 #include "test_paths.h"
 
 namespace zentar {

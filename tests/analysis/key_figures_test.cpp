@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
+#include "db/adjustments.h"
 #include "db/db_test_support.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
-#include "records/adjustments.h"
 #include "test_support.h"
 
 namespace zentar {

@@ -12,9 +12,9 @@
 #include "analysis/indicators.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "db/adjustments.h"
 #include "db/db_test_support.h"
 #include "db/updates.h"
-#include "records/adjustments.h"
 #include "test_paths.h"
 
 namespace zentar {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "db/adjustments.h"
 #include "db/db_test_support.h"
 #include "db/updates.h"
-#include "records/adjustments.h"
 
 namespace zentar {
 namespace {

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "analysis/warrants.h"
+#include "app/archive_menu.h"
 #include "calendar/texts.h"
 #include "chart/chart_fixture.h"
 #include "chart/chart_scale.h"
 #include "chart/chart_screen.h"
 #include "config/config.h"
+#include "db/adjustments.h"
 #include "db/db_test_support.h"
 #include "platform/cp437.h"
-#include "records/adjustments.h"
-#include "records/archive_menu.h"
 #include "test_paths.h"
 #include "test_support.h"
 

@@ -9,8 +9,8 @@
 
 #include "analysis/indicators.h"
 #include "chart/chart_fixture.h"
+#include "db/adjustments.h"
 #include "platform/cp437.h"
-#include "records/adjustments.h"
 
 namespace zentar {
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "calendar/calendar.h"
+#include "db/adjustments.h"
 #include "portfolio/valuation.h"
-#include "records/adjustments.h"
 
 namespace zentar {
 namespace {

@@ -10,12 +10,12 @@
 
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "db/adjustments.h"
 #include "db/catalogue_support.h"
 #include "db/sectors_groups.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
-#include "records/adjustments.h"
 #include "records/selection.h"
 #include "records/set_selection.h"
 

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/prices_menu.h"
 #include "config/config.h"
 #include "db/db_test_support.h"
 #include "db/updates.h"
 #include "log/reading_log.h"
 #include "platform/cp437.h"
 #include "platform/safe_file.h"
-#include "prices/prices_menu.h"
 #include "sim/carousel.h"
 #include "test_support.h"
 #include "ui/menus.h"

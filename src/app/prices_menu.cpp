@@ -1,4 +1,4 @@
-#include "prices/prices_menu.h"
+#include "app/prices_menu.h"
 
 #include <algorithm>
 #include <cmath>

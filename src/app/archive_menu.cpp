@@ -1,5 +1,5 @@
 // The archive menu and the detail screens of the securities.
-#include "records/archive_menu.h"
+#include "app/archive_menu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "analysis/bonds.h"
 #include "analysis/key_figures.h"
 #include "analysis/warrants.h"
+#include "app/price_editor.h"
 #include "calendar/fields.h"
 #include "chart/chart_screen.h"
 #include "config/config.h"
@@ -17,7 +18,6 @@
 #include "platform/cp437.h"
 #include "records/adjustments.h"
 #include "records/catalogue_dialogs.h"
-#include "records/price_editor.h"
 #include "records/selection.h"
 #include "records/set_selection.h"
 #include "ui/ui.h"

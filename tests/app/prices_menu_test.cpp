@@ -1,7 +1,7 @@
 // The "Kurse" pull-down: its texts and the keys that leave it, entries not built yet,
 // read-only refusals, the naming toggle in ZENTAR.CFG, day files for a period of the demo
 // data, deleting a period, and the weekly reduction.
-#include "prices/prices_menu.h"
+#include "app/prices_menu.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,10 +1,11 @@
 // The price editor: a page of days in four columns, the cursor on one of them.
-#include "records/price_editor.h"
+#include "app/price_editor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "app/archive_menu.h"
 #include "calendar/calendar.h"
 #include "calendar/fields.h"
 #include "calendar/texts.h"
@@ -13,7 +14,6 @@
 #include "platform/cp437.h"
 #include "prices/price_files.h"
 #include "prices/price_writer.h"
-#include "records/archive_menu.h"
 #include "ui/ui.h"
 
 namespace zentar {

@@ -5,17 +5,17 @@
 #include <functional>
 #include <vector>
 
+#include "app/archive_menu.h"
+#include "app/price_editor.h"
+#include "app/prices_menu.h"
 #include "calendar/texts.h"
 #include "db/db_test_support.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
-#include "prices/prices_menu.h"
 #include "records/adjustments.h"
-#include "records/archive_menu.h"
 #include "records/catalogue_dialogs.h"
-#include "records/price_editor.h"
 #include "records/selection.h"
 #include "teletext/capture_run.h"
 #include "test_support.h"
