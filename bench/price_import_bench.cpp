@@ -23,6 +23,18 @@ using bench::Since;
 using bench::Steady;
 using bench::TimeCommand;
 
+// Bytes this process handed to write calls so far (wchar of /proc/self/io), 0 when unknown.
+long WrittenBytes() {
+  std::FILE* f = std::fopen("/proc/self/io", "r");
+  if (!f) return 0;
+  char key[32];
+  long value = 0, written = 0;
+  while (std::fscanf(f, "%31[^:]: %ld\n", key, &value) == 2)
+    if (std::string(key) == "wchar") written = value;
+  std::fclose(f);
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,9 +89,11 @@ int main(int argc, char** argv) {
   hooks.report = [&](std::string_view text, int) {
     if (++reports <= 3) std::printf("report: %.*s\n", static_cast<int>(text.size()), text.data());
   };
+  long syncs_before = g_fault_plan.syncs, written_before = WrittenBytes();
   auto t = Steady::now();
   int read = ReadSecurityPriceFiles(db, format, "*.KRS", hooks);
   double import = Since(t);
+  long syncs = g_fault_plan.syncs - syncs_before, written = WrittenBytes() - written_before;
   long stored = 0;
   for (int i = 1; i <= db.Count(); ++i) stored += db.Record(i).close_count;
   CloseDatabase(db);
@@ -91,6 +105,8 @@ int main(int argc, char** argv) {
     std::printf("pandas read_csv  not available (Debian package python3-pandas)\n");
   std::printf("import           %8.3f s   %d files, %ld closes stored, database written\n", import,
               read, stored);
+  std::printf("commits          %8ld     fsyncs of the import, %.1f MiB handed to write calls\n",
+              syncs, static_cast<double>(written) / 1048576.0);
   if (wc > 0) std::printf("import / wc -l   %8.1f x\n", import / wc);
   if (pandas > 0) std::printf("import / pandas  %8.2f x\n", import / pandas);
   std::system(("rm -rf " + dir).c_str());

@@ -16,7 +16,7 @@ source tools/ccache-env.sh
     "${launcher[@]}" >/dev/null
 cmake --build build -j "$(nproc)" --target zentar zentar-demo zentar-vtsend help_file \
   zentar-db-bench zentar-import-bench zentar-day-files-bench teletext-bench capture-bench \
-  chart-bench ranking-bench indicator-bench >/dev/null
+  chart-bench ranking-bench indicator-bench zentar-gen zentar-dump >/dev/null
 b=build/bench
 
 run() {  # NAME COMMAND...: the output into LOG/NAME.txt, shown as it comes
@@ -79,6 +79,17 @@ worst=$(awk '/^  [a-z][a-z ]* \/ / {k = $0; sub(/ *\/.*/, "", k); sub(/^ */, "",
   if ($NF + 0 > w) {w = $NF + 0; n = k}} END {if (n != "") print n, w}' "$log/indicators.txt")
 row "indicators 5000 x 2500 (ms CPU)" "$ours" "${talib:--} TA-Lib" "$(ratio "$ours" "$talib")" \
   "not slower than TA-Lib (slowest kind: ${worst:--})"
+
+# the daily job with the real zentar: KRS-LESEN of one day file into a large database, of 250
+# day files (the per-security files of the Kurse menu: the import rows above, and its fsyncs)
+run daily python3 bench/daily_job.py build/src/app/zentar build/tools/zentar-gen \
+  build/tools/zentar-dump build/data/ZENTAR.HLP
+dj() { awk -v k="$1" -v f="$2" '$1 == k {for (i = 1; i < NF; i++) if ($i == f) {print $(i + 1); exit}}' "$log/daily.txt"; }
+row "P7 KRS-LESEN 1 day x 5000 (s)" "$(dj day wall)" "$(dj day sqlite3) sqlite3" "$(dj day ratio)" "at most 0.5 x sqlite3"
+row "P7 1 day x 5000 written (KiB)" "$(dj day written)" "$(dj day data) new" "$(ratio "$(dj day written)" "$(dj day data)")" "at most 4 x new + index"
+row "P7 250 day files x 5000 (s)" "$(dj days wall)" "$(dj days -l) wc -l" "$(dj days ratio)" "at most 6 x wc -l"
+row "P7 250 day files: RSS (MiB), fsyncs" "$(dj days RSS)" "$(dj days fsyncs) fsyncs" "-" "under 32 MiB, a handful"
+row "P7 1000 security files: fsyncs" "$(field import '^commits' 2)" "-" "-" "a handful, not thousands"
 
 echo
 printf '%-34s %12s %12s %9s  %s\n' "benchmark" "ours" "reference" "ratio" "goal"

@@ -89,7 +89,7 @@ std::vector<PackedDate> GeneratedTradingDays(int count) {
 }
 
 bool GenerateDatabase(const std::string& dir, int securities, int closes, uint32_t seed,
-                      std::string& error, GeneratedCounts* counts) {
+                      std::string& error, GeneratedCounts* counts, bool with_extended) {
   if (securities < 0 || securities > kMaxSecurities) {
     error = "between 0 and " + std::to_string(kMaxSecurities) + " securities";
     return false;
@@ -211,7 +211,7 @@ bool GenerateDatabase(const std::string& dir, int securities, int closes, uint32
           messages.push_back(std::string(name) + ": close " + std::to_string(x) + " refused");
         if (failed()) break;
         ++made.closes;
-        if (d % kExtendedEvery == kExtendedEvery - 1) {
+        if (with_extended && d % kExtendedEvery == kExtendedEvery - 1) {
           double top = std::max(previous, x) * (1 + 0.01 * Uniform(rng));
           double bottom = std::min(previous, x) * (1 - 0.01 * Uniform(rng));
           double volume = volume_scale > 0 ? std::floor(1000 + volume_scale * Uniform(rng)) : 0;

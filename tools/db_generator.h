@@ -19,9 +19,10 @@ struct GeneratedCounts {
 std::vector<PackedDate> GeneratedTradingDays(int count);
 
 // Creates ZENTAR.DAT and ZENTAR.IDX in dir (made when missing; it must not hold a database yet)
-// with securities of closes each, extended values on every 5th day. The same seed gives the
-// same files. False with the reason in error.
+// with securities of closes each, extended values on every 5th day (none without
+// with_extended). The same seed gives the same files. False with the reason in error.
 bool GenerateDatabase(const std::string& dir, int securities, int closes, uint32_t seed,
-                      std::string& error, GeneratedCounts* counts = nullptr);
+                      std::string& error, GeneratedCounts* counts = nullptr,
+                      bool with_extended = true);
 
 }  // namespace zentar

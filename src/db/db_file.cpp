@@ -153,6 +153,7 @@ int TruncateDbFile(DbFile& f, int64_t size) {
 int SyncDbFile(DbFile& f) {
   if (f.read_only) return 0;
   if (int e = CountChange()) return e;
+  ++g_fault_plan.syncs;
   std::erase_if(g_unsynced, [&](const UnsyncedChange& c) { return c.path == f.path; });
   return fsync(f.fd) == 0 ? 0 : errno;
 }
@@ -179,6 +180,7 @@ std::string DirectoryOf(const std::string& path) {
 
 void SyncDirectory(const std::string& dir) {
   int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_CLOEXEC);
+  ++g_fault_plan.syncs;
   if (fd >= 0) {
     fsync(fd);
     close(fd);

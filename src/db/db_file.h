@@ -24,6 +24,7 @@ struct FaultPlan {
   int64_t tear_after = -1;
   long fail_at = -1;          // the change with this number fails with EIO
   long changes = 0;           // changes made so far
+  long syncs = 0;             // of them, commits of a file or directory (fsync)
   int64_t fail_read_at = -1;  // a read that starts at this position fails with EIO
   // At the stop, every write and truncation not yet committed with a sync is undone, as a
   // power cut would lose it.

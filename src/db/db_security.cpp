@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "db/database.h"
@@ -10,6 +13,19 @@
 namespace zentar {
 
 namespace {
+
+// On a little-endian machine a series in memory holds the file's bytes: it is read, written
+// and fingerprinted as it stands.
+constexpr bool kSeriesAsInFile = std::endian::native == std::endian::little;
+static_assert(sizeof(PriceEntry) == kCloseEntrySize && offsetof(PriceEntry, close) == 2);
+static_assert(sizeof(ExtendedPriceEntry) == kExtendedEntrySize &&
+              offsetof(ExtendedPriceEntry, open) == 2 && offsetof(ExtendedPriceEntry, high) == 4 &&
+              offsetof(ExtendedPriceEntry, low) == 6 && offsetof(ExtendedPriceEntry, volume) == 8);
+
+template <typename Entry>
+const uint8_t* EntryBytes(const std::vector<Entry>& entries) {
+  return reinterpret_cast<const uint8_t*>(entries.data());
+}
 
 int TypeDataSize(SecurityType t) {
   switch (t) {
@@ -61,6 +77,11 @@ void PutTypeData(ByteWriter& w, const SecurityRecord& r) {
 void PutPrices(ByteWriter& w, const SecurityRecord& r) {
   w.U16(static_cast<uint16_t>(r.closes.size()));
   w.U16(static_cast<uint16_t>(r.extended.size()));
+  if constexpr (kSeriesAsInFile) {
+    w.Raw(EntryBytes(r.closes), kCloseEntrySize * r.closes.size());
+    w.Raw(EntryBytes(r.extended), kExtendedEntrySize * r.extended.size());
+    return;
+  }
   for (const PriceEntry& p : r.closes) {
     w.U16(p.date);
     w.U16(p.close);
@@ -105,6 +126,8 @@ int64_t SecurityContentSize(const SecurityRecord& r, const Database& db) {
 
 std::vector<uint8_t> SecurityBlockBytes(const Database& db, const SecurityRecord& r) {
   ByteWriter w;
+  w.bytes.reserve(static_cast<std::size_t>(
+      RoundedBlockLength(static_cast<int32_t>(SecurityContentSize(r, db)))));
   PutHead(w, db, r);
   PutPrices(w, r);
   w.PadTo(static_cast<std::size_t>(RoundedBlockLength(static_cast<int32_t>(w.bytes.size()))));
@@ -114,6 +137,7 @@ std::vector<uint8_t> SecurityBlockBytes(const Database& db, const SecurityRecord
 namespace {
 
 uint64_t ClosesPrint(const std::vector<PriceEntry>& closes, std::size_t n) {
+  if constexpr (kSeriesAsInFile) return BytesFingerprint(EntryBytes(closes), n * kCloseEntrySize);
   ByteWriter w;
   w.bytes.reserve(n * kCloseEntrySize);
   for (std::size_t k = 0; k < n; ++k) {
@@ -123,25 +147,25 @@ uint64_t ClosesPrint(const std::vector<PriceEntry>& closes, std::size_t n) {
   return BytesFingerprint(w.bytes.data(), w.bytes.size());
 }
 
-bool ValidDate(PackedDate d) {
-  int day = d & 0x1F, month = (d >> 5) & 0x0F;
-  return day >= 1 && day <= 31 && month >= 1 && month <= 12;
-}
-
-// Dates that are all valid and strictly ascending, as every writer keeps them.
+// Dates that are all valid and strictly ascending, as every writer keeps them (checked
+// without a branch an entry: a series is checked whenever it is read).
 template <typename Entry>
 bool DatesInOrder(const std::vector<Entry>& entries) {
-  for (std::size_t k = 0; k < entries.size(); ++k)
-    if (!ValidDate(entries[k].date) || (k > 0 && entries[k].date <= entries[k - 1].date))
-      return false;
-  return true;
+  unsigned bad = 0, previous = 0;
+  for (const Entry& e : entries) {
+    unsigned d = e.date, day = d & 0x1F, month = (d >> 5) & 0x0F;
+    bad |= static_cast<unsigned>(day == 0) | static_cast<unsigned>(month == 0) |
+           static_cast<unsigned>(month > 12) | static_cast<unsigned>(d <= previous);
+    previous = d;
+  }
+  return bad == 0;
 }
 
 // Notes that the block on disk now holds the record's head and series as they are.
-void NoteOnDisk(SecurityRecord& r, const uint8_t* head, std::size_t head_size) {
+void NoteOnDisk(SecurityRecord& r, uint64_t head_print) {
   r.disk_close_count = static_cast<uint16_t>(r.closes.size());
   r.disk_extended_count = static_cast<uint16_t>(r.extended.size());
-  r.disk_head_print = BytesFingerprint(head, head_size);
+  r.disk_head_print = head_print;
   r.disk_closes_print = ClosesPrint(r.closes, r.closes.size());
 }
 
@@ -153,26 +177,43 @@ bool LoadPrices(Database& db, int i) {
   if (r.series_unreadable) return false;
   std::size_t n = kCloseEntrySize * static_cast<std::size_t>(r.close_count) +
                   kExtendedEntrySize * static_cast<std::size_t>(r.extended_count);
-  std::vector<uint8_t> buf(n);
-  if (n && (r.price_offset + n > r.block_len ||
-            ReadAt(db.files.data, r.block_pos + r.price_offset, buf.data(), n) != 0)) {
-    // the series stays where it is, counts and all; nothing is written over it
-    r.series_unreadable = true;
+  if (n && r.price_offset + n > r.block_len) {
+    r.series_unreadable = true;  // the series stays where it is, counts and all
     return false;
   }
-  r.closes.assign(r.close_count, {});
-  r.extended.assign(r.extended_count, {});
-  ByteReader rd{buf.data(), buf.size()};
-  for (PriceEntry& p : r.closes) {
-    p.date = rd.U16();
-    p.close = rd.U16();
+  const std::size_t closes = kCloseEntrySize * std::size_t{r.close_count};
+  // room for a few new closes, so that appending does not move the series in memory
+  r.closes.reserve(r.close_count + std::size_t{16});
+  r.closes.resize(r.close_count);
+  r.extended.resize(r.extended_count);
+  int e = 0;
+  if constexpr (kSeriesAsInFile) {
+    if (closes) e = ReadAt(db.files.data, r.block_pos + r.price_offset, r.closes.data(), closes);
+    if (!e && n > closes)
+      e = ReadAt(db.files.data, r.block_pos + r.price_offset + static_cast<int64_t>(closes),
+                 r.extended.data(), n - closes);
+  } else {
+    std::vector<uint8_t> buf(n);
+    e = n ? ReadAt(db.files.data, r.block_pos + r.price_offset, buf.data(), n) : 0;
+    ByteReader rd{buf.data(), buf.size()};
+    for (PriceEntry& p : r.closes) {
+      p.date = rd.U16();
+      p.close = rd.U16();
+    }
+    for (ExtendedPriceEntry& x : r.extended) {
+      x.date = rd.U16();
+      x.open = rd.U16();
+      x.high = rd.U16();
+      x.low = rd.U16();
+      x.volume = static_cast<int32_t>(rd.U32());
+    }
   }
-  for (ExtendedPriceEntry& e : r.extended) {
-    e.date = rd.U16();
-    e.open = rd.U16();
-    e.high = rd.U16();
-    e.low = rd.U16();
-    e.volume = static_cast<int32_t>(rd.U32());
+  if (e) {
+    // the series stays where it is, counts and all; nothing is written over it
+    r.closes = {};
+    r.extended = {};
+    r.series_unreadable = true;
+    return false;
   }
   if (!DatesInOrder(r.closes) || !DatesInOrder(r.extended)) {
     // a damaged series is shown to nobody and never written over: the rewrite keeps it
@@ -185,7 +226,7 @@ bool LoadPrices(Database& db, int i) {
   }
   r.disk_close_count = r.close_count;
   r.disk_extended_count = r.extended_count;
-  r.disk_closes_print = BytesFingerprint(buf.data(), kCloseEntrySize * std::size_t{r.close_count});
+  r.disk_closes_print = ClosesPrint(r.closes, r.close_count);
   r.series_loaded = true;
   return true;
 }
@@ -210,22 +251,38 @@ bool WriteSecurity(Database& db, int i, bool /*prices_only*/, bool release) {
 namespace {
 
 // Where the close count of a block lies when the series can be appended in place: the
-// block has room, its head and the closes it holds are what memory holds, no extended
+// block keeps its length, its head and the closes it holds are what memory holds, no extended
 // entries follow the closes, and the two bytes of the count lie in one sector (a write that
 // is cut short never leaves half a count). -1 otherwise.
-int64_t AppendCountPosition(const SecurityRecord& r, const std::vector<uint8_t>& bytes,
-                            int64_t head_size) {
+int64_t AppendCountPosition(const SecurityRecord& r, const std::vector<uint8_t>& head,
+                            int64_t len) {
+  const auto head_size = static_cast<int64_t>(head.size());
   if (r.kept_pointer || r.block_len == 0 || r.version != kBlockVersion ||
-      static_cast<int64_t>(r.block_len) != static_cast<int64_t>(bytes.size()) ||
-      r.price_offset != head_size + 4 || r.disk_extended_count != 0 || !r.extended.empty() ||
-      r.closes.size() < r.disk_close_count)
+      static_cast<int64_t>(r.block_len) != len || r.price_offset != head_size + 4 ||
+      r.disk_extended_count != 0 || !r.extended.empty() || r.closes.size() < r.disk_close_count)
     return -1;
   int64_t at = r.block_pos + head_size;
   if (at % 512 == 511) return -1;
-  if (BytesFingerprint(bytes.data(), static_cast<std::size_t>(head_size)) != r.disk_head_print ||
+  if (BytesFingerprint(head.data(), head.size()) != r.disk_head_print ||
       ClosesPrint(r.closes, r.disk_close_count) != r.disk_closes_print)
     return -1;
   return at;
+}
+
+// The closes from..to of a series as the file holds them.
+std::vector<uint8_t> CloseBytes(const std::vector<PriceEntry>& closes, std::size_t from,
+                                std::size_t to) {
+  ByteWriter w;
+  w.bytes.reserve(kCloseEntrySize * (to - from));
+  if constexpr (kSeriesAsInFile) {
+    w.Raw(EntryBytes(closes) + kCloseEntrySize * from, kCloseEntrySize * (to - from));
+  } else {
+    for (std::size_t k = from; k < to; ++k) {
+      w.U16(closes[k].date);
+      w.U16(closes[k].close);
+    }
+  }
+  return w.bytes;
 }
 
 }  // namespace
@@ -240,30 +297,30 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
     int i;
     BlockPointer old, now;
     uint16_t head_size;
+    uint64_t head_print;
     int64_t count_at = -1;  // appended in place: where the close count goes
-    std::vector<uint8_t> bytes;
   };
   std::vector<Job> jobs;
+  jobs.reserve(list.size());
   bool moved = false;
   for (int i : list) {
     SecurityRecord& r = db.Record(i);
     if (!LoadPrices(db, i)) continue;  // a series that could not be read is never replaced
     r.close_count = static_cast<uint16_t>(r.closes.size());
     r.extended_count = static_cast<uint16_t>(r.extended.size());
-    int64_t content = SecurityContentSize(r, db);
-    int64_t len = RoundedBlockLength(static_cast<int32_t>(content));
+    int64_t len = RoundedBlockLength(static_cast<int32_t>(SecurityContentSize(r, db)));
     if (len > kMaxBlockLength) {
       db.env.report(std::string("Zu viele Kurseinträge bei "_cp) + r.name, kHelpGeneral);
       continue;
     }
+    ByteWriter head;
+    PutHead(head, db, r);
     Job job{i,
             {r.block_pos, r.block_len},
             {r.block_pos, r.block_len},
-            static_cast<uint16_t>(content - 4 - kCloseEntrySize * r.close_count -
-                                  kExtendedEntrySize * r.extended_count),
-            -1,
-            SecurityBlockBytes(db, r)};
-    job.count_at = AppendCountPosition(r, job.bytes, job.head_size);
+            static_cast<uint16_t>(head.bytes.size()),
+            BytesFingerprint(head.bytes.data(), head.bytes.size()),
+            AppendCountPosition(r, head.bytes, len)};
     if (job.count_at < 0) {
       int64_t pos = 0;
       int code = ReserveBlock(db.files, len, pos);
@@ -271,7 +328,7 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
       job.now = {pos, static_cast<uint16_t>(len)};
       moved = true;
     }
-    jobs.push_back(std::move(job));
+    jobs.push_back(job);
   }
   // the new places first: a crash from here on finds them taken, never the old table overrun
   if (moved) {
@@ -283,13 +340,13 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
   for (const Job& job : jobs) {
     const SecurityRecord& r = db.Record(job.i);
     if (job.count_at < 0) {
-      CheckWrite(db, WriteAt(db.files.data, job.now.pos, job.bytes.data(), job.bytes.size()));
+      std::vector<uint8_t> bytes = SecurityBlockBytes(db, r);
+      CheckWrite(db, WriteAt(db.files.data, job.now.pos, bytes.data(), bytes.size()));
       written = true;
     } else if (r.closes.size() > r.disk_close_count) {
-      std::size_t from = job.head_size + 4u + kCloseEntrySize * std::size_t{r.disk_close_count};
-      std::size_t to = job.head_size + 4u + kCloseEntrySize * r.closes.size();
-      CheckWrite(db, WriteAt(db.files.data, job.now.pos + static_cast<int64_t>(from),
-                             job.bytes.data() + from, to - from));
+      std::vector<uint8_t> added = CloseBytes(r.closes, r.disk_close_count, r.closes.size());
+      int64_t from = job.count_at + 4 + kCloseEntrySize * int64_t{r.disk_close_count};
+      CheckWrite(db, WriteAt(db.files.data, from, added.data(), added.size()));
       written = counts = true;
     }
   }
@@ -299,7 +356,9 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
     for (const Job& job : jobs) {
       const SecurityRecord& r = db.Record(job.i);
       if (job.count_at < 0 || r.closes.size() == r.disk_close_count) continue;
-      CheckWrite(db, WriteAt(db.files.data, job.count_at, job.bytes.data() + job.head_size, 2));
+      ByteWriter count;
+      count.U16(static_cast<uint16_t>(r.closes.size()));
+      CheckWrite(db, WriteAt(db.files.data, job.count_at, count.bytes.data(), 2));
     }
     CheckWrite(db, SyncDbFile(db.files.data));
   }
@@ -329,7 +388,7 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
     r.modified = false;
     r.head_changed = false;
     r.kept_pointer = false;
-    NoteOnDisk(r, job.bytes.data(), job.head_size);
+    NoteOnDisk(r, job.head_print);
     if (release) UnloadPrices(db, job.i);
   }
   DebugCheckInvariants(db);

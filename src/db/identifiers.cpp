@@ -97,6 +97,22 @@ IdentifierLookup FindIdentifier(const Database& db, std::string_view text) {
   return l;
 }
 
+IdentifierLookup FindIdentifier(const Database& db, std::string_view text, std::size_t& hint) {
+  const IdentifierTable& t = db.catalogue.identifiers;
+  for (std::size_t slot : {hint + 1, hint}) {
+    if (slot >= t.index.size() || t.Text(t.index[slot]) != text) continue;
+    IdentifierLookup l;
+    l.slot = hint = slot;
+    l.pool_pos = t.index[slot];
+    l.owner = t.Owner(l.pool_pos);
+    l.found = l.owner != 0;
+    return l;
+  }
+  IdentifierLookup l = FindIdentifier(db, text);
+  if (l.pool_pos) hint = l.slot;
+  return l;
+}
+
 uint32_t AddIdentifier(Database& db, std::string_view text, int owner) {
   if (text.empty() || text.size() > kMaxIdentifierLength) return 0;
   IdentifierLookup l = FindIdentifier(db, text);

@@ -22,6 +22,10 @@ struct IdentifierLookup {
   uint32_t pool_pos = 0;  // the entry in the pool, 0 when there is none
 };
 IdentifierLookup FindIdentifier(const Database& db, std::string_view text);
+// The same for texts that mostly come in the index's order (the lines of a price file): the
+// slot after the hint, the slot of the text found before, is tried first; the hint then
+// moves to the slot found.
+IdentifierLookup FindIdentifier(const Database& db, std::string_view text, std::size_t& hint);
 
 // Enters text for security owner; an entry nobody owns is taken over. Returns the pool
 // position, 0 when the text belongs to a security or the pool is full (reported).

@@ -156,15 +156,30 @@ struct ByteReader {
 };
 
 // A 64-bit fingerprint of bytes, for telling whether what a block holds on disk is still what
-// memory holds (not a checksum the files carry).
+// memory holds (not a checksum the files carry). Four lanes of 8 bytes are mixed side by side
+// with full 64 x 64-bit products, so that long series are fingerprinted at memory speed.
+inline uint64_t FingerprintMix(uint64_t a, uint64_t b) {
+  unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
+}
 inline uint64_t BytesFingerprint(const uint8_t* p, std::size_t n) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  constexpr uint64_t kMul = 0xFF51AFD7ED558CCDull;
+  uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full, c = 0x165667B19E3779F9ull,
+           d = 0x27D4EB2F165667C5ull;
   std::size_t k = 0;
+  for (; k + 32 <= n; k += 32) {
+    uint64_t v[4];
+    std::memcpy(v, p + k, 32);
+    a = FingerprintMix(a ^ v[0], kMul);
+    b = FingerprintMix(b ^ v[1], kMul);
+    c = FingerprintMix(c ^ v[2], kMul);
+    d = FingerprintMix(d ^ v[3], kMul);
+  }
+  uint64_t h = FingerprintMix(a ^ FingerprintMix(b, 3), kMul) ^ FingerprintMix(c ^ d, 5);
   for (; k + 8 <= n; k += 8) {
     uint64_t v;
     std::memcpy(&v, p + k, 8);
-    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
+    h = FingerprintMix(h ^ v, kMul);
   }
   for (; k < n; ++k) h = (h ^ p[k]) * 0x100000001B3ull;
   h ^= h >> 29;

@@ -194,8 +194,11 @@ StoreOutcome StoreClose(Database& db, int i, PackedDate date, double x, ClosePol
   const uint16_t factor = c.factor;
   const bool rescale = c.rescale;
   const long scaled = c.scaled;
-  auto at = std::lower_bound(r.closes.begin(), r.closes.end(), date,
-                             [](const PriceEntry& p, PackedDate d) { return p.date < d; });
+  // a new close is nearly always the last one: the search only for one inside the series
+  auto at = r.closes.empty() || r.closes.back().date < date
+                ? r.closes.end()
+                : std::lower_bound(r.closes.begin(), r.closes.end(), date,
+                                   [](const PriceEntry& p, PackedDate d) { return p.date < d; });
   bool same_date = at != r.closes.end() && at->date == date;
   if (!same_date && r.closes.size() >= kMaxCloses) return {StoreStatus::kTableFull};
   if (same_date && r.price_factor == factor && at->close != scaled && policy == ClosePolicy::kKeep)
@@ -280,6 +283,32 @@ void WriteBackAll(Database& db) {
   for (int i = 1; i <= db.Count(); ++i)
     if (db.Record(i).modified) modified.push_back(i);
   WriteSecurities(db, modified, true);
+}
+
+std::size_t LoadedSeriesBytes(const Database& db) {
+  std::size_t bytes = 0;
+  for (const SecurityRecord& r : db.catalogue.securities)
+    if (r.series_loaded)
+      bytes += r.closes.capacity() * sizeof(PriceEntry) +
+               r.extended.capacity() * sizeof(ExtendedPriceEntry);
+  return bytes;
+}
+
+bool BoundLoadedSeries(Database& db, std::size_t limit) {
+  if (limit > 0 && LoadedSeriesBytes(db) <= limit) return false;
+  bool any = false;
+  std::vector<int> modified;
+  for (int i = 1; i <= db.Count(); ++i) {
+    const SecurityRecord& r = db.Record(i);
+    if (!r.series_loaded || i == db.working_security) continue;
+    if (r.modified)
+      modified.push_back(i);
+    else
+      UnloadPrices(db, i);
+    any = true;
+  }
+  if (!db.files.read_only) WriteSecurities(db, modified, true);
+  return any;
 }
 
 namespace {

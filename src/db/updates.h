@@ -3,6 +3,7 @@
 // the whole data file.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -71,6 +72,15 @@ void StoreExtendedValues(Database& db, int i, std::size_t close_pos, PackedDate 
 // After prices were stored: written with prices only when changed, series released.
 void WriteBackPrices(Database& db, int i);
 void WriteBackAll(Database& db);
+
+// The bytes the loaded price series take in memory.
+std::size_t LoadedSeriesBytes(const Database& db);
+// What a long reading run keeps of series in memory before it writes them back.
+constexpr std::size_t kLoadedSeriesLimit = std::size_t{8} << 20;
+// Keeps a long run's memory bounded: once the loaded series take more than limit bytes (0:
+// always), the changed ones are written back in one grouped commit and every loaded series
+// but the working security's is released. True when it wrote or released any.
+bool BoundLoadedSeries(Database& db, std::size_t limit);
 
 // Writes every block anew, in table order and without gaps, into a fresh data file that then
 // replaces the old one; the index is written anew. On any failure the old files stay.

@@ -109,7 +109,8 @@ struct PriceFileResult {
 PriceFileResult ReadSecurityPriceFile(Database& db, const PriceFileFormat& f,
                                       const std::string& path, const PriceReadHooks& hooks);
 // Reads every file of the INPUT directory that matches mask, in name order; returns the
-// number of files processed.
+// number of files processed. The series are written back together at the end, in one grouped
+// commit (sooner when the series read take more than kLoadedSeriesLimit).
 int ReadSecurityPriceFiles(Database& db, const PriceFileFormat& f, std::string_view mask,
                            const PriceReadHooks& hooks);
 // The interactive reading: "Dateiname (oder -maske):" asks for a name or mask, the matching

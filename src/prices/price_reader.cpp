@@ -153,8 +153,11 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-PriceFileResult ReadSecurityPriceFile(Database& db, const PriceFileFormat& f,
-                                      const std::string& path, const PriceReadHooks& hooks) {
+namespace {
+
+// Reads one file into the security it names; the series stays in memory, changed.
+PriceFileResult ReadIntoSeries(Database& db, const PriceFileFormat& f, const std::string& path,
+                               const PriceReadHooks& hooks) {
   PriceFileResult result;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return result;  // skipped silently
@@ -182,9 +185,17 @@ PriceFileResult ReadSecurityPriceFile(Database& db, const PriceFileFormat& f,
   LoadPrices(db, i);
   ReserveCloses(db, i, lines);
   result.prices = ReadLines(db, i, f, file, -1, 1, naming, hooks, result.aborted);
-  WriteBackPrices(db, i);
   if (result.prices == 0) Report(hooks, Text("Keine Kurse gelesen aus "_cp) + name);
   std::fclose(file);
+  return result;
+}
+
+}  // namespace
+
+PriceFileResult ReadSecurityPriceFile(Database& db, const PriceFileFormat& f,
+                                      const std::string& path, const PriceReadHooks& hooks) {
+  PriceFileResult result = ReadIntoSeries(db, f, path, hooks);
+  if (result.security) WriteBackPrices(db, result.security);
   return result;
 }
 
@@ -193,10 +204,15 @@ int ReadSecurityPriceFiles(Database& db, const PriceFileFormat& f, std::string_v
   if (RefuseReadOnly(db)) return 0;
   std::string dir = ResolveDosPath(f.input.empty() ? "." : f.input);
   int processed = 0;
+  // the files' series are written back together: one commit for many files, and another
+  // only when the series read so far take too much memory
   for (const std::string& name : FindFiles(dir, mask)) {
     ++processed;
-    if (ReadSecurityPriceFile(db, f, dir + "/" + name, hooks).aborted) break;
+    bool aborted = ReadIntoSeries(db, f, dir + "/" + name, hooks).aborted;
+    BoundLoadedSeries(db, kLoadedSeriesLimit);
+    if (aborted) break;
   }
+  BoundLoadedSeries(db, 0);
   if (processed > 0) {
     if (hooks.status) hooks.status("Einlesen beendet");
   } else {

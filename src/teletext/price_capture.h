@@ -64,6 +64,7 @@ struct PriceCapture {
   int files_read = 0;        // files opened by the readings so far
   int refused = 0;           // prices found but not stored: series full or damaged, too large
   int stored = 0;            // prices stored
+  long series_loads = 0;     // series read for storing (the memory bound is checked every 256)
   // Per reading.
   int pairs = 1;                // (date, price) pairs a line gives
   int files_left = 1;           // files still to read, the current one included

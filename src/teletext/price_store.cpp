@@ -126,6 +126,9 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
     if (c.Interactive()) p = AskPrice(c, 3, f.number_text);
   }
   if (!(p > 0)) return;
+  // a long run writes back what it read so far before the series take too much memory
+  if (!db.Record(f.security).series_loaded && ++c.series_loads % 256 == 0)
+    BoundLoadedSeries(db, kLoadedSeriesLimit);
   if (!LoadPrices(db, f.security)) {
     ++c.refused;  // the series could not be read (reported by the database)
     return;
@@ -147,9 +150,12 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
     ++c.refused;
     return;
   }
-  auto at = std::upper_bound(r.closes.begin(), r.closes.end(), f.date,
-                             [](PackedDate d, const PriceEntry& e) { return d < e.date; });
-  int k = static_cast<int>(at - r.closes.begin()) - 1;  // the last entry not after the date
+  // the last entry not after the date: nearly always the last one
+  auto at = r.closes.empty() || r.closes.back().date <= f.date
+                ? r.closes.end()
+                : std::upper_bound(r.closes.begin(), r.closes.end(), f.date,
+                                   [](PackedDate d, const PriceEntry& e) { return d < e.date; });
+  int k = static_cast<int>(at - r.closes.begin()) - 1;
   bool same = k >= 0 && r.closes[static_cast<std::size_t>(k)].date == f.date;
   int warng = cfg.Byte(kWarng);
   if (same) {

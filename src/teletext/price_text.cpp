@@ -331,7 +331,7 @@ class Reader {
     std::string alternative = id;
     if (!alternative.empty() && (alternative.back() == '.' || alternative.back() == ':'))
       alternative.pop_back();
-    IdentifierLookup found = FindIdentifier(*c_.db, id);
+    IdentifierLookup found = FindIdentifier(*c_.db, id, lookup_hint_);
     int security = found.found ? found.owner : 0;
     std::string used = id;
     if (!security) {
@@ -500,6 +500,7 @@ class Reader {
   PriceCapture& c_;
   const Layout& l_;
   std::vector<PackedDate> dates_;
+  std::size_t lookup_hint_ = 0;  // where the last identifier was found in the index
   bool capitals_made_ = false;
   std::unordered_map<std::string, int> capitals_;  // identifiers not in capitals, by capitals
 };
@@ -668,7 +669,7 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
         c.hooks.ask("Einlesen der Kurse abbrechen?", true))
       c.aborted = true;
   }
-  WriteBackAll(*c.db);
+  BoundLoadedSeries(*c.db, 0);  // every changed series in one grouped commit
   return !c.aborted;
 }
 

@@ -374,6 +374,48 @@ TEST_F(PriceFileTest, ReadsAllFilesOfTheMask) {
   EXPECT_EQ(messages, std::vector<std::string>{"Keine Dateien gefunden"});
 }
 
+// Many files, one commit: the series of all files are written back together at the end
+// (before, each file cost a commit of several syncs), and a reload finds every close.
+TEST_F(PriceFileTest, AllFilesOfARunAreCommittedTogether) {
+  constexpr int kFiles = 24;
+  for (int k = 0; k < kFiles; ++k) {
+    std::string name = "W" + std::to_string(100 + k);
+    Add(name);
+    Write(name + ".KRS", name + "\n01.03.94 50\n02.03.94 51\n03.03.94 52\n");
+  }
+  long syncs_before = g_fault_plan.syncs;
+  EXPECT_EQ(ReadSecurityPriceFiles(db, format, "*.KRS", hooks), kFiles);
+  long syncs = g_fault_plan.syncs - syncs_before;
+  EXPECT_GT(syncs, 0);
+  EXPECT_LE(syncs, 8) << "one grouped commit, not one a file";
+  for (int i = 1; i <= db.Count(); ++i) EXPECT_FALSE(db.Record(i).series_loaded) << i;
+  ASSERT_TRUE(Reload());
+  for (int k = 0; k < kFiles; ++k)
+    EXPECT_EQ(Closes(Index("W" + std::to_string(100 + k))).size(), 3u) << k;
+}
+
+// Past the bound, the changed series are written in one commit and every loaded series is
+// released; below it nothing happens. The working security keeps its series.
+TEST_F(PriceFileTest, LoadedSeriesAreWrittenBackAndReleasedPastTheBound) {
+  int a = Add("A"), b = Add("B"), c = Add("C");
+  ASSERT_TRUE(StoreClose(db, a, PackDate(1, 3, 1994), 50).Stored());
+  ASSERT_TRUE(LoadPrices(db, b));  // read, not changed
+  ASSERT_TRUE(StoreClose(db, c, PackDate(1, 3, 1994), 70).Stored());
+  db.working_security = c;
+  std::size_t loaded = LoadedSeriesBytes(db);
+  ASSERT_GT(loaded, 0u);
+  EXPECT_FALSE(BoundLoadedSeries(db, loaded));
+  EXPECT_TRUE(db.Record(a).series_loaded && db.Record(b).series_loaded);
+  EXPECT_TRUE(BoundLoadedSeries(db, loaded - 1));
+  EXPECT_FALSE(db.Record(a).series_loaded || db.Record(b).series_loaded);
+  EXPECT_FALSE(db.Record(a).modified);
+  EXPECT_TRUE(db.Record(c).series_loaded && db.Record(c).modified);
+  db.working_security = 0;
+  ASSERT_TRUE(Reload());
+  EXPECT_EQ(Closes(a).size(), 1u);
+  EXPECT_EQ(Closes(c).size(), 0u);  // the working security's change was not written
+}
+
 TEST_F(PriceFileTest, DateAndPriceLinesForOneSecurity) {
   int i = Add("M");
   format.fractions = 1;
