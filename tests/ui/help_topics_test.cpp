@@ -146,5 +146,31 @@ TEST(HelpTopics, TheManualsAreReachedFromTheirDialogs) {
   }
 }
 
+// Every keyword of the control-file language is explained in the manual's topics and in the
+// man page's section on control files, whose examples are the ones of the help.
+TEST(HelpTopics, EveryControlFileKeywordIsDocumented) {
+  std::string manual;
+  for (int t = kHelpControlFileManual; t <= 584; ++t) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.txt", t);
+    manual += ReadAll(fs::path(ZENTAR_SOURCE_DIR) / "data" / "help" / name);
+  }
+  std::string man = ReadAll(fs::path(ZENTAR_SOURCE_DIR) / "data" / "zentar.1");
+  std::size_t section = man.find("\n.SH STEUERDATEIEN\n");
+  ASSERT_NE(section, std::string::npos);
+  std::size_t end = man.find("\n.SH ", section + 1);
+  man = man.substr(section, end - section);
+  for (const char* keyword :
+       {"DATUM", "AKTDAT", "KURS", "SPALTE", "SP-ALT", "BEZSP1", "BEZSP2", "VORTAG", "LOGINFO",
+        "KRSMRK", "XLINE", "DATANZ", "DATZL", "SPACES"}) {
+    EXPECT_NE(manual.find(keyword), std::string::npos) << keyword;
+    EXPECT_NE(man.find(keyword), std::string::npos) << keyword;
+  }
+  for (const char* example :
+       {"715/0002", "04,23 E.ON", "17 Gold ($/31,1g)%GOLD", "SPALTE=26",
+        "Seite 713 sendet Unterseite 0001", "zentar\\-vtshow \\-\\-steuerdatei"})
+    EXPECT_NE(man.find(example), std::string::npos) << example;
+}
+
 }  // namespace
 }  // namespace zentar
