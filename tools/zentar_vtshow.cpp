@@ -50,7 +50,7 @@ bool ParseDraftPage(const std::string& text, int& page, int& subpage) {
 }
 
 std::string SubpageText(int subcode) {
-  char t[8];
+  char t[16];
   std::snprintf(t, sizeof t, "%04X", static_cast<unsigned>(subcode));
   return t;
 }

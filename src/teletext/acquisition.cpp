@@ -121,7 +121,7 @@ void SeekControlLine(Acquisition& a, int line) {
 }
 
 std::string SubcodeDigits(uint16_t subcode) {
-  char t[8];
+  char t[16];
   std::snprintf(t, sizeof t, "%04u", static_cast<unsigned>(subcode % 10000));
   return t;
 }

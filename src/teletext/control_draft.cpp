@@ -171,7 +171,7 @@ std::vector<Security> SecuritiesOfRow(const std::string& row, int row_number) {
 }
 
 std::string TwoDigits(int n) {
-  char t[8];
+  char t[16];
   std::snprintf(t, sizeof t, "%02d", n);
   return t;
 }
@@ -308,7 +308,7 @@ std::string Block(const DraftPage& d, std::string_view source) {
   for (Security& s : securities)
     if (!TryRowLine(page, s, false)) TryRowLine(page, s, true);
 
-  char number[16];
+  char number[32];
   std::snprintf(number, sizeof number, "%03d/%04d", d.page, d.subpage);
   std::string out;
   auto line = [&out](const std::string& text) { out += text + "\r\n"; };
