@@ -120,6 +120,12 @@ void SeekControlLine(Acquisition& a, int line) {
   while (a.control_line < line - 1 && ReadTextLine(a.control_file, skipped, 255)) ++a.control_line;
 }
 
+std::string SubcodeDigits(uint16_t subcode) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%04u", static_cast<unsigned>(subcode % 10000));
+  return t;
+}
+
 std::string PageFileName(uint16_t page, uint16_t subcode) {
   return std::to_string(page) + "-" + std::to_string(subcode) + ".KRS";
 }
@@ -133,7 +139,7 @@ bool Request(Acquisition& a, uint16_t page, uint8_t selector) {
   // the same page asked for again on its circuit keeps its deadline: a page whose arrivals
   // never match (another subpage) is still given up in time
   if (same_circuit && r.page == page) return true;
-  r = {page, HundredthsSinceMidnight(*a.clock), -1};
+  r = {page, HundredthsSinceMidnight(*a.clock), {}};
   return true;
 }
 
@@ -207,7 +213,11 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
   if (e.log_info) AppendPageText(a, page, a.info_file, false);
   bool wrote = false;
   if (e.format.datum == 0) {
-    std::string header = PageRowText(page.data(), 0) + "\r\n";
+    // the header row, its first columns (no text) holding the subcode that came: four digits
+    // alone are no date, so the date search passes over them
+    std::string header = PageRowText(page.data(), 0);
+    header.replace(1, 4, SubcodeDigits(subcode));
+    header += "\r\n";
     std::fwrite(header.data(), 1, header.size(), out.file);
     wrote = true;
   }
@@ -246,6 +256,14 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
   if (status == '#' || !a.settings.vttemp) AppendPageText(a, page, path, true);
 }
 
+// The subcode that arrived, beside its page's status line.
+void ShowArrivedSubcode(Acquisition& a, uint16_t page, const std::string& subcode) {
+  int col, row;
+  if (!a.ui || !ArrivedSubcodeCell(a.table, page, col, row)) return;
+  Screen& s = a.ui->screen;
+  WriteTextAttr(s, col, row, "/" + subcode.substr(0, 4), s.text_attr);
+}
+
 void HandleArrival(Acquisition& a, int c) {
   const uint16_t p = a.requests[static_cast<std::size_t>(c)].page;
   TeletextPage page;
@@ -253,6 +271,7 @@ void HandleArrival(Acquisition& a, int c) {
   a.driver->ReadPage(c, page);
   StripParity(page);
   Subcode s = DecodeSubcode(page);
+  ShowArrivedSubcode(a, p, s.text);
   std::size_t k = a.table.size();  // no entry
   if (s.decimal)
     for (std::size_t i = 0; i < a.table.size(); ++i)
@@ -262,8 +281,8 @@ void HandleArrival(Acquisition& a, int c) {
       }
   if (k < a.table.size())
     ProcessEntry(a, k, page, s.number);
-  else if (s.decimal)
-    a.requests[static_cast<std::size_t>(c)].other_subcode = s.number;
+  else
+    a.requests[static_cast<std::size_t>(c)].other_subcode = s.text;
 
   // Stays requested while an entry of the page is outstanding and may still come.
   bool again = false;
@@ -291,18 +310,19 @@ void CheckTimeout(Acquisition& a, int c) {
   if (elapsed < 0) elapsed += kHundredthsPerDay;
   if (elapsed <= kPageTimeout) return;
   const uint16_t p = r.page;
-  std::string arrived;
-  if (r.other_subcode >= 0) {
-    char sub[16];
-    std::snprintf(sub, sizeof sub, "%04d", r.other_subcode);
-    arrived = std::string(" (gesendet wird Unterseite ") + sub + ")";
-  }
-  LogGiveUp(a,
-            "\r\nSeite " + std::to_string(p) + " seit 3 Minuten nicht mehr eingetroffen" + arrived);
+  LogGiveUp(a, "\r\nSeite " + std::to_string(p) + " seit 3 Minuten nicht mehr eingetroffen");
+  // it did come, but only as another subpage than the control file names: say which one
+  bool arrived = false;
+  for (const PageEntry& e : a.table)
+    if (e.page == p && e.arrivals > 0) arrived = true;
+  const std::string sent = arrived ? std::string() : r.other_subcode;
+  if (!sent.empty())
+    ReportCaptureMessage(a, "\r\nSeite " + PageText(p) + " sendet Unterseite " + sent, 5);
   for (PageEntry& e : a.table)
     if (e.page == p && !e.done) {
       e.done = true;
       e.given_up = true;
+      e.sent_subcode = sent;
       ShowStatus(a, e, '-', false);
     }
   FreeCircuitAndRequestNext(a, c);
@@ -337,6 +357,19 @@ bool StatusCell(const PageEntry& e, int& col, int& row) {
   if (e.subpage == kRetiredSubpage || area_col > 74) return false;
   col = 3 + area_col;
   row = 3 + e.screen_row + 1;
+  return true;
+}
+
+bool ArrivedSubcodeCell(const PageTable& table, uint16_t page, int& col, int& row) {
+  const PageEntry* first = nullptr;
+  for (const PageEntry& e : table) {
+    if (e.page != page) continue;
+    if (!first) first = &e;
+    if (e.subpage != kRetiredSubpage && e.subpage >= 10) return false;
+  }
+  if (!first || first->screen_group > 2) return false;
+  col = 3 + first->screen_group * 20 + 15;
+  row = 3 + first->screen_row + 1;
   return true;
 }
 

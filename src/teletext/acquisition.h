@@ -24,8 +24,8 @@ struct ReadingLog;
 // The page last asked for on a circuit and when (hundredths of a second since midnight).
 struct CircuitRequest {
   uint16_t page = 0;
-  int32_t time = 0;            // of the first request: asking again does not move the deadline
-  int32_t other_subcode = -1;  // a subpage of the page that arrived but was not asked for
+  int32_t time = 0;           // of the first request: asking again does not move the deadline
+  std::string other_subcode;  // a subcode of the page that arrived but was not asked for
 };
 
 // A page file waiting for the parser.
@@ -105,6 +105,9 @@ void WriteCaptureText(Acquisition& a, std::string_view text);
 // The status cell of an entry: its page's line, the column of its subpage (screen cells);
 // false when its column group is not shown.
 bool StatusCell(const PageEntry& e, int& col, int& row);
+// Where the subcode that arrived last is shown beside a page ("/0002" at the end of its
+// column group): false when the group is not shown or a subpage from 10 on needs the cells.
+bool ArrivedSubcodeCell(const PageTable& table, uint16_t page, int& col, int& row);
 
 // Appends a converted page to a text file: the VTINFO.TXT form, or with dump the page-dump
 // form (with "@@@@@" and row numbers) that the parser never reads prices from. False when the

@@ -217,9 +217,16 @@ bool EscapeWithin(CaptureContext& c, int ms) {
 // were refused. Said on stderr and in the log; kDone when there is nothing of the kind.
 CaptureOutcome BatchShortfall(CaptureContext& c, const Acquisition& a,
                               const PriceCapture& reading) {
-  std::string missing;
+  std::string missing, told;
   for (const PageEntry& e : a.table) {
     if (!e.given_up) continue;
+    // the log has it from the acquisition; stderr too, for whoever reads the scheduler's mail
+    const std::string sent =
+        "Seite " + std::to_string(e.page) + " sendet Unterseite " + e.sent_subcode;
+    if (!e.sent_subcode.empty() && told.find(sent) == std::string::npos) {
+      MirrorMessage(*c.ui, sent);
+      told += sent + "\n";
+    }
     char page[16];
     std::snprintf(page, sizeof page, " %03u/%04u", static_cast<unsigned>(e.page % 1000),
                   static_cast<unsigned>(e.subpage));

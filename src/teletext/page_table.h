@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,7 +43,8 @@ struct PageEntry {
   bool log_info = false;
   bool parsing = false;
   bool duplicate_follows = false;
-  bool given_up = false;  // never arrived within its time (or not broadcast at all)
+  bool given_up = false;     // never arrived within its time (or not broadcast at all)
+  std::string sent_subcode;  // given up while its page came only with this other subcode
   uint8_t arrivals = 0;
 };
 

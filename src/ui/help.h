@@ -9,7 +9,8 @@ struct Ui;
 
 // Shows the topmost help topic. Returns F1 (59) when the caller should receive the F1 key
 // itself (no topic, an error, or F1 pressed in the help window), otherwise the key that
-// closed the window.
+// closed the window. A topic whose marker line names another after ">" ("~570 >571") goes on
+// there with PgDn; PgUp goes back to the topic shown before.
 uint8_t ShowHelp(Ui& ui);
 
 // Makes F1 show help through ShowHelp.

@@ -63,6 +63,9 @@ constexpr int kHelpChooser = 564;           // the security chooser
 constexpr int kHelpManualEntry = 565;       // "Kurse eingeben"
 constexpr int kHelpSectors = 566;           // the sector list "Branchen"
 constexpr int kHelpGroups = 567;            // the group list "Gruppen"
+// Two manuals reached with PgDn from the topics that lead to them (data/help/links.tsv):
+constexpr int kHelpControlFileManual = 570;  // control files, 570 .. 584
+constexpr int kHelpPriceFileManual = 590;    // price-file layouts, 590 .. 594
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuSettings = 19;

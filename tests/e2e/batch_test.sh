@@ -187,6 +187,52 @@ else
   echo "SKIP: VT-LESEN over real pages needs ../shared/testdata/teletext and faketime"
 fi
 
+# A user's path: a recording of the real ARD page 715 (three subpages), the draft control file
+# zentar-vtshow writes for 715/0002, used as it is, and VT-LESEN stores every price of that
+# page: for each row holding a name and a number, the first number (Geld) under the name cut
+# from the page text, as the price factor stores it.
+if [ -d "$pages" ] && command -v faketime >/dev/null; then
+  d=$(fresh draft)
+  tools=$(dirname "$demo")
+  "$tools/zentar-vtsend" "$pages"/ard_715-0[123]_2026-01-28.txt -o "$d/ARD.T42" >/dev/null
+  "$tools/zentar-vtshow" --steuerdatei 715/0002 "$d/ARD.T42" >"$d/ARD715.VT" ||
+    fail "vtshow --steuerdatei: exit $?"
+  python3 - "$pages/ard_715-02_2026-01-28.txt" >"$d/EXPECTED.TSV" <<'PY'
+import re, sys
+rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[1:24]
+for r in rows:
+    m = re.match(r" ([A-Za-zÄÖÜäöü][^ ]*(?: [^ ]+)*?)\.*\s+(\d+\.\d+)\s", r)
+    if m:
+        print(m.group(1).split("..")[0].rstrip(".").upper() + "\t" + m.group(2))
+PY
+  [ "$(wc -l <"$d/EXPECTED.TSV")" -eq 15 ] || fail "draft: page text gave $(cat "$d/EXPECTED.TSV")"
+  names=()
+  while IFS=$'\t' read -r id price; do names+=(--wertpapier "$id"); done <"$d/EXPECTED.TSV"
+  "$demo" "$d" "${names[@]}" >/dev/null
+  sed -i 's/^VTIO=.*/VTIO=300/; s/^VTQUEL=.*/VTQUEL=ARD.T42/; s/^VTTIME=.*/VTTIME=0/' "$d/ZENTAR.CFG"
+  (cd "$d" && ASAN_OPTIONS=verify_asan_link_order=0:${ASAN_OPTIONS:-} faketime '2026-01-28 10:00:00' \
+     setsid "$zentar" VT-LESEN ARD715.VT </dev/null >"$d/out" 2>"$d/err")
+  got=$?
+  [ "$got" -eq 0 ] || fail "draft VT-LESEN: exit $got: $(cat "$d/err")"
+  # identifier, factor, stored value of every close of the day
+  (cd "$d" && "$dump") | awk '/WPKN at 0:/ {sub(/.*WPKN at 0: "/, ""); sub(/"$/, ""); id = $0}
+      /version 5, number/ {f = $6; sub(/,/, "", f)}
+      NF == 3 && /^    28\.01\.2026 / {print id "\t" f "\t" $2}' >"$d/STORED.TSV"
+  python3 - "$d/EXPECTED.TSV" "$d/STORED.TSV" <<'PY' || fail "draft VT-LESEN stored: $(cat "$d/STORED.TSV")"
+import sys
+wanted = dict(l.rstrip("\n").split("\t") for l in open(sys.argv[1], encoding="utf-8"))
+stored = {i: (int(f), int(v)) for i, f, v in (l.rstrip("\n").split("\t") for l in open(sys.argv[2], encoding="utf-8"))}
+bad = [f"{i}: {p} stored {stored.get(i)}" for i, p in wanted.items()
+       if i not in stored or stored[i][1] != int(float(p) * stored[i][0] + 0.5)]
+bad += [f"{i}: not on the page" for i in stored if i not in wanted]
+if bad:
+    print("\n".join(bad))
+    sys.exit(1)
+PY
+else
+  echo "SKIP: the draft control file over real pages needs ../shared/testdata/teletext and faketime"
+fi
+
 # KRS-SCHREIBEN: the prices of a day, appended to the day's file in INPUT ...
 d=$(fresh write demo)
 day=$'Datum 14.12.98\r\nIBM               80.95\r\nUS-DOLLAR/CHF      1.33\r\n\r\n'

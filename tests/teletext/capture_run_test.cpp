@@ -393,16 +393,61 @@ TEST_F(CaptureRun, ASubpageThatNeverComesIsGivenUpInTime) {
     DateTime t = clock.Now();
     return t.day * 1440 + t.hour * 60 + t.minute;
   };
+  std::FILE* mirror = std::tmpfile();
+  ASSERT_NE(mirror, nullptr);
+  f.ui.mirror = mirror;
   int start = minutes();
   EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kPagesMissing);
+  f.ui.mirror = nullptr;
   CloseLog(log);
   EXPECT_LE(minutes() - start, 3 * 3);
   std::string text = Read("ZENTAR.LOG");
-  EXPECT_NE(
-      text.find("Seite 245 seit 3 Minuten nicht mehr eingetroffen (gesendet wird Unterseite 0000)"),
-      std::string::npos)
+  EXPECT_NE(text.find("Seite 245 seit 3 Minuten nicht mehr eingetroffen\r\n"), std::string::npos)
       << text;
+  EXPECT_NE(text.find("Seite 245 sendet Unterseite 0000"), std::string::npos) << text;
   EXPECT_NE(text.find("Seiten nicht eingetroffen: 245/0002"), std::string::npos) << text;
+  // and on stderr, once
+  std::rewind(mirror);
+  std::string said(4096, '\0');
+  said.resize(std::fread(said.data(), 1, said.size(), mirror));
+  std::fclose(mirror);
+  std::size_t at = said.find("ZENTAR: Seite 245 sendet Unterseite 0000\n");
+  EXPECT_NE(at, std::string::npos) << said;
+  EXPECT_EQ(said.find("sendet Unterseite", said.find('\n', at)), std::string::npos) << said;
+  EXPECT_NE(said.find("Seiten nicht eingetroffen: 245/0002"), std::string::npos) << said;
+}
+
+// With a user: beside each page the subcode that came last; a page that comes only as
+// another subpage than the one asked for is named with it when it is given up; the header
+// line of a page file (DATUM=0) keeps the subcode in its first columns, and the date is
+// still the header's.
+TEST_F(CaptureRun, TheSubcodeThatCameIsShownAndKept) {
+  sim::CarouselPage a, b;
+  a.page = 0x245;
+  a.rows = sim::PageFromText(" 245 ZENTXT Fr 11.12.26 18:00:00\n\n Alpha AG.......  12.50\n");
+  b = a;
+  b.page = 0x246;
+  b.subcode = 0x0001;
+  auto packets = sim::BuildCarousel({a, b}, {false, 400});
+  std::ofstream out("BOERSE.T42", std::ios::binary);
+  for (const auto& packet : packets)
+    out.write(reinterpret_cast<const char*>(packet.data()),
+              static_cast<std::streamsize>(packet.size()));
+  out.close();
+  ConfigSettings.text[kVtquel] = "BOERSE.T42";
+  ConfigSettings.number[kVttemp] = 0;
+  Write("BOERSE.VT", "DATUM=0\r\n245\r\n02 Alpha\r\n\r\n246\r\n02 Alpha\r\n");
+  ConfigSettings.text[kVt] = "BOERSE.VT";
+  EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDone);
+  EXPECT_DOUBLE_EQ(Close(), 12.50);
+  // status lines: page, its cells from column 5 of the group, the subcode at its column 15
+  EXPECT_TRUE(f.WasShown("245 !         /0000"));
+  EXPECT_TRUE(f.WasShown("246 -         /0001"));
+  EXPECT_TRUE(f.WasShown("Seite 246 sendet Unterseite 0001"));
+  std::ifstream file("245-0.KRS");
+  std::string header;
+  std::getline(file, header);
+  EXPECT_EQ(header.substr(0, 16), " 0000   TXT Fr 1") << header;
 }
 
 // Batch readings of price files: a series that is full refuses the close and the run does

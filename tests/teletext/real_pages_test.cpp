@@ -170,8 +170,8 @@ TEST_F(RealPages, ControlFilesForRealPagesGiveTheirPageFiles) {
   for (const PageEntry& e : a.table) EXPECT_EQ(e.attempts, 0) << e.page;
   std::string ard = Read("715-1.KRS");
   std::string ntv = Read("213-1.KRS");
-  // the header first (DATUM=0): columns 0..7 are not broadcast as text
-  EXPECT_EQ(ard.rfind("        text Mi 28.01.26 ", 0), 0u) << ard;
+  // the header first (DATUM=0): columns 0..7 are not broadcast as text; 1..4 get the subcode
+  EXPECT_EQ(ard.rfind(" 0001   text Mi 28.01.26 ", 0), 0u) << ard;
   EXPECT_NE(ard.find("\r\nADIDAS AG        146.45  146.45  146.50"), std::string::npos) << ard;
   EXPECT_NE(ard.find("\r\nAirbus SE......  197.36"), std::string::npos) << ard;
   EXPECT_NE(ntv.find("\r\nADIDAS AG    205,00  -0,80"), std::string::npos) << ntv;

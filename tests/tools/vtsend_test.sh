@@ -64,6 +64,27 @@ run "$show"
 [ "$rc" = 2 ] || fail "vtshow without file: exit $rc"
 run "$show" fehlt.ts
 [ "$rc" = 1 ] && grep -q 'Sendedatei nicht gefunden: fehlt.ts' out || fail "missing stream: $rc $(cat out)"
+# Draft control files: one block per subpage of the page, or the one named; into a file
+# through -o; wrong pages and pages the recording lacks end with their messages.
+run "$send" --umlauf 1 sender_715-01_x.txt sender_715-02_x.txt -o draft.t42
+run "$show" --steuerdatei 715 draft.t42
+[ "$rc" = 0 ] && [ "$(grep -c '^715/000[12]' out)" = 2 ] || fail "draft of 715: $rc $(cat out)"
+run "$show" --steuerdatei 715/2 -o ENTWURF.VT draft.t42
+[ "$rc" = 0 ] && [ ! -s out ] && grep -q $'^715/0002\r$' ENTWURF.VT && ! grep -q '^715/0001' ENTWURF.VT ||
+  fail "draft of 715/2 into a file: $rc $(cat out ENTWURF.VT)"
+for bad in 71 715/x 715/00001 900 --seite; do
+  run "$show" --steuerdatei $bad draft.t42
+  [ "$rc" = 2 ] && grep -q 'ungültige Seite für --steuerdatei\|der Wert fehlt' out ||
+    fail "--steuerdatei $bad: $rc $(cat out)"
+done
+run "$show" --steuerdatei 715/0003 draft.t42
+[ "$rc" = 1 ] && grep -q 'Seite 715/0003 nicht in draft.t42 (gesendet: 715/0001 715/0002)' out ||
+  fail "a subpage the recording lacks: $rc $(cat out)"
+run "$show" --steuerdatei 715 -o kein/Verzeichnis/E.VT draft.t42
+[ "$rc" = 1 ] && grep -q 'konnte nicht geschrieben werden' out || fail "unwritable draft: $rc $(cat out)"
+run "$show" -o E.VT draft.t42
+[ "$rc" = 2 ] || fail "-o without --steuerdatei: exit $rc"
+
 head -c 3000 /dev/zero >leer.t42
 run "$show" leer.t42
 [ "$rc" = 1 ] && grep -q 'keine Videotext-Seite' out || fail "stream without teletext: $rc $(cat out)"

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "temp_dir.h"
 #include "test_support.h"
 
@@ -33,6 +36,29 @@ TEST_F(Help, ShowsTheTopicInAHelpWindow) {
   EXPECT_TRUE(f.WasShown("Erste Zeile"));
   EXPECT_FALSE(f.WasShown("nicht gezeigt"));
   EXPECT_FALSE(f.WasShown("vorab"));
+  EXPECT_EQ(f.ui.screen.video.cells, before);
+  EXPECT_TRUE(f.ui.keys.f1_help);
+}
+
+// A topic whose marker line names another goes on there with PgDn; PgUp goes back the way
+// PgDn came; at the ends of the series the keys do nothing.
+TEST_F(Help, PgDnFollowsTheSeriesAndPgUpGoesBack) {
+  Write("ZENTAR.HLP", "~1 >2\r\nEins\r\n~2 >3\r\nZwei\r\n~3\r\nDrei\r\n~4 >2\r\nVier\r\n");
+  PushHelpTopic(f.ui, 4);
+  auto before = f.ui.screen.video.cells;
+  for (uint8_t k : {key::kF1, key::kPgUp, key::kPgDn, key::kPgDn, key::kPgDn, key::kPgUp,
+                    key::kPgUp, key::kPgUp})
+    f.keys.Add(InputEvent::Ext(k));
+  f.keys.Add(InputEvent::Char(27));
+  f.keys.Add(InputEvent::Char('x'));
+  EXPECT_EQ(ReadChar(f.ui), 'x');
+  // the topics in the order shown: 4, 2, 3, (3), 2, 4, (4)
+  std::vector<std::string> seen;
+  for (const std::string& screen : f.Shown())
+    for (const char* t : {"Eins", "Zwei", "Drei", "Vier"})
+      if (screen.find(t) != std::string::npos && (seen.empty() || seen.back() != t))
+        seen.push_back(t);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Vier", "Zwei", "Drei", "Zwei", "Vier"}));
   EXPECT_EQ(f.ui.screen.video.cells, before);
   EXPECT_TRUE(f.ui.keys.f1_help);
 }

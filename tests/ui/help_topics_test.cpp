@@ -99,5 +99,78 @@ TEST(HelpTopics, EveryFieldOfTheSettingsDialogsHasText) {
   EXPECT_TRUE(HasText(kHelpOutputSettings));
 }
 
+// The series of data/help/links.tsv: every link joins two topics with text, a topic that goes
+// on says so in its last line, and the two manuals are reached in full from the dialogs that
+// lead to them.
+TEST(HelpTopics, TheManualsAreReachedFromTheirDialogs) {
+  std::map<int, int> next;
+  std::istringstream links(ReadAll(fs::path(ZENTAR_SOURCE_DIR) / "data" / "help" / "links.tsv"));
+  std::string line;
+  while (std::getline(links, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream fields(line);
+    int from = 0, to = 0;
+    if (!(fields >> from >> to)) continue;
+    EXPECT_TRUE(next.emplace(from, to).second) << from;
+    EXPECT_TRUE(HasText(from)) << from;
+    EXPECT_TRUE(HasText(to)) << to;
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.txt", from);
+    std::string text = ReadAll(fs::path(ZENTAR_SOURCE_DIR) / "data" / "help" / name);
+    std::string last = text.substr(text.find_last_of('\n', text.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("Bild ab", 0), 0u) << name << ": " << last;
+  }
+  auto reached = [&](int start) {
+    std::set<int> seen;
+    for (int t = start; t && seen.insert(t).second;) t = next.count(t) ? next[t] : 0;
+    return seen;
+  };
+  std::set<int> control, prices;
+  for (int t = kHelpControlFileManual; t <= 584; ++t) control.insert(t);
+  for (int t = kHelpPriceFileManual; t <= 594; ++t) prices.insert(t);
+  const int price_fields = static_cast<int>(PriceParameterFields().size());
+  std::vector<int> starts = {kHelpControlFiles, kHelpCapture, kHelpOutputSettings};
+  for (int f = 0; f < price_fields; ++f) starts.push_back(kHelpPriceParameters + f);
+  for (int f = 0; f < static_cast<int>(TeletextSettingFields().size()); ++f)
+    starts.push_back(kHelpTeletextSettings + f);
+  for (int start : starts) {
+    std::set<int> seen = reached(start);
+    for (int t : control)
+      EXPECT_TRUE(seen.count(t)) << "topic " << t << " not reached from " << start;
+    bool price_dialog =
+        start == kHelpOutputSettings ||
+        (start >= kHelpPriceParameters && start < kHelpPriceParameters + price_fields);
+    if (price_dialog)
+      for (int t : prices)
+        EXPECT_TRUE(seen.count(t)) << "topic " << t << " not reached from " << start;
+  }
+}
+
+// Every keyword of the control-file language is explained in the manual's topics and in the
+// man page's section on control files, whose examples are the ones of the help.
+TEST(HelpTopics, EveryControlFileKeywordIsDocumented) {
+  std::string manual;
+  for (int t = kHelpControlFileManual; t <= 584; ++t) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.txt", t);
+    manual += ReadAll(fs::path(ZENTAR_SOURCE_DIR) / "data" / "help" / name);
+  }
+  std::string man = ReadAll(fs::path(ZENTAR_SOURCE_DIR) / "data" / "zentar.1");
+  std::size_t section = man.find("\n.SH STEUERDATEIEN\n");
+  ASSERT_NE(section, std::string::npos);
+  std::size_t end = man.find("\n.SH ", section + 1);
+  man = man.substr(section, end - section);
+  for (const char* keyword :
+       {"DATUM", "AKTDAT", "KURS", "SPALTE", "SP-ALT", "BEZSP1", "BEZSP2", "VORTAG", "LOGINFO",
+        "KRSMRK", "XLINE", "DATANZ", "DATZL", "SPACES"}) {
+    EXPECT_NE(manual.find(keyword), std::string::npos) << keyword;
+    EXPECT_NE(man.find(keyword), std::string::npos) << keyword;
+  }
+  for (const char* example :
+       {"715/0002", "04,23 E.ON", "17 Gold ($/31,1g)%GOLD", "SPALTE=26",
+        "Seite 713 sendet Unterseite 0001", "zentar\\-vtshow \\-\\-steuerdatei"})
+    EXPECT_NE(man.find(example), std::string::npos) << example;
+}
+
 }  // namespace
 }  // namespace zentar
