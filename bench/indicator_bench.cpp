@@ -68,6 +68,11 @@ const char* const kNames[] = {"averages",   "relative strength", "volatility", "
 const char* const kTaLibNames[] = {"SMA",    "RSI", "STDDEV(ROCP)", "CORREL(ROCP)",
                                    "STOCHF", "",    "ROC"};
 
+// The averages of the distance: the window and three times as long.
+MovingAverages DistanceWindows(int window) {
+  return {{static_cast<uint16_t>(window), static_cast<uint16_t>(window * 3), 0}};
+}
+
 // One round of every kind over every security: the lowest times so far in best, the number
 // of values given in values.
 void ZentarRound(Database& db, int securities, int window, double (&best)[7], long& values) {
@@ -77,8 +82,9 @@ void ZentarRound(Database& db, int securities, int window, double (&best)[7], lo
     // a caller holds the values it got while it asks for the next
     std::vector<IndicatorValue> series;
     for (int i = 1; i <= securities; ++i) {
-      series = ComputeIndicatorSeries(db, i, 0, 0, static_cast<uint16_t>(window),
-                                      static_cast<IndicatorKind>(kind));
+      series =
+          ComputeIndicatorSeries(db, i, 0, 0, static_cast<uint16_t>(window),
+                                 static_cast<IndicatorKind>(kind), DistanceWindows(window).windows);
       values += static_cast<long>(series.size());
     }
     best[kind] = std::min(best[kind], Milliseconds(t0));
@@ -113,7 +119,6 @@ int main(int argc, char** argv) {
   InitTradingCalendar();
   Database db;
   Fill(db, securities, closes);
-  AverageWindows = {static_cast<uint16_t>(window), static_cast<uint16_t>(window * 3), 0};
   std::printf(
       "%d securities x %d closes, window %d: processor milliseconds for every trading day\n",
       securities, closes, window);
@@ -148,9 +153,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= sample; ++i) {
     for (const PriceEntry& e : db.Record(i).closes) {
       float result = 0;
+      MovingAverages averages = DistanceWindows(window);
       for (int kind = kIndicatorAverages; kind <= kIndicatorMomentum; ++kind)
         ComputeIndicator(db, i, e.date, static_cast<uint16_t>(window),
-                         static_cast<IndicatorKind>(kind), result);
+                         static_cast<IndicatorKind>(kind), result, 0, averages);
     }
   }
   double per_day = Milliseconds(t0) * securities / sample;

@@ -8,9 +8,6 @@
 
 namespace zentar {
 
-std::array<uint16_t, 3> AverageWindows{};
-std::array<float, 3> AverageResults{};
-
 namespace {
 
 using Real = long double;  // sums keep a 64-bit mantissa
@@ -138,7 +135,14 @@ int CorrelationReference(const Database& db, int security) {
 
 bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t window,
                       IndicatorKind kind, float& result, float override_price) {
-  if (kind == kIndicatorAverages || kind == kIndicatorDistance) AverageResults.fill(0);
+  MovingAverages none;
+  return ComputeIndicator(db, security, end, window, kind, result, override_price, none);
+}
+
+bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t window,
+                      IndicatorKind kind, float& result, float override_price,
+                      MovingAverages& averages) {
+  if (kind == kIndicatorAverages || kind == kIndicatorDistance) averages.results.fill(0);
   if (!Usable(db, security)) return false;
   if (kind == kIndicatorMomentum)
     return Momentum(db.Record(security), end, window, result, override_price);
@@ -172,7 +176,7 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
   Real multiplier = 1;
   long largest = 0;
   if (kind == kIndicatorAverages || kind == kIndicatorDistance) {
-    for (uint16_t w : AverageWindows) largest = std::max<long>(largest, w);
+    for (uint16_t w : averages.windows) largest = std::max<long>(largest, w);
     n = largest;
     pending.fill(true);
     if (s.type == kTypeBond) multiplier = 100;
@@ -183,9 +187,9 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
   long count = 0;
   auto finish_averages = [&] {
     for (std::size_t i = 0; i < 3; ++i) {
-      if (pending[i] && AverageWindows[i] <= largest - n) {
+      if (pending[i] && averages.windows[i] <= largest - n) {
         pending[i] = false;
-        AverageResults[i] = count > 0 ? static_cast<float>(multiplier * sum / count) : 0.0f;
+        averages.results[i] = count > 0 ? static_cast<float>(multiplier * sum / count) : 0.0f;
       }
     }
   };
@@ -295,7 +299,7 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
   if (!(count > 1 || (count == 1 && !needs_two))) return false;
   switch (kind) {
     case kIndicatorDistance:
-      return DistanceOf(AverageResults, result);
+      return DistanceOf(averages.results, result);
     case kIndicatorRelativeStrength:
       result = static_cast<float>(RelativeStrengthOf(gains, losses));
       break;
@@ -613,7 +617,7 @@ struct RunningAverage {
   }
 };
 
-// Kind 0 with one window, kind 5 with AverageWindows (the third only sets how many days a
+// Kind 0 with one window, kind 5 with the distance windows (the third only sets how many days a
 // value needs).
 template <IndicatorKind kKind>
 void AverageSeries(const Series& s, std::array<long, 3> windows, DayNumber first, DayNumber last,
@@ -909,9 +913,9 @@ void MomentumSeries(const Series& s, long n, DayNumber first, DayNumber last,
 
 }  // namespace
 
-std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, PackedDate from,
-                                                   PackedDate to, uint16_t window,
-                                                   IndicatorKind kind) {
+std::vector<IndicatorValue> ComputeIndicatorSeries(
+    Database& db, int security, PackedDate from, PackedDate to, uint16_t window, IndicatorKind kind,
+    const std::array<uint16_t, 3>& distance_windows) {
   std::vector<IndicatorValue> values;
   if (window == 0 && kind != kIndicatorDistance) return values;
   if (!Usable(db, security)) return values;
@@ -933,7 +937,7 @@ std::vector<IndicatorValue> ComputeIndicatorSeries(Database& db, int security, P
       break;
     case kIndicatorDistance:
       AverageSeries<kIndicatorDistance>(
-          s, {AverageWindows[0], AverageWindows[1], AverageWindows[2]}, first, last, values);
+          s, {distance_windows[0], distance_windows[1], distance_windows[2]}, first, last, values);
       break;
     case kIndicatorRelativeStrength:
       RelativeStrengthSeries(s, n, first, last, values);

@@ -104,12 +104,12 @@ struct Figures {
     bool any = windows[0] || windows[1] || windows[2];
     if (windows != averages_used && (any || !first)) {
       averages_used = windows;
-      AverageWindows = {static_cast<uint16_t>(std::max(windows[0], 0)),
-                        static_cast<uint16_t>(std::max(windows[1], 0)),
-                        static_cast<uint16_t>(std::max(windows[2], 0))};
+      MovingAverages averages{{static_cast<uint16_t>(std::max(windows[0], 0)),
+                               static_cast<uint16_t>(std::max(windows[1], 0)),
+                               static_cast<uint16_t>(std::max(windows[2], 0))}};
       float unused = 0;
-      ComputeIndicator(db, i, 0, 0, kIndicatorAverages, unused, P);
-      std::array<float, 3> a = AverageResults;
+      ComputeIndicator(db, i, 0, 0, kIndicatorAverages, unused, P, averages);
+      std::array<float, 3> a = averages.results;
       for (int k = 0; k < 3; ++k) {
         int row = 12 + k;
         FillCells(ui.screen, row, 41, 30, MakeCell(' ', ui.screen.colours.window));

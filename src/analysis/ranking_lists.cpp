@@ -125,10 +125,11 @@ bool RankingValue(Database& db, int kind, int i, const RankingParams& p, float& 
     }
     case kListAverageDistance: {
       if (!has_closes) return false;
-      AverageWindows = {static_cast<uint16_t>(p.days), 0, 0};
+      MovingAverages averages{{static_cast<uint16_t>(p.days), 0, 0}};
       float unused = 0;
-      if (!ComputeIndicator(db, i, p.date, 0, kIndicatorAverages, unused)) return false;
-      float a = AverageResults[0];
+      if (!ComputeIndicator(db, i, p.date, 0, kIndicatorAverages, unused, 0, averages))
+        return false;
+      float a = averages.results[0];
       if (!(a > 0)) return false;
       double latest = Price(r, r.closes.back().close) * (r.type == kTypeBond ? 100 : 1);
       value = static_cast<float>((latest - a) / a * 100);
@@ -136,9 +137,10 @@ bool RankingValue(Database& db, int kind, int i, const RankingParams& p, float& 
     }
     case kListTbi: {
       if (!has_closes) return false;
-      AverageWindows = {static_cast<uint16_t>(p.days), static_cast<uint16_t>(p.short_days), 0};
+      MovingAverages averages{
+          {static_cast<uint16_t>(p.days), static_cast<uint16_t>(p.short_days), 0}};
       float v = 0;
-      if (!ComputeIndicator(db, i, p.date, 0, kIndicatorDistance, v)) return false;
+      if (!ComputeIndicator(db, i, p.date, 0, kIndicatorDistance, v, 0, averages)) return false;
       value = v;
       return true;
     }

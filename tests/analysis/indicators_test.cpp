@@ -25,10 +25,9 @@ class Indicators : public testing::DbTest {
   void SetUp() override {
     DbTest::SetUp();
     InitTradingCalendar();
-    AverageWindows = {0, 0, 0};
-    AverageResults = {0, 0, 0};
   }
   void Open() { ASSERT_TRUE(LoadDatabase(db, false)); }
+  MovingAverages averages;  // the windows of kinds 0 and 5 and their results
   // Securities are kept in the order of their names: add them in that order, so that the
   // table indexes returned stay valid.
   int Add(const char* name, const std::vector<Close>& closes) {
@@ -93,9 +92,10 @@ TEST_F(Indicators, ValuesWorkedByHand) {
       {"distance", kIndicatorDistance, 0, 0, 0, {3, 5, 0}, -0.88607595},
   };
   for (const Case& c : cases) {
-    AverageWindows = c.averages;
+    averages.windows = c.averages;
     float result = -1;
-    ASSERT_TRUE(ComputeIndicator(db, s, c.end, c.window, c.kind, result, c.override_price))
+    ASSERT_TRUE(
+        ComputeIndicator(db, s, c.end, c.window, c.kind, result, c.override_price, averages))
         << c.what;
     EXPECT_NEAR(result, c.expected, 1e-5 * std::max(1.0, std::abs(c.expected))) << c.what;
   }
@@ -105,19 +105,19 @@ TEST_F(Indicators, AveragesOfSeveralWindows) {
   Open();
   int s = Add("S", TradingDays(PackDate(2, 6, 1997), kWeek));
   float unused = 0;
-  AverageWindows = {3, 5, 7};
-  ASSERT_TRUE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused));
-  EXPECT_FLOAT_EQ(AverageResults[0], 316.0f / 3);
-  EXPECT_FLOAT_EQ(AverageResults[1], 104.4f);
-  EXPECT_FLOAT_EQ(AverageResults[2], 724.0f / 7);  // the window ends with the first close
+  averages.windows = {3, 5, 7};
+  ASSERT_TRUE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused, 0, averages));
+  EXPECT_FLOAT_EQ(averages.results[0], 316.0f / 3);
+  EXPECT_FLOAT_EQ(averages.results[1], 104.4f);
+  EXPECT_FLOAT_EQ(averages.results[2], 724.0f / 7);  // the window ends with the first close
 
   // 200, 100 and 40 on 150 prices: the two shorter ones are set, the call fails
   int t = Add("T", TradingDays(PackDate(2, 1, 1997), std::vector<double>(150, 20)));
-  AverageWindows = {200, 100, 40};
-  EXPECT_FALSE(ComputeIndicator(db, t, 0, 0, kIndicatorAverages, unused));
-  EXPECT_EQ(AverageResults[0], 0);
-  EXPECT_FLOAT_EQ(AverageResults[1], 20);
-  EXPECT_FLOAT_EQ(AverageResults[2], 20);
+  averages.windows = {200, 100, 40};
+  EXPECT_FALSE(ComputeIndicator(db, t, 0, 0, kIndicatorAverages, unused, 0, averages));
+  EXPECT_EQ(averages.results[0], 0);
+  EXPECT_FLOAT_EQ(averages.results[1], 20);
+  EXPECT_FLOAT_EQ(averages.results[2], 20);
 }
 
 TEST_F(Indicators, WindowCountsTradingDaysOfTheCalendar) {
@@ -131,33 +131,36 @@ TEST_F(Indicators, WindowCountsTradingDaysOfTheCalendar) {
   }
   int s = Add("S", stored);
   float unused = 0;
-  AverageWindows = {20, 0, 0};
-  ASSERT_TRUE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused));
+  averages.windows = {20, 0, 0};
+  ASSERT_TRUE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused, 0, averages));
   EXPECT_FLOAT_EQ(
-      AverageResults[0],
+      averages.results[0],
       (10 + 11 + 12 + 13 + 14 + 20 + 21 + 22 + 23 + 24 + 25 + 26 + 27 + 28 + 29) / 15.0f);
-  AverageWindows = {21, 0, 0};  // reaches back before the first close
-  EXPECT_FALSE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused));
+  averages.windows = {21, 0, 0};  // reaches back before the first close
+  EXPECT_FALSE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused, 0, averages));
 
   // an end date on Saturday starts with Friday's close
   int w = Add("U", TradingDays(PackDate(2, 6, 1997), kWeek));
   float on_saturday = 0, on_friday = 0;
-  ASSERT_TRUE(ComputeIndicator(db, w, PackDate(7, 6, 1997), 4, kIndicatorStochastic, on_saturday));
-  ASSERT_TRUE(ComputeIndicator(db, w, PackDate(6, 6, 1997), 4, kIndicatorStochastic, on_friday));
+  ASSERT_TRUE(ComputeIndicator(db, w, PackDate(7, 6, 1997), 4, kIndicatorStochastic, on_saturday, 0,
+                               averages));
+  ASSERT_TRUE(ComputeIndicator(db, w, PackDate(6, 6, 1997), 4, kIndicatorStochastic, on_friday, 0,
+                               averages));
   EXPECT_FLOAT_EQ(on_friday, 75);  // 102 101 105 104
   EXPECT_EQ(on_saturday, on_friday);
   // Wednesday after the last close has none: it uses up one day of four
-  AverageWindows = {4, 0, 0};
-  ASSERT_TRUE(ComputeIndicator(db, w, PackDate(11, 6, 1997), 0, kIndicatorAverages, unused));
-  EXPECT_FLOAT_EQ(AverageResults[0], 316.0f / 3);
+  averages.windows = {4, 0, 0};
+  ASSERT_TRUE(
+      ComputeIndicator(db, w, PackDate(11, 6, 1997), 0, kIndicatorAverages, unused, 0, averages));
+  EXPECT_FLOAT_EQ(averages.results[0], 316.0f / 3);
 
   // a holiday of the calendar (Whit Monday) between two closes uses up no day
   ASSERT_FALSE(IsTradingDay(DayNumberFromDate(19, 5, 1997)));
   int h = Add(
       "V", {{PackDate(15, 5, 1997), 10}, {PackDate(16, 5, 1997), 20}, {PackDate(20, 5, 1997), 30}});
-  AverageWindows = {3, 0, 0};
-  ASSERT_TRUE(ComputeIndicator(db, h, 0, 0, kIndicatorAverages, unused));
-  EXPECT_FLOAT_EQ(AverageResults[0], 20);
+  averages.windows = {3, 0, 0};
+  ASSERT_TRUE(ComputeIndicator(db, h, 0, 0, kIndicatorAverages, unused, 0, averages));
+  EXPECT_FLOAT_EQ(averages.results[0], 20);
 }
 
 TEST_F(Indicators, DividendsLowerEarlierPrices) {
@@ -165,14 +168,15 @@ TEST_F(Indicators, DividendsLowerEarlierPrices) {
   int s = Add("S", TradingDays(PackDate(2, 6, 1997), kWeek));
   Dividend(s, PackDate(6, 6, 1997), 2.0);
   float unused = 0;
-  AverageWindows = {5, 0, 0};  // 101 - 2, 105 - 2, 104, 104, 108
-  ASSERT_TRUE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused));
-  EXPECT_FLOAT_EQ(AverageResults[0], 103.6f);
-  AverageWindows = {3, 0, 0};  // paid after the latest price used: no effect
-  ASSERT_TRUE(ComputeIndicator(db, s, PackDate(5, 6, 1997), 0, kIndicatorAverages, unused));
-  EXPECT_FLOAT_EQ(AverageResults[0], 308.0f / 3);
+  averages.windows = {5, 0, 0};  // 101 - 2, 105 - 2, 104, 104, 108
+  ASSERT_TRUE(ComputeIndicator(db, s, 0, 0, kIndicatorAverages, unused, 0, averages));
+  EXPECT_FLOAT_EQ(averages.results[0], 103.6f);
+  averages.windows = {3, 0, 0};  // paid after the latest price used: no effect
+  ASSERT_TRUE(
+      ComputeIndicator(db, s, PackDate(5, 6, 1997), 0, kIndicatorAverages, unused, 0, averages));
+  EXPECT_FLOAT_EQ(averages.results[0], 308.0f / 3);
   float momentum = 0;  // 108 against 105 - 2
-  ASSERT_TRUE(ComputeIndicator(db, s, 0, 3, kIndicatorMomentum, momentum));
+  ASSERT_TRUE(ComputeIndicator(db, s, 0, 3, kIndicatorMomentum, momentum, 0, averages));
   EXPECT_NEAR(momentum, 108.0 / 103 * 100 - 100, 1e-4);
 }
 
@@ -218,20 +222,22 @@ TEST_F(Indicators, BadInputGivesDefinedResults) {
   };
   for (const Case& c : cases) {
     float result = kUntouched;
-    EXPECT_EQ(ComputeIndicator(db, c.security, 0, c.window, c.kind, result, c.override_price), c.ok)
+    EXPECT_EQ(
+        ComputeIndicator(db, c.security, 0, c.window, c.kind, result, c.override_price, averages),
+        c.ok)
         << c.what;
     EXPECT_EQ(result, c.expected) << c.what;
-    auto series = ComputeIndicatorSeries(db, c.security, 0, 0, c.window, c.kind);
+    auto series = ComputeIndicatorSeries(db, c.security, 0, 0, c.window, c.kind, averages.windows);
     // the series of the same days has the value exactly when the single computation does
     EXPECT_EQ(!series.empty() && series.back().date == db.Record(c.security).closes.back().date,
               c.ok)
         << c.what;
   }
-  AverageWindows = {0, 0, 0};  // every window 0: the averages are 0 and no distance
+  averages.windows = {0, 0, 0};  // every window 0: the averages are 0 and no distance
   float result = kUntouched;
-  EXPECT_FALSE(ComputeIndicator(db, flat, 0, 0, kIndicatorDistance, result));
-  AverageWindows = {10000, 10, 5};
-  EXPECT_FALSE(ComputeIndicator(db, flat, 0, 0, kIndicatorDistance, result));
+  EXPECT_FALSE(ComputeIndicator(db, flat, 0, 0, kIndicatorDistance, result, 0, averages));
+  averages.windows = {10000, 10, 5};
+  EXPECT_FALSE(ComputeIndicator(db, flat, 0, 0, kIndicatorDistance, result, 0, averages));
   EXPECT_EQ(result, kUntouched);
 }
 
@@ -260,10 +266,11 @@ TEST_F(Indicators, SeriesEqualsSingleValues) {
   for (Range range : {Range{dax, PackDate(1, 1, 1997), PackDate(30, 9, 1997)},
                       Range{msft, PackDate(1, 10, 2000), PackDate(31, 8, 2001)}}) {
     for (uint16_t window : {1, 2, 14, 60}) {
-      AverageWindows = {window, static_cast<uint16_t>(window * 2), 3};
+      averages.windows = {window, static_cast<uint16_t>(window * 2), 3};
       for (int kind = kIndicatorAverages; kind <= kIndicatorMomentum; ++kind) {
         auto k = static_cast<IndicatorKind>(kind);
-        auto series = ComputeIndicatorSeries(db, range.security, range.from, range.to, window, k);
+        auto series = ComputeIndicatorSeries(db, range.security, range.from, range.to, window, k,
+                                             averages.windows);
         std::size_t next = 0;
         float single = 0;  // one variable, day by day, as a panel passes it
         int values = 0;
@@ -271,11 +278,11 @@ TEST_F(Indicators, SeriesEqualsSingleValues) {
              d <= DayNumberFromPackedDate(range.to); ++d) {
           if (!IsTradingDay(d)) continue;
           PackedDate day = PackedDateFromDayNumber(d);
-          if (k == kIndicatorAverages) AverageWindows = {window, 0, 0};
-          bool ok = ComputeIndicator(db, range.security, day, window, k, single);
+          if (k == kIndicatorAverages) averages.windows = {window, 0, 0};
+          bool ok = ComputeIndicator(db, range.security, day, window, k, single, 0, averages);
           if (k == kIndicatorAverages) {
-            single = AverageResults[0];
-            AverageWindows = {window, static_cast<uint16_t>(window * 2), 3};
+            single = averages.results[0];
+            averages.windows = {window, static_cast<uint16_t>(window * 2), 3};
           }
           bool in_series = next < series.size() && series[next].date == day;
           ASSERT_EQ(ok, in_series) << "kind " << kind << " window " << window << " day " << d;
