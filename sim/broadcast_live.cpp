@@ -156,7 +156,8 @@ class LiveBroadcast : public PacketSource {
     if (!Start(error)) return false;
     if (address_.kind != SourceKind::kHttp) return true;
     const int64_t deadline = NowMs() + options_.connect_timeout_ms;
-    while (open_ && http_ != Http::kBody) {
+    answered_ = false;
+    while (open_ && !answered_) {
       const int64_t left = deadline - NowMs();
       if (left <= 0) {
         Close();
@@ -167,7 +168,7 @@ class LiveBroadcast : public PacketSource {
       poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 100)));
       PumpHttp(NowMs());
     }
-    if (open_) return true;
+    if (answered_) return true;  // even when the answer has ended already
     if (error_.empty()) error_ = "keine Sendung";
     if (error) *error = "Videotext-Quelle nicht erreichbar: " + address_.text + " (" + error_ + ")";
     return false;
@@ -353,10 +354,7 @@ class LiveBroadcast : public PacketSource {
       http_ = Http::kResponse;
     }
     ReadStream(now);
-    if (!open_) return;
-    if (http_ == Http::kResponse && response_.state() == HttpResponse::State::kBody)
-      http_ = Http::kBody;
-    if (http_ == Http::kResponse && now > http_deadline_) HttpFailed(ErrorText(ETIMEDOUT));
+    if (open_ && http_ == Http::kResponse && now > http_deadline_) HttpFailed(ErrorText(ETIMEDOUT));
   }
 
   void HttpFailed(const std::string& why) {
@@ -423,6 +421,12 @@ class LiveBroadcast : public PacketSource {
     const int64_t now = NowMs();
     if (now - last_pump_ < kPumpEveryMs) return;
     last_pump_ = now;
+    const bool connecting = address_.kind == SourceKind::kHttp && http_ != Http::kBody;
+    if (open_ && !connecting && address_.kind != SourceKind::kStdin &&
+        now - last_bytes_ > options_.reopen_ms) {
+      Close();  // silent too long: opened again at once
+      retry_at_ = now;
+    }
     if (!open_) {
       if (ended_ || now < retry_at_) return;
       if (!Start(nullptr)) {
@@ -450,17 +454,13 @@ class LiveBroadcast : public PacketSource {
         break;
     }
     TakePackets();
-    const bool connecting = address_.kind == SourceKind::kHttp && http_ != Http::kBody;
-    if (open_ && !connecting && address_.kind != SourceKind::kStdin &&
-        now - last_bytes_ > options_.reopen_ms) {
-      Close();
-      retry_at_ = now;  // at once, on the next call
-    } else if (open_ && decoder_.Pid() &&
+    if (!open_) {
+      retry_at_ = now + options_.retry_ms;  // ended or failed: another try a little later
+    } else if (decoder_.Pid() && now - last_bytes_ < options_.reopen_ms &&
                now - std::max(last_teletext_, search_started_) > options_.reopen_ms) {
-      decoder_.Restart();  // the teletext went away, the stream has another now perhaps
+      decoder_.Restart();  // the teletext went away: the stream may have it elsewhere now
       search_started_ = now;
     }
-    if (!open_ && retry_at_ < now) retry_at_ = now + options_.retry_ms;
   }
 
   void ReadDatagrams(int64_t now) {
@@ -501,6 +501,9 @@ class LiveBroadcast : public PacketSource {
       }
       body_.clear();
       response_.Feed(buffer_.data(), static_cast<size_t>(n), body_);
+      if (response_.state() == HttpResponse::State::kBody ||
+          response_.state() == HttpResponse::State::kEnded)
+        http_ = Http::kBody, answered_ = true;
       if (!body_.empty()) decoder_.Feed(body_.data(), body_.size());
       if (response_.state() == HttpResponse::State::kFailed) return HttpRefused();
       if (response_.state() == HttpResponse::State::kEnded) return Close();
@@ -578,6 +581,7 @@ class LiveBroadcast : public PacketSource {
   HttpResponse response_;
   std::string request_, error_;
   int redirects_ = 0;
+  bool answered_ = false;  // the server answered with its stream
   // the demultiplexer device
   std::unique_ptr<TeletextPidSearch> search_;
   std::vector<std::pair<int, int>> sections_;  // PID, handle

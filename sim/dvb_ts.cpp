@@ -443,6 +443,14 @@ void TsTeletextReader::Finish() {
   state_->feed.Finish();
 }
 
+// Whether the data units of a teletext PES packet fill it to its end, as they do in one that
+// came whole (a packet that lost bytes and took its successor's in their place does not).
+bool UnitsFit(const std::vector<uint8_t>& pes) {
+  size_t pos = 9 + static_cast<size_t>(pes[8]) + 1;
+  while (pos + 2 <= pes.size()) pos += 2 + static_cast<size_t>(pes[pos + 1]);
+  return pos == pes.size();
+}
+
 struct PesTeletextReader::State {
   explicit State(std::vector<T42Packet>& packets) : feed(packets) {}
   PesFeed feed;
@@ -467,7 +475,7 @@ struct PesTeletextReader::State {
       if (pos + 6 + length > size) break;
       std::vector<uint8_t> pes(buffer.begin() + static_cast<long>(pos),
                                buffer.begin() + static_cast<long>(pos + 6 + length));
-      if (length != 0 && IsTeletextPes(pes.data(), pes.size())) {
+      if (length != 0 && IsTeletextPes(pes.data(), pes.size()) && UnitsFit(pes)) {
         feed.Pes(pes);
         pos += 6 + length;
       } else {
