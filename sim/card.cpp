@@ -241,11 +241,17 @@ void SimulatedCard::CatchUp() {
   const int64_t now_cs = clock_.Centiseconds();
   if (now_cs == last_cs_) return;  // the common case: many port accesses within a centisecond
   last_cs_ = now_cs;
+  T42Packet packet;
+  if (source_ != nullptr && source_->Live()) {
+    // what has come in since the last access, at most a minute of it
+    for (int64_t n = 0; n < kMaxCatchUp && source_->Next(packet); ++n) Receive(packet);
+    signal_ = source_->Signal();
+    return;
+  }
   const int64_t due = (now_cs - start_cs_) * (kPacketsPerSecond / 100);
   if (due <= packets_taken_) return;
   int64_t count = std::min(due - packets_taken_, kMaxCatchUp);
   packets_taken_ = due;
-  T42Packet packet;
   while (count-- > 0) {
     signal_ = source_ != nullptr && source_->Next(packet);
     if (!signal_) return;

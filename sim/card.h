@@ -22,6 +22,9 @@
 // - Packets are taken at kPacketsPerSecond of the clock's time, caught up on each port access;
 //   after a long gap at most the last minute of packets is received (the state of the memory
 //   is the same as after a longer run of a carousel).
+// - A live broadcast sets its own pace: on each port access in a new centisecond the card takes
+//   the packets that have come in (at most a minute of them), and the status shows a signal
+//   while the source says packets keep coming.
 #pragma once
 
 #include <array>

@@ -16,7 +16,7 @@ constexpr size_t kSearchLimit = size_t{32} << 20;
 constexpr size_t kMaxSection = 1024 + 3;
 constexpr size_t kMaxPes = 65536 + 6;
 constexpr int kNullPid = 0x1FFF;
-constexpr int kPmtPid = 0x100, kTeletextPid = 0x101;
+constexpr int kPmtPid = 0x100, kTeletextPid = 0x101, kPcrPid = 0x102;
 constexpr int kLinesPerFrame = 32;
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
@@ -103,14 +103,6 @@ class TsScanner {
   bool synced_ = false;
   std::vector<uint8_t> carry_;
 };
-
-// Calls fn for every transport packet of the first limit bytes that carries a payload and no
-// error bit.
-template <typename Fn>
-void ForEachTsPacket(const uint8_t* data, size_t size, size_t limit, Fn fn) {
-  TsScanner scanner;
-  scanner.Feed(data, std::min(size, limit), true, fn);
-}
 
 // Puts the sections of one PID together and hands each complete one with a sound CRC on.
 class SectionAssembler {
@@ -221,6 +213,24 @@ std::vector<uint8_t> ClosingPes() {
   return pes;
 }
 
+// A packet of the programme clock alone: an adaptation field with the PCR (base in 90 kHz,
+// no extension), no payload.
+void WritePcr(uint8_t* packet, int64_t base) {
+  std::memset(packet, 0xFF, kTsPacketSize);
+  packet[0] = 0x47;
+  packet[1] = static_cast<uint8_t>(kPcrPid >> 8);
+  packet[2] = static_cast<uint8_t>(kPcrPid & 0xFF);
+  packet[3] = 0x20;  // adaptation field only; the continuity counter stays
+  packet[4] = 183;
+  packet[5] = 0x10;  // PCR flag
+  packet[6] = static_cast<uint8_t>(base >> 25);
+  packet[7] = static_cast<uint8_t>(base >> 17);
+  packet[8] = static_cast<uint8_t>(base >> 9);
+  packet[9] = static_cast<uint8_t>(base >> 1);
+  packet[10] = static_cast<uint8_t>((base & 1) << 7 | 0x7E);
+  packet[11] = 0;
+}
+
 void WritePsi(uint8_t* packet, int pid, int& continuity, const std::vector<uint8_t>& section) {
   std::memset(packet, 0xFF, kTsPacketSize);
   packet[0] = 0x47;
@@ -242,63 +252,156 @@ std::vector<uint8_t> WithCrc(std::vector<uint8_t> s) {
 
 }  // namespace
 
-std::optional<int> FindTeletextPid(const uint8_t* data, size_t size) {
-  std::set<int> pmt_pids;
+// Program map PIDs a search keeps track of at most: a hostile table could name thousands.
+constexpr size_t kMaxProgramMaps = 64;
+// Without tables, the PES packets of a stream name it once this many have come, or earlier
+// when the tables that came name no teletext.
+constexpr int kPesWithoutTables = 25;
+constexpr int kPesWithTables = 250;
+
+struct TeletextPidSearch::State {
+  std::set<int> pmt_pids, pmt_seen;
   std::map<int, SectionAssembler> sections;
   std::optional<int> from_table, from_pes;
-  ForEachTsPacket(data, size, kSearchLimit, [&](const TsPacket& t) {
+  bool pat_seen = false;
+  int pes_count = 0;
+  TsScanner scanner;
+
+  void Packet(const TsPacket& t) {
     if (from_table) return;
     if (t.pid == 0 || pmt_pids.count(t.pid)) {
-      sections[t.pid].Add(t, [&](const uint8_t* s, size_t total) {
-        if (t.pid == 0) {
-          auto body = Body(s, total, 0x00);
-          if (!body) return;
-          for (size_t i = 0; i + 4 <= body->size; i += 4) {
-            const int program = body->data[i] << 8 | body->data[i + 1];
-            const int pid = (body->data[i + 2] & 0x1F) << 8 | body->data[i + 3];
-            if (program != 0 && pid != 0 && pid != kNullPid) pmt_pids.insert(pid);
-          }
-          return;
-        }
-        auto body = Body(s, total, 0x02);
-        if (!body || body->size < 4 || from_table) return;
-        const uint8_t* d = body->data;
-        size_t pos = 4 + ((d[2] & 0x0F) << 8 | d[3]);  // after PCR PID and program descriptors
-        while (pos + 5 <= body->size && !from_table) {
-          const int pid = (d[pos + 1] & 0x1F) << 8 | d[pos + 2];
-          const size_t info = (d[pos + 3] & 0x0F) << 8 | d[pos + 4];
-          const size_t end = std::min(pos + 5 + info, body->size);
-          for (size_t k = pos + 5; k + 2 <= end; k += 2 + d[k + 1])
-            if (d[k] == 0x56) from_table = pid;
-          pos += 5 + info;
-        }
-      });
-    } else if (!from_pes && t.unit_start && t.pid != kNullPid &&
-               IsTeletextPes(t.payload, t.payload_size)) {
-      from_pes = t.pid;
+      sections[t.pid].Add(t, [&](const uint8_t* s, size_t total) { Section(t.pid, s, total); });
+    } else if (t.unit_start && t.pid != kNullPid && IsTeletextPes(t.payload, t.payload_size)) {
+      if (!from_pes) from_pes = t.pid;
+      if (t.pid == *from_pes) ++pes_count;
     }
-  });
-  return from_table ? from_table : from_pes;
+  }
+
+  void Section(int pid, const uint8_t* s, size_t total) {
+    if (from_table) return;
+    if (pid == 0) {
+      auto body = Body(s, total, 0x00);
+      if (!body) return;
+      pat_seen = true;
+      for (size_t i = 0; i + 4 <= body->size; i += 4) {
+        const int program = body->data[i] << 8 | body->data[i + 1];
+        const int map = (body->data[i + 2] & 0x1F) << 8 | body->data[i + 3];
+        if (program != 0 && map != 0 && map != kNullPid && pmt_pids.size() < kMaxProgramMaps)
+          pmt_pids.insert(map);
+      }
+      return;
+    }
+    auto body = Body(s, total, 0x02);
+    if (!body || body->size < 4) return;
+    pmt_seen.insert(pid);
+    const uint8_t* d = body->data;
+    size_t pos = 4 + ((d[2] & 0x0F) << 8 | d[3]);  // after PCR PID and program descriptors
+    while (pos + 5 <= body->size && !from_table) {
+      const int es = (d[pos + 1] & 0x1F) << 8 | d[pos + 2];
+      const size_t info = (d[pos + 3] & 0x0F) << 8 | d[pos + 4];
+      const size_t end = std::min(pos + 5 + info, body->size);
+      for (size_t k = pos + 5; k + 2 <= end; k += 2 + d[k + 1])
+        if (d[k] == 0x56) from_table = es;
+      pos += 5 + info;
+    }
+  }
+};
+
+TeletextPidSearch::TeletextPidSearch() : state_(std::make_unique<State>()) {}
+TeletextPidSearch::~TeletextPidSearch() = default;
+
+void TeletextPidSearch::Feed(const uint8_t* data, size_t size, bool last) {
+  state_->scanner.Feed(data, size, last, [this](const TsPacket& t) { state_->Packet(t); });
 }
 
+void TeletextPidSearch::Section(int pid, const uint8_t* section, size_t size) {
+  // as the transport stream's sections are taken: whole, within their length, with a sound CRC
+  if (size < 3) return;
+  const size_t total = 3 + ((section[1] & 0x0F) << 8 | section[2]);
+  if (total > size || total > kMaxSection || total < 3 + 4 || !(section[1] & 0x80) ||
+      Crc32(section, total) != 0)
+    return;
+  if (pid == 0 || state_->pmt_pids.count(pid)) state_->Section(pid, section, total);
+}
+
+std::optional<int> TeletextPidSearch::FromTable() const {
+  return state_->from_table;
+}
+
+std::optional<int> TeletextPidSearch::Found() const {
+  return state_->from_table ? state_->from_table : state_->from_pes;
+}
+
+std::optional<int> TeletextPidSearch::Decided() const {
+  const State& s = *state_;
+  if (s.from_table || !s.from_pes) return s.from_table;
+  const bool tables_done =
+      s.pat_seen && !s.pmt_pids.empty() &&
+      std::includes(s.pmt_seen.begin(), s.pmt_seen.end(), s.pmt_pids.begin(), s.pmt_pids.end());
+  if (tables_done || (!s.pat_seen && s.pes_count >= kPesWithoutTables) ||
+      s.pes_count >= kPesWithTables)
+    return s.from_pes;
+  return std::nullopt;
+}
+
+std::vector<int> TeletextPidSearch::ProgramMapPids() const {
+  return {state_->pmt_pids.begin(), state_->pmt_pids.end()};
+}
+
+std::optional<int> FindTeletextPid(const uint8_t* data, size_t size) {
+  TeletextPidSearch search;
+  search.Feed(data, std::min(size, kSearchLimit), true);
+  return search.Found();
+}
+
+namespace {
+
+// Hands whole PES packets of teletext to libzvbi's demultiplexer; the lines come out into
+// packets.
+struct PesFeed {
+  explicit PesFeed(std::vector<T42Packet>& packets)
+      : demux(vbi_dvb_pes_demux_new(CollectLines, &packets)) {}
+  ~PesFeed() {
+    if (demux) vbi_dvb_demux_delete(demux);
+  }
+  PesFeed(const PesFeed&) = delete;
+  PesFeed& operator=(const PesFeed&) = delete;
+
+  // A PES packet that is teletext and holds its whole length.
+  void Pes(std::vector<uint8_t>& pes) {
+    if (!demux || pes.size() < 9 || !IsTeletextPes(pes.data(), pes.size())) return;
+    const size_t length = pes[4] << 8 | pes[5];
+    if (length == 0 || pes.size() < 6 + length) return;
+    pes.resize(6 + length);
+    NumberLines(pes);
+    vbi_dvb_demux_feed(demux, pes.data(), static_cast<unsigned int>(pes.size()));
+  }
+
+  // The frame libzvbi still holds.
+  void Finish() {
+    if (!demux) return;
+    const std::vector<uint8_t> closing = ClosingPes();
+    vbi_dvb_demux_feed(demux, closing.data(), static_cast<unsigned int>(closing.size()));
+    vbi_dvb_demux_delete(demux);
+    demux = nullptr;
+  }
+
+  vbi_dvb_demux* demux;
+};
+
+}  // namespace
+
 struct TsTeletextReader::State {
-  int pid = 0;
-  std::vector<T42Packet>* packets = nullptr;
-  vbi_dvb_demux* demux = nullptr;
+  State(int pid, std::vector<T42Packet>& packets) : pid(pid), feed(packets) {}
+  int pid;
+  PesFeed feed;
   TsScanner scanner;
   std::vector<uint8_t> pes;
   bool assembling = false;
   int last_continuity = -1;
 
   void FinishPes() {
-    if (assembling && pes.size() >= 9 && IsTeletextPes(pes.data(), pes.size())) {
-      const size_t length = pes[4] << 8 | pes[5];
-      if (length != 0 && pes.size() >= 6 + length) {
-        pes.resize(6 + length);
-        NumberLines(pes);
-        vbi_dvb_demux_feed(demux, pes.data(), static_cast<unsigned int>(pes.size()));
-      }
-    }
+    if (assembling) feed.Pes(pes);
     pes.clear();
     assembling = false;
   }
@@ -324,29 +427,83 @@ struct TsTeletextReader::State {
 };
 
 TsTeletextReader::TsTeletextReader(int pid, std::vector<T42Packet>& packets)
-    : state_(std::make_unique<State>()) {
-  state_->pid = pid;
-  state_->packets = &packets;
-  state_->demux = vbi_dvb_pes_demux_new(CollectLines, &packets);
-}
+    : state_(std::make_unique<State>(pid, packets)) {}
 
-TsTeletextReader::~TsTeletextReader() {
-  if (state_->demux) vbi_dvb_demux_delete(state_->demux);
-}
+TsTeletextReader::~TsTeletextReader() = default;
 
 void TsTeletextReader::Feed(const uint8_t* data, size_t size) {
-  if (!state_->demux) return;
+  if (!state_->feed.demux) return;
   state_->scanner.Feed(data, size, false, [this](const TsPacket& t) { state_->Packet(t); });
 }
 
 void TsTeletextReader::Finish() {
-  if (!state_->demux) return;
+  if (!state_->feed.demux) return;
   state_->scanner.Feed(nullptr, 0, true, [this](const TsPacket& t) { state_->Packet(t); });
   state_->FinishPes();
-  const std::vector<uint8_t> closing = ClosingPes();
-  vbi_dvb_demux_feed(state_->demux, closing.data(), static_cast<unsigned int>(closing.size()));
-  vbi_dvb_demux_delete(state_->demux);
-  state_->demux = nullptr;
+  state_->feed.Finish();
+}
+
+// Whether the data units of a teletext PES packet fill it to its end, as they do in one that
+// came whole (a packet that lost bytes and took its successor's in their place does not).
+bool UnitsFit(const std::vector<uint8_t>& pes) {
+  size_t pos = 9 + static_cast<size_t>(pes[8]) + 1;
+  while (pos + 2 <= pes.size()) pos += 2 + static_cast<size_t>(pes[pos + 1]);
+  return pos == pes.size();
+}
+
+struct PesTeletextReader::State {
+  explicit State(std::vector<T42Packet>& packets) : feed(packets) {}
+  PesFeed feed;
+  std::vector<uint8_t> buffer;
+
+  // Takes the whole packets at the front of the buffer; bytes before a start code go.
+  void Scan() {
+    const size_t size = buffer.size();
+    size_t pos = 0;
+    for (;;) {
+      size_t at = pos;
+      while (at + 4 <= size && !(buffer[at] == 0 && buffer[at + 1] == 0 && buffer[at + 2] == 1 &&
+                                 buffer[at + 3] == 0xBD))
+        ++at;
+      if (at + 4 > size) {  // no start code: kept are the last bytes, which may begin one
+        pos = std::max(pos, size >= 3 ? size - 3 : 0);
+        break;
+      }
+      pos = at;
+      if (pos + 6 > size) break;
+      const size_t length = buffer[pos + 4] << 8 | buffer[pos + 5];
+      if (pos + 6 + length > size) break;
+      std::vector<uint8_t> pes(buffer.begin() + static_cast<long>(pos),
+                               buffer.begin() + static_cast<long>(pos + 6 + length));
+      if (length != 0 && IsTeletextPes(pes.data(), pes.size()) && UnitsFit(pes)) {
+        feed.Pes(pes);
+        pos += 6 + length;
+      } else {
+        ++pos;  // a start code inside other data, or a packet without its length
+      }
+    }
+    buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(pos));
+  }
+};
+
+PesTeletextReader::PesTeletextReader(std::vector<T42Packet>& packets)
+    : state_(std::make_unique<State>(packets)) {}
+
+PesTeletextReader::~PesTeletextReader() = default;
+
+void PesTeletextReader::Feed(const uint8_t* data, size_t size) {
+  while (size > 0 && state_->feed.demux) {
+    const size_t n = std::min(size, kMaxPes);
+    state_->buffer.insert(state_->buffer.end(), data, data + n);
+    state_->Scan();
+    data += n;
+    size -= n;
+  }
+}
+
+void PesTeletextReader::Finish() {
+  state_->buffer.clear();
+  state_->feed.Finish();
 }
 
 std::vector<T42Packet> TeletextPacketsFromTs(const uint8_t* data, size_t size) {
@@ -389,8 +546,8 @@ bool WriteTeletextTs(const std::vector<T42Packet>& packets, int initial_page,
                0xC1,
                0,
                0,
-               0xFF,
-               0xFF,  // no PCR
+               static_cast<uint8_t>(0xE0 | kPcrPid >> 8),
+               kPcrPid & 0xFF,
                0xF0,
                0x00,
                0x06,  // PES private data
@@ -420,6 +577,8 @@ bool WriteTeletextTs(const std::vector<T42Packet>& packets, int initial_page,
       WritePsi(psi, kPmtPid, pmt_continuity, pmt);
       state.ok = state.ok && sink(psi, kTsPacketSize);
     }
+    WritePcr(psi, static_cast<int64_t>(frame) * 3600);
+    state.ok = state.ok && sink(psi, kTsPacketSize);
     const size_t n = std::min<size_t>(kLinesPerFrame, packets.size() - first);
     for (size_t i = 0; i < n; ++i) {
       vbi_sliced& s = lines[i];

@@ -371,7 +371,11 @@ void ParseConfig(Config& c, std::FILE* f, const ConfigReporter& report_in) {
     };
     if (int k = Find(key, kTextKeys); k >= 0) {
       seen(c.text_line[static_cast<std::size_t>(k)]);
-      c.text[static_cast<std::size_t>(k)] = Trimmed(value).substr(0, kMaxTextValue);
+      // the broadcast source keeps its case and may be a long URL
+      const bool source = k == kVtquel;
+      if (source && raw.size() == upper.size()) value = raw.substr(eq + 1);
+      c.text[static_cast<std::size_t>(k)] =
+          Trimmed(value).substr(0, source ? kMaxSourceValue : kMaxTextValue);
     } else if (int k = Find(key, kNumberKeys); k >= 0) {
       seen(c.number_line[static_cast<std::size_t>(k)]);
       ReadNumber(r, k, value);

@@ -36,7 +36,7 @@ enum TextKey : int {
   kPrnnam,
   kAddrss,
   kVtio,
-  kVtquel,  // the broadcast file the simulated teletext card receives
+  kVtquel,  // what the simulated teletext card receives: a recording or a live source
   kTextKeyCount
 };
 constexpr int kFirstDateKey = kMindat;
@@ -148,6 +148,7 @@ enum PrinterKey : int { kPrn640, kPrn720, kPrn800, kPrn024, kPrnabg, kPrnabn, kP
 
 constexpr int kLayoutSlots = 10;
 constexpr std::size_t kMaxTextValue = 79;
+constexpr std::size_t kMaxSourceValue = 255;  // VTQUEL
 constexpr std::size_t kMaxLayoutText = 50;
 constexpr std::size_t kMaxPrinterBytes = 10;
 

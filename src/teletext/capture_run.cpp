@@ -133,6 +133,41 @@ std::FILE* OpenControlFile(CaptureContext& c, std::string& name) {
   return std::fopen(name.c_str(), "rb");
 }
 
+// How long a run waits for the signal at its start: nine tries, 200 ms after each (another
+// 2000 ms in a batch run).
+int SignalTimeoutMs(const CaptureContext& c) {
+  return kSignalTries * (200 + (c.batch ? 2000 : 0));
+}
+
+// A live broadcast can stall in the middle of a run. The decoder's status is looked at every
+// 200 ms; once the signal has been gone for as long as a run waits for it at its start, the
+// run ends as it would have ended then.
+class SignalWatch {
+ public:
+  SignalWatch(CaptureContext& c, DecoderDriver* driver)
+      : c_(c), driver_(driver), last_look_(Now()), last_signal_(last_look_) {}
+  bool Lost() {
+    if (!driver_) return false;
+    const int64_t now = Now();
+    if (Since(last_look_, now) < 200) return false;
+    last_look_ = now;
+    uint8_t status = 0;
+    if (driver_->ReadDecoderStatus(status) && SignalPresent(status)) last_signal_ = now;
+    return Since(last_signal_, now) > SignalTimeoutMs(c_);
+  }
+
+ private:
+  int64_t Now() const { return c_.clock->Centiseconds(); }
+  static int64_t Since(int64_t then, int64_t now) {  // ms, across midnight too
+    int64_t cs = now - then;
+    if (cs < 0) cs += 8640000;
+    return cs * 10;
+  }
+  CaptureContext& c_;
+  DecoderDriver* driver_;
+  int64_t last_look_, last_signal_;
+};
+
 bool WaitForSignal(CaptureContext& c, DecoderDriver& driver) {
   for (int t = 0; t < kSignalTries && !(c.batch && PendingTerminateSignal()); ++t) {
     uint8_t status = 0;
@@ -243,8 +278,9 @@ CaptureOutcome BatchShortfall(CaptureContext& c, const Acquisition& a,
   return CaptureOutcome::kDone;
 }
 
-CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, PriceCapture& reading) {
-  bool abort = false;
+CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, PriceCapture& reading,
+                           SignalWatch& watch) {
+  bool abort = false, lost = false;
   PushHelpTopic(*c.ui, kHelpCapture);
   for (;;) {
     if (!a.all_done) AcquisitionStep(a, a.all_done);
@@ -264,9 +300,16 @@ CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, PriceCapture& read
       HandlePageFile(a, reading, r, abort);
     }
     if (abort || (a.all_done && a.page_files.empty())) break;
+    if (watch.Lost()) {
+      Say(c, c.batch ? "Kein Videotext-Signal vorhanden" : "No teletext signal");
+      lost = true;
+      break;
+    }
   }
   PopHelpTopic(*c.ui);
-  return abort ? CaptureOutcome::kAborted : CaptureOutcome::kDone;
+  return abort  ? CaptureOutcome::kAborted
+         : lost ? CaptureOutcome::kNoSignal
+                : CaptureOutcome::kDone;
 }
 
 }  // namespace
@@ -368,7 +411,8 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
       BeginAcquisition(a);
       RequestPages(a);
       PriceCapture reading = MakeReading(c, a, true);
-      outcome = CaptureLoop(c, a, reading);
+      SignalWatch watch(c, port.live ? driver.get() : nullptr);
+      outcome = CaptureLoop(c, a, reading, watch);
       // without a user nobody saw the disk error on the screen: the run must not end as done
       if (c.batch && a.disk_error && outcome == CaptureOutcome::kDone) {
         Say(c, "Plattenfehler: Videotextseiten konnten nicht gespeichert werden");

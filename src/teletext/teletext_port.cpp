@@ -2,6 +2,7 @@
 
 #include "platform/direct_port_io.h"
 #include "sim/broadcast_file.h"
+#include "sim/broadcast_live.h"
 #include "sim/card.h"
 
 namespace zentar {
@@ -15,9 +16,17 @@ PortWiring WiringOf(const Config& c) {
 bool OpenTeletextPort(const Config& c, Clock& clock, TeletextPort& out, std::string& message) {
   out = TeletextPort{};
   message.clear();
-  const std::string& file = c.text[kVtquel];
-  if (!file.empty()) {
-    out.broadcast = sim::OpenBroadcastFile(file, &message);
+  const std::string& source = c.text[kVtquel];
+  if (!source.empty()) {
+    sim::SourceAddress address;
+    if (!sim::ParseSourceAddress(source, address, &message)) return false;
+    out.live = address.kind != sim::SourceKind::kFile;
+    if (out.live) {
+      out.broadcast = sim::OpenLiveBroadcast(address, &message);
+      if (!out.broadcast) return false;
+    } else {
+      out.broadcast = sim::OpenBroadcastFile(source, &message);
+    }
     out.port =
         std::make_unique<sim::SimulatedCard>(c.vtio_port, WiringOf(c), clock, out.broadcast.get());
     out.simulated = true;

@@ -112,10 +112,15 @@ TEST_F(ConfigFile, BroadcastSourceIsReadAndWrittenInItsPlace) {
   Write("ZENTAR.CFG", "VTIO=378\nVTQUEL=  aufnahmen/ard.ts\nVTMIN=1\n");
   ReadCfg();
   EXPECT_TRUE(reports.empty());
-  EXPECT_EQ(c.text[kVtquel], "AUFNAHMEN/ARD.TS");
-  c.text[kVtquel] = "SENDUNG.T42";
+  // unlike the other values it keeps its case: a URL's path or a device needs it
+  EXPECT_EQ(c.text[kVtquel], "aufnahmen/ard.ts");
+  c.text[kVtquel] = "http://tuner:8001/stream?Kanal=Das%20Erste";
   ASSERT_EQ(WriteConfig(c, f.ui), 0);
-  EXPECT_EQ(Read("ZENTAR.CFG").rfind("VTIO=378\nVTQUEL=SENDUNG.T42\nVTMIN=1\n", 0), 0u);
+  EXPECT_EQ(Read("ZENTAR.CFG")
+                .rfind("VTIO=378\nVTQUEL=http://tuner:8001/stream?Kanal=Das%20Erste\nVTMIN=1\n", 0),
+            0u);
+  ReadCfg();
+  EXPECT_EQ(c.text[kVtquel], "http://tuner:8001/stream?Kanal=Das%20Erste");
 }
 
 TEST_F(ConfigFile, DuplicateKeyWarnsAndTheSecondValueWins) {

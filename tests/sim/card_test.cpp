@@ -70,6 +70,48 @@ TEST(SimulatedCard, SignalWhilePacketsArrive) {
   }
 }
 
+// A live broadcast as it comes in: whatever a test puts on the queue, and a signal it sets.
+class LiveQueue : public PacketSource {
+ public:
+  bool Next(T42Packet& packet) override {
+    if (queue.empty()) return false;
+    packet = queue.front();
+    queue.erase(queue.begin());
+    return true;
+  }
+  bool Live() const override { return true; }
+  bool Signal() override { return signal; }
+  std::vector<T42Packet> queue;
+  bool signal = false;
+};
+
+// A live source sets its own pace: what has come in is received at the next access, however
+// little time has passed, and the status shows the source's signal.
+TEST(SimulatedCard, LiveBroadcastIsReceivedAsItComes) {
+  LiveQueue live;
+  Bench b(&live);
+  ASSERT_TRUE(b.driver.InitDecoder());
+  uint8_t selector = 0x81;
+  ASSERT_TRUE(b.driver.RequestPage("150", selector));
+  TestPage page;
+  page.rows = {{1, "live"}};
+  live.queue = Filler(5000);  // more than 8 packets a centisecond would bring
+  Append(live.queue, PagePackets(page));
+  live.queue.push_back(EncodeHeader(HeaderOf(TestPage{.tens = 6})));
+  live.signal = true;
+  uint8_t status = 0;
+  b.clock.SleepMs(10);
+  ASSERT_TRUE(b.driver.ReadDecoderStatus(status));
+  EXPECT_TRUE(SignalPresent(status));
+  EXPECT_TRUE(live.queue.empty());
+  EXPECT_EQ(b.Memory(1, 25, 9, 1)[0], 0) << "found";
+  EXPECT_EQ(b.Memory(1, 1, 0, 4), "live");
+  live.signal = false;
+  b.clock.SleepMs(10);
+  ASSERT_TRUE(b.driver.ReadDecoderStatus(status));
+  EXPECT_FALSE(SignalPresent(status));
+}
+
 TEST(SimulatedCard, Row25HoldsTheHeaderOfTheReceivedPage) {
   TestPage page;
   page.magazine = 8;
