@@ -281,14 +281,15 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
   const int dots_w = cols * g.w, dots_h = rows * g.h;
   const uint8_t background_index = MostCommonIndex(image);
   const bool have_kinds = image.kinds.size() == image.pixels.size();
+  // the dot each pixel falls in, by the pixel's centre
   std::vector<int> dot_x(static_cast<std::size_t>(image.width));
   std::vector<int> dot_y(static_cast<std::size_t>(image.height));
   for (int x = 0; x < image.width; ++x)
     dot_x[static_cast<std::size_t>(x)] =
-        static_cast<int>(static_cast<long>(x) * dots_w / image.width);
+        static_cast<int>((2L * x + 1) * dots_w / (2L * image.width));
   for (int y = 0; y < image.height; ++y)
     dot_y[static_cast<std::size_t>(y)] =
-        static_cast<int>(static_cast<long>(y) * dots_h / image.height);
+        static_cast<int>((2L * y + 1) * dots_h / (2L * image.height));
 
   // The dots: every pixel that is not background lights the dot it falls in, except those of
   // a series' own line. Where a day is narrower than a dot, that line fills a band a pixel
@@ -465,8 +466,7 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
     return true;
   };
   auto column_of = [&](int x) {
-    return static_cast<int>(static_cast<long>(std::clamp(x, 0, image.width - 1)) * cols /
-                            image.width);
+    return dot_x[static_cast<std::size_t>(std::clamp(x, 0, image.width - 1))] / g.w;
   };
   for (const ImageText& t : image.texts) {
     if (t.text.empty()) continue;
