@@ -74,7 +74,7 @@ struct GraphicsImage {
   }
   Rgb ColourOf(uint8_t index) const { return index < palette.size() ? palette[index] : Rgb{}; }
   uint8_t KindAt(int x, int y) const {
-    return kinds.empty() ? kPixelPlain
+    return kinds.empty() ? static_cast<uint8_t>(kPixelPlain)
                          : kinds[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                  static_cast<std::size_t>(x)];
   }
