@@ -235,10 +235,11 @@ void TerminalDisplay::EndImage() {
   Invalidate();
 }
 
-// Asks the terminal for its primary device attributes and waits a little for the answer. Keys
-// typed meanwhile go to the key reader; an answer that comes later is ignored by it.
+// Asks the terminal for its primary device attributes and waits for the answer, a second at
+// most: it comes within milliseconds, later only on a loaded machine, and the wait ends with
+// it. Keys typed meanwhile go to the key reader; an answer that comes later is ignored by it.
 bool TerminalDisplay::TerminalHasSixel() {
-  constexpr int kWaitMs = 300;
+  constexpr int kWaitMs = 1000;
   WriteAll(std::string(kDeviceAttributesQuery).c_str());
   std::string input, answer;
   bool found = false;
