@@ -407,7 +407,11 @@ void DrawText(GraphicsSurface& s, int x, int y, std::string_view text, Horizonta
       return;
     }
   }
-  std::erase_if(texts, [&](const ImageText& old) { return !Intersect(BoxOf(old), box).Empty(); });
+  // a text drawn over most of an older one takes its place; texts that only touch (labels at
+  // the right edge a little less than a line apart) both stay
+  std::erase_if(texts, [&](const ImageText& old) {
+    return 2 * Intersect(BoxOf(old), box).Area() >= BoxOf(old).Area();
+  });
   texts.push_back(std::move(t));
 }
 

@@ -126,7 +126,7 @@ void Circle(GraphicsSurface& s, int x, int y, int radius);
 
 // Text in the built-in font (8 x 16, or 8 x 8 on screens of fewer than 400 lines), in the
 // colour and write mode, without background. The text is code page 437. It is remembered in
-// image.texts with its box: a new text replaces remembered ones it overlaps, and the same text
+// image.texts with its box: a new text replaces remembered ones it mostly covers, and the same text
 // drawn again exclusive-or at the same place is forgotten.
 void DrawText(GraphicsSurface& s, int x, int y, std::string_view text,
               HorizontalJustify h = HorizontalJustify::kLeft,
