@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
-#include <set>
 #include <string>
 
 #include "calendar/texts.h"
@@ -57,15 +55,25 @@ std::string PictureText(const SymbolPicture& p) {
   return out;
 }
 
-// The cells as the row's characters in code page 437 (texts and rules; dots as blanks), to
-// look texts up by their columns.
+// The cells as the row's characters in code page 437 (the texts; dots and rules as blanks),
+// to look texts up by their columns.
 std::string RowCp437(const SymbolPicture& p, int row) {
   std::string out;
   for (int col = 0; col < p.cols; ++col) {
-    int b = Cp437FromUnicode(p.At(col, row).ch);
+    char32_t ch = p.At(col, row).ch;
+    int b = ch == U'\u2500' ? 0 : Cp437FromUnicode(ch);
     out += b > 0 ? static_cast<char>(b) : ' ';
   }
   return out;
+}
+
+// Whether the row holds the text with a blank or the row's end on either side.
+bool HasWord(const std::string& row, const std::string& text) {
+  for (std::size_t at = row.find(text); at != std::string::npos; at = row.find(text, at + 1))
+    if ((at == 0 || row[at - 1] == ' ') &&
+        (at + text.size() == row.size() || row[at + text.size()] == ' '))
+      return true;
+  return false;
 }
 
 bool IsDots(char32_t ch) {
@@ -294,14 +302,13 @@ class CellChart : public Chart {
     const GraphicsImage& img = Image();
     std::vector<std::string> rows;
     for (int row = 0; row < p.rows; ++row) rows.push_back(RowCp437(p, row));
-    std::multiset<std::pair<int, int>> places;
     for (const ImageText& t : img.texts) {
       if (t.kind == kPixelAxis || t.x < img.width * 3 / 4) continue;
       int centre_row = RowOf(img, t.y + t.height / 2, p.rows), found = -1;
       for (int away = 0; away <= 3 && found < 0; ++away)
         for (int row : {centre_row - away, centre_row + away})
           if (found < 0 && row >= 0 && row < p.rows &&
-              rows[static_cast<std::size_t>(row)].find(t.text) != std::string::npos)
+              HasWord(rows[static_cast<std::size_t>(row)], t.text))
             found = row;
       EXPECT_GE(found, 0) << t.text << "\n" << PictureText(p);
     }
@@ -424,7 +431,6 @@ TEST_F(CellChart, GoldenCaptures) {
     ASSERT_TRUE(c.draw()) << c.name;
     for (Size size : kSizes) {
       SymbolPicture p = SymbolsOf(Image(), size.cols, size.rows, 16);
-      if (std::getenv("ZENTAR_SHOW_CELLS")) std::printf("%s\n", PictureText(p).c_str());
       ExpectGolden(CellsImage(p), std::string(c.name) + "_" + std::to_string(size.cols) + "x" +
                                       std::to_string(size.rows));
     }

@@ -123,8 +123,15 @@ def read_png(path):
 
 
 def xwd(display, window):
-    return subprocess.run(["xwd", "-display", display, "-id", window, "-silent"], check=True,
-                          capture_output=True).stdout
+    """The window's picture; a grab that the server refuses for a moment (a window being
+    redrawn on a loaded machine) is tried again."""
+    for attempt in range(10):
+        done = subprocess.run(["xwd", "-display", display, "-id", window, "-silent"],
+                              capture_output=True)
+        if done.returncode == 0:
+            return done.stdout
+        time.sleep(0.3)
+    raise AssertionError("xwd failed: " + done.stderr.decode(errors="replace"))
 
 
 def screenshot(display, window, timeout=10.0):
