@@ -194,7 +194,9 @@ class DesktopTest(unittest.TestCase):
     def test_sigterm_leaves_a_usable_terminal(self):
         t = self.t
         t.start()
-        subprocess.run(["pkill", "-TERM", "-f", "^" + BINARY + "$"], check=True)
+        # this test's program alone: others of the same binary (other tests on a loaded
+        # machine, the X terminal tests) go on
+        os.kill(t.program_pid(), signal.SIGTERM)
         self.assertEqual(t.exit_code(), 128 + 15)
         self.assert_terminal_restored()
 
