@@ -250,19 +250,41 @@ int main(int argc, char** argv) {
     }
   }
 
-  // the terminal output of that chart: a sixel image as large as 80 x 24 cells of 8 x 16
-  // pixels take, and symbols over 80 x 25 cells in the picture's 16 colours
+  // The terminal output of that chart in every form, at 80 x 25 and at 200 x 60 cells: the
+  // cells of the symbol forms in 256 colours, and the real images as large as the cells
+  // above the last row take at 8 x 16 pixels a cell.
+  struct Form {
+    const char* name;
+    ImageMode mode;
+    SymbolSet set;
+  };
+  const Form forms[] = {{"braille", ImageMode::kSymbols, SymbolSet::kBraille},
+                        {"half blocks", ImageMode::kSymbols, SymbolSet::kHalfBlocks},
+                        {"ASCII", ImageMode::kSymbols, SymbolSet::kAscii},
+                        {"sixel", ImageMode::kSixel, SymbolSet::kBraille},
+                        {"kitty", ImageMode::kKitty, SymbolSet::kBraille},
+                        {"iTerm2", ImageMode::kIterm2, SymbolSet::kBraille}};
+  const int sizes[][2] = {{80, 25}, {200, 60}};
   std::size_t chart_cells = 0, chart_bytes = 0;
-  const Rounds chart_symbols =
-      TimeRounds(rounds, [&] { chart_cells += SymbolsOf(screen.image, 80, 25, 16).cells.size(); });
-  const Rounds chart_sixel = TimeRounds(std::max(1, rounds / 10), [&] {
-    chart_bytes = PixelImageBytes(screen.image, ImageMode::kSixel, 80, 24, 8, 16).size();
-  });
-  std::printf("  terminal output (goal: under 50 ms)     mean     slowest\n");
-  std::printf("    symbols for 80 x 25              %8.3f ms %8.3f ms\n", chart_symbols.mean,
-              chart_symbols.slowest);
-  std::printf("    sixel image (%zu bytes)       %8.3f ms %8.3f ms\n", chart_bytes,
-              chart_sixel.mean, chart_sixel.slowest);
+  std::printf("  terminal output (goal: under 20 ms)     mean     slowest\n");
+  for (const Form& form : forms)
+    for (const auto& size : sizes) {
+      const int cols = size[0], rows = size[1];
+      Rounds r;
+      std::size_t out = 0;
+      if (form.mode == ImageMode::kSymbols) {
+        r = TimeRounds(
+            rounds, [&] { out = SymbolsOf(screen.image, cols, rows, 256, form.set).cells.size(); });
+        chart_cells += out;
+      } else {
+        r = TimeRounds(std::max(1, rounds / 10), [&] {
+          out = PixelImageBytes(screen.image, form.mode, cols, rows - 1, 8, 16).size();
+        });
+        chart_bytes += out;
+      }
+      std::printf("    %-11s %3d x %-3d %9zu %s %8.3f ms %8.3f ms\n", form.name, cols, rows, out,
+                  form.mode == ImageMode::kSymbols ? "cells" : "bytes", r.mean, r.slowest);
+    }
 
   if (!keep) {
     for (const std::string& f : {png, chart_png, data, script, gnuplot_png}) std::remove(f.c_str());

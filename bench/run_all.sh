@@ -60,7 +60,10 @@ run chart $b/chart-bench
 ours=$(awk '/^Chart screen/ {c = 1} c && /together/ {print $2; exit}' "$log/chart.txt")
 gp=$(awk '/gnuplot, pngcairo/ {print $(NF - 3); exit}' "$log/chart.txt")
 row "P4 chart + PNG (ms)" "$ours" "${gp:--} gnuplot" "$(ratio "$gp" "$ours")" "gnuplot at least 10 x"
-row "P4 terminal output, slowest (ms)" "$(awk '/^Chart screen/ {c = 1} c && /(symbols for|sixel image)/ {v = $(NF - 1); if (v + 0 > m + 0) m = v} END {print m}' "$log/chart.txt")" "-" "-" "under 50 ms"
+# the terminal output of the chart in each form, the slower of 80 x 25 and 200 x 60
+for form in braille "half blocks" ASCII sixel kitty iTerm2; do
+  row "P4 terminal $form, slowest (ms)" "$(awk -v f="$form" '/^Chart screen/ {c = 1} c && index($0, "    " f " ") == 1 {v = $(NF - 1); if (v + 0 > m + 0) m = v} END {print m}' "$log/chart.txt")" "-" "-" "under 20 ms"
+done
 
 run ranking $b/ranking-bench 5000 2500
 ours=$(field ranking '^four lists' 3)

@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(g++ clang cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libpng-dev libclang-rt-14-dev tmux python3 crashmail ccache
           libzvbi-dev libchafa-dev libglib2.0-dev faketime python3-beancount quantlib-python
-          python3-pandas lintian dpkg-dev man-db xvfb xterm x11-apps xfonts-base ffmpeg)
+          python3-pandas lintian dpkg-dev man-db xvfb xterm x11-apps xfonts-base ffmpeg kitty
+          mlterm)
 missing=()
 # node and npm (for TA-Lib in the indicator tests) count as there when their commands are
 command -v node >/dev/null || packages+=(nodejs)

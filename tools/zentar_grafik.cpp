@@ -28,7 +28,9 @@ void DrawSample(GraphicsSurface& s) {
   SetColour(s, 8);
   for (int i = 0; i <= 4; ++i) {
     int y = top + (bottom - top) * i / 4;
+    SetPixelKind(s, kPixelGrid);
     Line(s, 0, y, right, y);
+    SetPixelKind(s, kPixelAxis);
     SetColour(s, 7);
     DrawText(s, right + 8, y, std::to_string(2000 - 250 * i) + ",00", HorizontalJustify::kLeft,
              VerticalJustify::kCenter);
@@ -41,12 +43,14 @@ void DrawSample(GraphicsSurface& s) {
   for (int i = 0; i < 4; ++i)
     DrawText(s, right * i / 4 + 24, bottom + 3, dates[i], HorizontalJustify::kCenter);
   SetColour(s, 14);
+  SetPixelKind(s, kPixelPrice);
   MoveTo(s, 0, (top + bottom) / 2);
   for (int x = 2; x <= right; x += 2) {
     int y = (top + bottom) / 2 - static_cast<int>(60 * std::sin(x / 40.0) + 0.1 * x);
     LineTo(s, x, y);
   }
   SetColour(s, 12);
+  SetPixelKind(s, kPixelLine);
   Circle(s, right, (top + bottom) / 2 - static_cast<int>(60 * std::sin(right / 40.0) + 0.1 * right),
          2);
 }

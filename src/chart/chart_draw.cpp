@@ -230,9 +230,19 @@ struct Painter {
                HorizontalJustify::kLeft, VerticalJustify::kCenter);
   }
 
+  // A dotted grid line.
+  void GridLine(int x1, int y1, int x2, int y2) {
+    SetLineStyle(s, LineStyle::kDotted);
+    SetPixelKind(s, kPixelGrid);
+    Line(s, x1, y1, x2, y2);
+    SetPixelKind(s, kPixelAxis);
+    SetLineStyle(s, LineStyle::kSolid);
+  }
+
   void TitleAndAxes(const std::string& title, bool date_labels, bool stacked) {
     SetColour(s, ConfigSettings.Byte(kForegr));
     SetLineStyle(s, LineStyle::kSolid);
+    SetPixelKind(s, kPixelAxis);
     DrawText(s, MaxX(s) / 2, f.top - f.cell_height - 3, title, HorizontalJustify::kCenter);
     std::string widest = stacked ? "000.000" : NumberText(scale.upper, scale.decimals);
     if (r.signed_series) widest += "-";  // room for a minus sign
@@ -247,11 +257,7 @@ struct Painter {
         double value = scale.lower + p * scale.step;
         int y = Y(value);
         Line(s, f.axis_x - 5, y, f.axis_x, y);
-        if (ConfigSettings.Byte(kHoriz)) {
-          SetLineStyle(s, LineStyle::kDotted);
-          Line(s, f.axis_x, y, f.right, y);
-          SetLineStyle(s, LineStyle::kSolid);
-        }
+        if (ConfigSettings.Byte(kHoriz)) GridLine(f.axis_x, y, f.right, y);
         std::string label = NumberText(value, scale.decimals);
         int w = TextWidth(s, label), h = f.cell_height;
         int right = f.axis_x - 6;
@@ -268,16 +274,15 @@ struct Painter {
     if (f.day_width > 0 && 10 * f.cell_width / f.day_width < every)
       every = static_cast<int>(10 * f.cell_width / f.day_width) + 1;
     int last_year = -1;
-    if (r.point_figure) return;  // its columns carry their own dates
+    if (r.point_figure) {  // its columns carry their own dates
+      SetPixelKind(s, kPixelLine);
+      return;
+    }
     for (std::size_t count = 0; count < days.size(); count += static_cast<std::size_t>(every)) {
       int x =
           f.plot_start + static_cast<int>(std::lround(static_cast<double>(count) * f.day_width));
       Line(s, x, f.axis_y, x, f.axis_y + 3);
-      if (ConfigSettings.Byte(kVert)) {
-        SetLineStyle(s, LineStyle::kDotted);
-        Line(s, x, f.axis_y, x, f.top);
-        SetLineStyle(s, LineStyle::kSolid);
-      }
+      if (ConfigSettings.Byte(kVert)) GridLine(x, f.axis_y, x, f.top);
       if (!date_labels) continue;
       CalendarDate d = DateFromDayNumber(days[count]);
       std::string label = TwoDigits(d.day) + "." + TwoDigits(d.month) + ".";
@@ -285,6 +290,7 @@ struct Painter {
       last_year = d.year;
       DrawText(s, x, f.axis_y + 4, label, HorizontalJustify::kCenter);
     }
+    SetPixelKind(s, kPixelLine);
   }
 
   // Columns of "x" and "o" in place of the price line.
@@ -302,6 +308,7 @@ struct Painter {
       const PfColumn& c = pf.columns[static_cast<std::size_t>(i)];
       int x = static_cast<int>(std::lround(f.plot_start + i * step));
       SetColour(s, ConfigSettings.Byte(kForegr));
+      SetPixelKind(s, kPixelAxis);
       CalendarDate d = DateFromDayNumber(DayNumberFromPackedDate(c.date));
       std::string label = TwoDigits(d.day) + "." + TwoDigits(d.month) + ".";
       bool with_year = d.year != last_year;
@@ -313,12 +320,9 @@ struct Painter {
         last_year = d.year;
       }
       Line(s, x, f.axis_y, x, f.axis_y + 3);
-      if (ConfigSettings.Byte(kVert)) {
-        SetLineStyle(s, LineStyle::kDotted);
-        Line(s, x, f.axis_y, x, f.top);
-        SetLineStyle(s, LineStyle::kSolid);
-      }
+      if (ConfigSettings.Byte(kVert)) GridLine(x, f.axis_y, x, f.top);
       SetColour(s, colour);
+      SetPixelKind(s, kPixelPrice);
       int sign = c.count > 0 ? 1 : -1;
       for (int j = 1; j <= std::abs(c.count); ++j) {
         double level = (c.base + sign * j * static_cast<double>(pf.box.box)) / pf.box.units;
@@ -326,6 +330,7 @@ struct Painter {
       }
     }
     SetColour(s, ConfigSettings.Byte(kForegr));
+    SetPixelKind(s, kPixelLine);
     DrawText(s, MaxX(s), 0, std::to_string(ConfigSettings.Byte(kPfbox)) + "-box-",
              HorizontalJustify::kRight);
     DrawText(s, MaxX(s), f.cell_height, "Umkehr", HorizontalJustify::kRight);
@@ -473,7 +478,9 @@ struct Painter {
         SetColour(s, colour);
         if (have_prev) {
           SetLineStyle(s, index - prev_index <= 1 ? LineStyle::kSolid : LineStyle::kDotted);
+          SetPixelKind(s, kPixelPrice);
           Line(s, px, py, x, y);
+          SetPixelKind(s, kPixelLine);
           SetLineStyle(s, LineStyle::kSolid);
         }
         if (first_curve && ConfigSettings.Byte(kDaycha) && !r.relative && !r.signed_series &&
@@ -627,6 +634,8 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
   view = ChartView{};
   SetColour(s, Background());
   Bar(s, 0, 0, MaxX(s), MaxY(s));
+  s.image.panel_tops.clear();
+  SetPixelKind(s, kPixelLine);
   ScaleSettings settings{ConfigSettings.Byte(kYZoom) != 0, ConfigSettings.Real(kMinfak),
                          ConfigSettings.Byte(kLogcha) != 0};
   bool drawn = false;
@@ -635,6 +644,7 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
     int bottom = static_cast<int>(std::lround(h)) + top - 1;
     if (i + 1 == panels.size() || bottom > MaxY(s)) bottom = std::min(bottom, MaxY(s));
     if (bottom - top < 40 || (i > 0 && bottom > MaxY(s))) break;  // no room for this panel
+    if (i > 0) MarkPanelTop(s, top);
     if (indicator_of[i]) {
       DrawIndicatorPanel(s, db, r, days, indicator_of[i], top, bottom, i + 1 == panels.size(),
                          settings, tbi);

@@ -70,15 +70,44 @@ uint8_t& PixelRef(GraphicsSurface& s, int x, int y) {
                         static_cast<std::size_t>(x)];
 }
 
+// A surface whose image was put together by hand gets its kinds with the first drawing.
+uint8_t& KindRef(GraphicsSurface& s, int x, int y) {
+  if (s.image.kinds.size() != s.image.pixels.size())
+    s.image.kinds.assign(s.image.pixels.size(), kPixelPlain);
+  return s.image.kinds[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.image.width) +
+                       static_cast<std::size_t>(x)];
+}
+
+// One pixel in the colour and write mode, of the kind given.
+void Set(GraphicsSurface& s, int x, int y, uint8_t colour, uint8_t kind) {
+  uint8_t& k = KindRef(s, x, y);
+  uint8_t& p = PixelRef(s, x, y);
+  if (s.write_mode == WriteMode::kXor) {
+    p = static_cast<uint8_t>(p ^ colour);
+    k = static_cast<uint8_t>(k ^ kPixelXor);
+  } else {
+    p = colour;
+    k = kind;
+  }
+}
+
+// A row of pixels set in normal mode.
+void Fill(GraphicsSurface& s, int left, int right, int y, uint8_t colour, uint8_t kind) {
+  std::fill_n(&KindRef(s, left, y), right - left + 1, kind);
+  std::fill_n(&PixelRef(s, left, y), right - left + 1, colour);
+}
+
 void Plot(GraphicsSurface& s, const Rect& clip, int x, int y, uint8_t colour) {
   if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) return;
-  uint8_t& p = PixelRef(s, x, y);
-  p = s.write_mode == WriteMode::kXor ? static_cast<uint8_t>(p ^ colour) : colour;
+  Set(s, x, y, colour, s.kind);
 }
 
 // Forgets the texts of which at least half lies in r.
 void ForgetTextsIn(GraphicsSurface& s, Rect r) {
   std::erase_if(s.image.texts, [&](const ImageText& t) {
+    return 2 * Intersect(BoxOf(t), r).Area() >= BoxOf(t).Area();
+  });
+  std::erase_if(s.image.symbols, [&](const ImageText& t) {
     return 2 * Intersect(BoxOf(t), r).Area() >= BoxOf(t).Area();
   });
 }
@@ -108,8 +137,7 @@ void AbsoluteLine(GraphicsSurface& s, long x1, long y1, long x2, long y2) {
     Rect r = Intersect(clip, {int(std::min(x1, x2)), int(std::min(y1, y2)), int(std::max(x1, x2)),
                               int(std::max(y1, y2))});
     if (r.Empty()) return;
-    for (int y = r.top; y <= r.bottom; ++y)
-      std::fill_n(&PixelRef(s, r.left, y), r.right - r.left + 1, colour);
+    for (int y = r.top; y <= r.bottom; ++y) Fill(s, r.left, r.right, y, colour, s.kind);
     return;
   }
   long err = dx - dy;
@@ -117,10 +145,8 @@ void AbsoluteLine(GraphicsSurface& s, long x1, long y1, long x2, long y2) {
   long x = x1, y = y1;
   for (long i = 0; i <= steps; ++i) {
     if ((pattern >> (15 - (i & 15))) & 1) {
-      if (x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom) {
-        uint8_t& p = PixelRef(s, int(x), int(y));
-        p = s.write_mode == WriteMode::kXor ? static_cast<uint8_t>(p ^ colour) : colour;
-      }
+      if (x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom)
+        Set(s, int(x), int(y), colour, s.kind);
     }
     long e2 = 2 * err;
     if (e2 > -dy) {
@@ -184,7 +210,10 @@ int StartGraphics(GraphicsSurface& s, int driver) {
   s.image.width = mode.width;
   s.image.height = mode.height;
   s.image.pixels = std::move(pixels);
+  s.image.kinds.assign(s.image.pixels.size(), kPixelPlain);
   s.image.texts.clear();
+  s.image.symbols.clear();
+  s.image.panel_tops.clear();
   switch (mode.colours) {
     case 2:
       s.image.palette = {{0, 0, 0}, {255, 255, 255}};
@@ -227,7 +256,10 @@ void GraphicsOff(GraphicsSurface& s) {
 bool GraphicsOn(GraphicsSurface& s) {
   if (s.driver < 0) return false;
   std::fill(s.image.pixels.begin(), s.image.pixels.end(), 0);
+  s.image.kinds.assign(s.image.pixels.size(), kPixelPlain);
   s.image.texts.clear();
+  s.image.symbols.clear();
+  s.image.panel_tops.clear();
   ResetDrawingState(s);
   s.on = true;
   return true;
@@ -255,6 +287,12 @@ void SetLineStyle(GraphicsSurface& s, LineStyle style) {
 void SetWriteMode(GraphicsSurface& s, WriteMode mode) {
   s.write_mode = mode;
 }
+void SetPixelKind(GraphicsSurface& s, uint8_t kind) {
+  s.kind = kind;
+}
+void MarkPanelTop(GraphicsSurface& s, int y) {
+  s.image.panel_tops.push_back(y);
+}
 
 void Line(GraphicsSurface& s, int x1, int y1, int x2, int y2) {
   long ox = s.viewport.left, oy = s.viewport.top;
@@ -280,14 +318,16 @@ void Bar(GraphicsSurface& s, int left, int top, int right, int bottom) {
   Rect r = Intersect(ClipRect(s), {ox + std::min(left, right), oy + std::min(top, bottom),
                                    ox + std::max(left, right), oy + std::max(top, bottom)});
   if (r.Empty()) return;
-  for (int y = r.top; y <= r.bottom; ++y)
-    std::fill_n(&PixelRef(s, r.left, y), r.right - r.left + 1, s.fill_colour);
+  for (int y = r.top; y <= r.bottom; ++y) Fill(s, r.left, r.right, y, s.fill_colour, kPixelPlain);
   ForgetTextsIn(s, r);
 }
 
 void ClearScreen(GraphicsSurface& s) {
   std::fill(s.image.pixels.begin(), s.image.pixels.end(), 0);
+  std::fill(s.image.kinds.begin(), s.image.kinds.end(), kPixelPlain);
   s.image.texts.clear();
+  s.image.symbols.clear();
+  s.image.panel_tops.clear();
   s.x = s.y = 0;
 }
 
@@ -295,8 +335,7 @@ void ClearViewport(GraphicsSurface& s) {
   Rect r = Intersect({0, 0, s.image.width - 1, s.image.height - 1},
                      {s.viewport.left, s.viewport.top, s.viewport.right, s.viewport.bottom});
   if (!r.Empty()) {
-    for (int y = r.top; y <= r.bottom; ++y)
-      std::fill_n(&PixelRef(s, r.left, y), r.right - r.left + 1, uint8_t{0});
+    for (int y = r.top; y <= r.bottom; ++y) Fill(s, r.left, r.right, y, 0, kPixelPlain);
     ForgetTextsIn(s, r);
   }
   s.x = s.y = 0;
@@ -353,13 +392,13 @@ void DrawText(GraphicsSurface& s, int x, int y, std::string_view text, Horizonta
     for (int px = visible.left; px <= visible.right; ++px) {
       int i = (px - left) / 8;
       uint8_t bits = Glyph(s, static_cast<uint8_t>(text[static_cast<std::size_t>(i)]))[row - top];
-      if (bits & (0x80 >> ((px - left) % 8))) {
-        uint8_t& p = PixelRef(s, px, row);
-        p = s.write_mode == WriteMode::kXor ? static_cast<uint8_t>(p ^ s.colour) : s.colour;
-      }
+      if (bits & (0x80 >> ((px - left) % 8))) Set(s, px, row, s.colour, kPixelText);
     }
   }
-  ImageText t{left, top, w, height, s.colour, std::string(text)};
+  const uint8_t anchor = h == HorizontalJustify::kLeft     ? 0
+                         : h == HorizontalJustify::kCenter ? 1
+                                                           : 2;
+  ImageText t{left, top, w, height, s.colour, std::string(text), anchor, s.kind};
   auto& texts = s.image.texts;
   if (s.write_mode == WriteMode::kXor) {
     auto same = std::find(texts.begin(), texts.end(), t);
@@ -368,7 +407,11 @@ void DrawText(GraphicsSurface& s, int x, int y, std::string_view text, Horizonta
       return;
     }
   }
-  std::erase_if(texts, [&](const ImageText& old) { return !Intersect(BoxOf(old), box).Empty(); });
+  // a text drawn over most of an older one takes its place; texts that only touch (labels at
+  // the right edge a little less than a line apart) both stay
+  std::erase_if(texts, [&](const ImageText& old) {
+    return 2 * Intersect(BoxOf(old), box).Area() >= BoxOf(old).Area();
+  });
   texts.push_back(std::move(t));
 }
 
@@ -378,10 +421,17 @@ void DrawSymbol(GraphicsSurface& s, int x, int y, uint8_t ch, int size) {
   int left = s.viewport.left + x - w / 2, top = s.viewport.top + y - h / 2;
   Rect clip = ClipRect(s);
   const uint8_t* glyph = Glyph(s, ch);
+  const uint8_t kind = s.kind;
+  s.kind = kPixelText;
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col)
       if (glyph[row / size] & (0x80 >> (col / size)))
         Plot(s, clip, left + col, top + row, s.colour);
+  s.kind = kind;
+  Rect box = Intersect(clip, {left, top, left + w - 1, top + h - 1});
+  if (!box.Empty())
+    s.image.symbols.push_back(
+        {left, top, w, h, s.colour, std::string(1, static_cast<char>(ch)), 1, kind});
 }
 
 int GetPixel(const GraphicsSurface& s, int x, int y) {
@@ -407,12 +457,18 @@ SavedImage SaveImage(const GraphicsSurface& s, int left, int top, int right, int
                       ox + std::max(left, right), oy + std::max(top, bottom)});
   SavedImage saved;
   if (r.Empty()) return saved;
+  const bool kinds = s.image.kinds.size() == s.image.pixels.size();
   saved.width = r.right - r.left + 1;
   saved.height = r.bottom - r.top + 1;
   saved.pixels.reserve(static_cast<std::size_t>(saved.width) * saved.height);
+  saved.kinds.reserve(saved.pixels.capacity());
   for (int y = r.top; y <= r.bottom; ++y) {
-    const uint8_t* row = &s.image.pixels[static_cast<std::size_t>(y) * s.image.width + r.left];
-    saved.pixels.insert(saved.pixels.end(), row, row + saved.width);
+    std::size_t at = static_cast<std::size_t>(y) * s.image.width + r.left;
+    saved.pixels.insert(saved.pixels.end(), &s.image.pixels[at], &s.image.pixels[at] + saved.width);
+    if (kinds)
+      saved.kinds.insert(saved.kinds.end(), &s.image.kinds[at], &s.image.kinds[at] + saved.width);
+    else
+      saved.kinds.insert(saved.kinds.end(), static_cast<std::size_t>(saved.width), kPixelPlain);
   }
   for (const ImageText& t : s.image.texts)
     if (2 * Intersect(BoxOf(t), r).Area() >= BoxOf(t).Area()) {
@@ -431,9 +487,10 @@ void RestoreImage(GraphicsSurface& s, int x, int y, const SavedImage& saved) {
   Rect r = Intersect(ClipRect(s), target);
   if (r.Empty()) return;
   for (int row = r.top; row <= r.bottom; ++row) {
-    const uint8_t* from =
-        &saved.pixels[static_cast<std::size_t>(row - top) * saved.width + (r.left - left)];
-    std::copy_n(from, r.right - r.left + 1, &PixelRef(s, r.left, row));
+    std::size_t from = static_cast<std::size_t>(row - top) * saved.width + (r.left - left);
+    std::copy_n(&saved.pixels[from], r.right - r.left + 1, &PixelRef(s, r.left, row));
+    if (saved.kinds.size() == saved.pixels.size())
+      std::copy_n(&saved.kinds[from], r.right - r.left + 1, &KindRef(s, r.left, row));
   }
   ForgetTextsIn(s, target);
   for (ImageText t : saved.texts) {

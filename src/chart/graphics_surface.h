@@ -67,7 +67,8 @@ struct GraphicsSurface {
   WriteMode write_mode = WriteMode::kNormal;
   int x = 0, y = 0;  // current position, relative to the viewport
   Viewport viewport;
-  int font_height = 16;  // 8 on screens of fewer than 400 lines
+  int font_height = 16;       // 8 on screens of fewer than 400 lines
+  uint8_t kind = kPixelLine;  // PixelKind of what is drawn next
 };
 
 // Starts graphics with a driver number: the screen cleared to colour 0, colour and fill
@@ -98,6 +99,12 @@ void SetColour(GraphicsSurface& s, int colour);
 void SetFillColour(GraphicsSurface& s, int colour);
 void SetLineStyle(GraphicsSurface& s, LineStyle style);
 void SetWriteMode(GraphicsSurface& s, WriteMode mode);
+// What the following lines, symbols and texts are (PixelKind), for the picture in character
+// cells; the pixels do not change with it. Texts mark their pixels kPixelText and remember
+// the kind; bars and clearing make their pixels plain.
+void SetPixelKind(GraphicsSurface& s, uint8_t kind);
+// Where a new panel begins (its top y, absolute): a rule in the picture in character cells.
+void MarkPanelTop(GraphicsSurface& s, int y);
 
 // One-pixel lines in the colour, line style and write mode; a line sets each of its pixels
 // once, so an exclusive-or line drawn twice leaves the screen as it was. The style pattern
@@ -119,7 +126,7 @@ void Circle(GraphicsSurface& s, int x, int y, int radius);
 
 // Text in the built-in font (8 x 16, or 8 x 8 on screens of fewer than 400 lines), in the
 // colour and write mode, without background. The text is code page 437. It is remembered in
-// image.texts with its box: a new text replaces remembered ones it overlaps, and the same text
+// image.texts with its box: a new text replaces remembered ones it mostly covers, and the same text
 // drawn again exclusive-or at the same place is forgotten.
 void DrawText(GraphicsSurface& s, int x, int y, std::string_view text,
               HorizontalJustify h = HorizontalJustify::kLeft,
@@ -128,7 +135,7 @@ int TextWidth(const GraphicsSurface& s, std::string_view text);
 int TextHeight(const GraphicsSurface& s, std::string_view text);
 
 // A character of the font enlarged size times, centred at (x, y), in the colour and write
-// mode; a drawing like a line's, not remembered among the texts.
+// mode; a drawing like a line's, not remembered among the texts but among the symbols.
 void DrawSymbol(GraphicsSurface& s, int x, int y, uint8_t ch, int size);
 
 // The colour number of a pixel; 0 outside the screen.
@@ -144,6 +151,7 @@ struct SavedImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> pixels;
+  std::vector<uint8_t> kinds;
   std::vector<ImageText> texts;  // boxes relative to the rectangle's corner
 };
 SavedImage SaveImage(const GraphicsSurface& s, int left, int top, int right, int bottom);

@@ -116,7 +116,8 @@ struct TerminalDisplay::State {
   int too_small_cols = 0, too_small_rows = 0;  // the terminal's size when it was shown
   int image_colours = 0;  // colours an image may use; 0: none, the image in black and white
   bool image_shown = false;
-  GraphicsImage image;  // kept to draw it again after a resize
+  bool utf8_locale = true;  // the user's locale, before the program took C.UTF-8 for itself
+  GraphicsImage image;      // kept to draw it again after a resize
   ImageMode shown_mode = ImageMode::kSymbols;
   ImageMode detected_mode = ImageMode::kAutomatic;  // not found out yet
   struct termios start_mode;
@@ -133,7 +134,8 @@ bool TerminalDisplay::Start() {
   if (s_->started) return true;
   // Wide characters need a UTF-8 locale; C.UTF-8 is always there.
   std::setlocale(LC_ALL, "");
-  if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  s_->utf8_locale = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (!s_->utf8_locale) std::setlocale(LC_CTYPE, "C.UTF-8");
   s_->have_start_mode = tcgetattr(STDIN_FILENO, &s_->start_mode) == 0;
   InstallSignalHandlers(kCrashReset, s_->have_start_mode ? &s_->start_mode : nullptr);
   s_->screen = newterm(nullptr, stdout, stdin);
@@ -233,10 +235,11 @@ void TerminalDisplay::EndImage() {
   Invalidate();
 }
 
-// Asks the terminal for its primary device attributes and waits a little for the answer. Keys
-// typed meanwhile go to the key reader; an answer that comes later is ignored by it.
+// Asks the terminal for its primary device attributes and waits for the answer, a second at
+// most: it comes within milliseconds, later only on a loaded machine, and the wait ends with
+// it. Keys typed meanwhile go to the key reader; an answer that comes later is ignored by it.
 bool TerminalDisplay::TerminalHasSixel() {
-  constexpr int kWaitMs = 300;
+  constexpr int kWaitMs = 1000;
   WriteAll(std::string(kDeviceAttributesQuery).c_str());
   std::string input, answer;
   bool found = false;
@@ -303,10 +306,12 @@ void TerminalDisplay::DrawSymbols() {
   int pairs = s.colours ? std::min(COLOR_PAIRS, 32767) - kFirstImagePair : 0;
   int colours = pairs > 0 ? s.image_colours : 0;
   if (colours > 16 && s.image.palette.size() <= 16) colours = 16;
+  const char* term = std::getenv("TERM");
+  const SymbolSet symbols = SymbolSetOf(s.utf8_locale, term ? term : "");
   SymbolPicture picture;
   std::map<std::pair<int, int>, short> pair_of;
   for (;;) {
-    picture = SymbolsOf(s.image, COLS, LINES, colours);
+    picture = SymbolsOf(s.image, COLS, LINES, colours, symbols);
     if (colours == 0) break;
     pair_of.clear();
     for (const SymbolCell& cell : picture.cells) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "platform/cp437.h"
 #include "platform/half_blocks.h"
@@ -27,36 +28,6 @@ uint8_t MostCommonIndex(const GraphicsImage& image) {
   std::array<long, 256> counts{};
   for (uint8_t p : image.pixels) ++counts[p];
   return static_cast<uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
-// The image shrunk to width x height pixels (palette indices); where several pixels become
-// one, the most frequent colour other than the background wins, so one-pixel lines survive.
-std::vector<uint8_t> Shrunk(const GraphicsImage& image, int width, int height, uint8_t background) {
-  std::vector<uint8_t> out(static_cast<std::size_t>(width) * height);
-  std::array<int, 256> counts{};
-  for (int y = 0; y < height; ++y) {
-    int y0 = static_cast<int>(static_cast<long>(y) * image.height / height);
-    int y1 = std::max(y0 + 1, static_cast<int>(static_cast<long>(y + 1) * image.height / height));
-    for (int x = 0; x < width; ++x) {
-      int x0 = static_cast<int>(static_cast<long>(x) * image.width / width);
-      int x1 = std::max(x0 + 1, static_cast<int>(static_cast<long>(x + 1) * image.width / width));
-      uint8_t best = background;
-      if (x1 - x0 == 1 && y1 - y0 == 1) {
-        best = image.At(x0, y0);
-      } else {
-        int best_count = 0;
-        for (int yy = y0; yy < y1; ++yy)
-          for (int xx = x0; xx < x1; ++xx) {
-            uint8_t p = image.At(xx, yy);
-            if (p != background && ++counts[p] > best_count) best_count = counts[p], best = p;
-          }
-        for (int yy = y0; yy < y1; ++yy)
-          for (int xx = x0; xx < x1; ++xx) counts[image.At(xx, yy)] = 0;
-      }
-      out[static_cast<std::size_t>(y) * width + x] = best;
-    }
-  }
-  return out;
 }
 
 std::vector<uint8_t> Rgba(const GraphicsImage& image) {
@@ -136,123 +107,401 @@ bool AnswerHasSixel(std::string_view answer) {
   return false;
 }
 
-SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colours) {
+namespace {
+
+struct DotGeometry {
+  int w, h;  // dots a cell across and down
+};
+
+DotGeometry GeometryOf(SymbolSet set) {
+  switch (set) {
+    case SymbolSet::kHalfBlocks:
+      return {1, 2};
+    case SymbolSet::kAscii:
+      return {2, 3};
+    case SymbolSet::kBraille:
+      break;
+  }
+  return {2, 4};
+}
+
+// The bits of the braille dots by row and column of the cell.
+constexpr uint8_t kBrailleBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+
+// ASCII characters by the dots they stand for: 2 x 3, bit row * 2 + column. A cell takes the
+// nearest one (the fewest dots different; the first of equals).
+struct AsciiShape {
+  char ch;
+  uint8_t mask;
+};
+constexpr AsciiShape kAsciiShapes[] = {
+    {' ', 0b000000}, {'\'', 0b000011}, {'\'', 0b000001}, {'\'', 0b000010}, {'-', 0b001100},
+    {'-', 0b000100}, {'-', 0b001000},  {'_', 0b110000},  {'.', 0b010000},  {'.', 0b100000},
+    {'|', 0b010101}, {'|', 0b101010},  {'/', 0b011110},  {'/', 0b010010},  {'/', 0b011010},
+    {'/', 0b010110}, {'\\', 0b101101}, {'\\', 0b100001}, {'\\', 0b100101}, {'\\', 0b101001},
+    {':', 0b010001}, {':', 0b100010},  {'=', 0b110011},  {'#', 0b111111}};
+
+const std::array<char, 64>& AsciiOfMask() {
+  static const std::array<char, 64> table = [] {
+    std::array<char, 64> t{};
+    for (int mask = 0; mask < 64; ++mask) {
+      int best = 99;
+      for (const AsciiShape& a : kAsciiShapes) {
+        int d = __builtin_popcount(static_cast<unsigned>(mask ^ a.mask));
+        if (d < best) best = d, t[static_cast<std::size_t>(mask)] = a.ch;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The character of a cell's lit dots (bit row * w + column).
+char32_t CharOfDots(unsigned mask, SymbolSet set) {
+  switch (set) {
+    case SymbolSet::kBraille: {
+      unsigned bits = 0;
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 2; ++c)
+          if (mask & (1u << (r * 2 + c))) bits |= kBrailleBit[r][c];
+      return bits ? U'\u2800' + bits : U' ';
+    }
+    case SymbolSet::kHalfBlocks:
+      return mask == 3 ? U'\u2588' : mask == 1 ? U'\u2580' : mask == 2 ? U'\u2584' : U' ';
+    case SymbolSet::kAscii:
+      return static_cast<char32_t>(AsciiOfMask()[mask & 63]);
+  }
+  return U' ';
+}
+
+// How strongly a pixel claims its dot and its cell's colour; 0: not at all.
+enum DotClass : uint8_t { kNoDot, kGridDot, kAxisDot, kLineDot, kPriceDot, kXorDot };
+
+DotClass ClassOf(uint8_t kind) {
+  if (kind & kPixelXor) return kXorDot;
+  switch (kind) {
+    case kPixelText:
+      return kNoDot;
+    case kPixelGrid:
+      return kGridDot;
+    case kPixelAxis:
+      return kAxisDot;
+    case kPixelPrice:
+      return kPriceDot;
+    default:
+      return kLineDot;
+  }
+}
+
+// What the pixels of one cell left there.
+struct CellDots {
+  unsigned mask = 0;       // lit dots of lines and axes
+  uint8_t top = kNoDot;    // the strongest class among them
+  uint8_t grid_rows = 0;   // dot rows with a horizontal grid line
+  uint8_t grid_cols = 0;   // dot columns with a vertical one
+  bool series = false;     // a series' line passes, though its dots may lie elsewhere
+  uint8_t colour[4] = {};  // the colours of the strongest class, with their pixel counts
+  uint16_t count[4] = {};
+  void Add(DotClass c, uint8_t p) {
+    if (c < top) return;
+    if (c > top) {
+      top = c;
+      std::fill(std::begin(count), std::end(count), uint16_t{0});
+    }
+    for (int i = 0; i < 4; ++i) {
+      if (count[i] && colour[i] == p) {
+        ++count[i];
+        return;
+      }
+      if (!count[i]) {
+        colour[i] = p;
+        count[i] = 1;
+        return;
+      }
+    }
+  }
+  uint8_t Colour() const {
+    int best = 0;
+    for (int i = 1; i < 4; ++i)
+      if (count[i] > count[best]) best = i;
+    return colour[best];
+  }
+};
+
+// A character for a terminal without UTF-8: umlauts as their vowel, other letters beyond
+// ASCII as "?".
+char32_t AsciiOf(char32_t ch) {
+  if (ch < 0x7F) return ch;
+  switch (ch) {
+    case U'ä':
+      return U'a';
+    case U'ö':
+      return U'o';
+    case U'ü':
+      return U'u';
+    case U'Ä':
+      return U'A';
+    case U'Ö':
+      return U'O';
+    case U'Ü':
+      return U'U';
+    case U'ß':
+      return U's';
+    default:
+      return U'?';
+  }
+}
+
+}  // namespace
+
+SymbolSet SymbolSetOf(bool utf8_locale, std::string_view term) {
+  if (!utf8_locale) return SymbolSet::kAscii;
+  return term == "linux" ? SymbolSet::kHalfBlocks : SymbolSet::kBraille;
+}
+
+int DotsOf(char32_t ch, SymbolSet set) {
+  switch (set) {
+    case SymbolSet::kBraille:
+      return ch >= U'\u2800' && ch <= U'\u28FF' ? __builtin_popcount(ch - U'\u2800') : 0;
+    case SymbolSet::kHalfBlocks:
+      return ch == U'\u2588' ? 2 : ch == U'\u2580' || ch == U'\u2584' ? 1 : 0;
+    case SymbolSet::kAscii:
+      for (const AsciiShape& a : kAsciiShapes)
+        if (static_cast<char32_t>(a.ch) == ch) return __builtin_popcount(a.mask);
+      return 0;
+  }
+  return 0;
+}
+
+SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colours,
+                        SymbolSet set) {
   SymbolPicture picture;
   if (!Valid(image) || cols <= 0 || rows <= 0) return picture;
+  const DotGeometry g = GeometryOf(set);
+  const int dots_w = cols * g.w, dots_h = rows * g.h;
   const uint8_t background_index = MostCommonIndex(image);
-  // The texts come as characters: their pixels go, so they leave no symbols around them.
-  GraphicsImage without_texts;
-  const GraphicsImage* source = &image;
-  if (!image.texts.empty()) {
-    without_texts.width = image.width;
-    without_texts.height = image.height;
-    without_texts.pixels = image.pixels;
-    for (const ImageText& t : image.texts)
-      for (int y = std::max(t.y, 0); y < std::min(t.y + t.height, image.height); ++y)
-        for (int x = std::max(t.x, 0); x < std::min(t.x + t.width, image.width); ++x) {
-          uint8_t& p = without_texts.pixels[static_cast<std::size_t>(y) * image.width + x];
-          if (p == t.colour) p = background_index;
-        }
-    source = &without_texts;
-  }
-  // Eight by eight pixels a cell, as chafa works, so it does not scale the picture again.
-  // chafa chooses the symbols from the shape alone (lit or background); the colours are the
-  // picture's own, the most frequent one besides the background in each cell.
-  const int width = cols * 8, height = rows * 8;
-  const std::vector<uint8_t> shrunk = Shrunk(*source, width, height, background_index);
-  // The shape chafa sees: lit pixels grown by one in each direction, so that one-pixel and
-  // dotted lines come out as the line symbols rather than as nothing.
-  std::vector<uint8_t> rgba(shrunk.size() * 4, 255);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      bool lit = false;
-      for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, height - 1) && !lit; ++yy)
-        for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, width - 1) && !lit; ++xx)
-          lit = shrunk[static_cast<std::size_t>(yy) * width + xx] != background_index;
-      uint8_t* out = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-      out[0] = out[1] = out[2] = lit ? 255 : 0;
+  const bool have_kinds = image.kinds.size() == image.pixels.size();
+  // the dot each pixel falls in, by the pixel's centre
+  std::vector<int> dot_x(static_cast<std::size_t>(image.width));
+  std::vector<int> dot_y(static_cast<std::size_t>(image.height));
+  for (int x = 0; x < image.width; ++x)
+    dot_x[static_cast<std::size_t>(x)] =
+        static_cast<int>((2L * x + 1) * dots_w / (2L * image.width));
+  for (int y = 0; y < image.height; ++y)
+    dot_y[static_cast<std::size_t>(y)] =
+        static_cast<int>((2L * y + 1) * dots_h / (2L * image.height));
+
+  // The dots: every pixel that is not background lights the dot it falls in, except those of
+  // a series' own line. Where a day is narrower than a dot, that line fills a band a pixel
+  // picture shows as the day-to-day swing; in dots it becomes one dot a column, at the mean
+  // height of its pixels there, joined to the column before.
+  std::vector<CellDots> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+  auto is_grid = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
+    std::size_t i = static_cast<std::size_t>(y) * image.width + x;
+    return image.kinds[i] == kPixelGrid && image.pixels[i] != background_index;
+  };
+  struct LineColumn {
+    uint8_t panel, colour;
+    long sum;  // of the dot rows of its pixels
+    int count;
+    int lo, hi;  // the highest and lowest of them
+  };
+  std::vector<std::vector<LineColumn>> line_columns(static_cast<std::size_t>(dots_w));
+  std::vector<int> panel_tops = image.panel_tops;
+  std::sort(panel_tops.begin(), panel_tops.end());
+  auto light = [&](int dx, int dy, DotClass c, uint8_t p) {
+    CellDots& cell = cells[static_cast<std::size_t>(dy / g.h) * cols + dx / g.w];
+    cell.mask |= 1u << (dy % g.h * g.w + dx % g.w);
+    cell.Add(c, p);
+  };
+  // Exclusive-or lines (the cursor) are of one colour, but where they cross another line
+  // their pixels are the mixture: their cells take the colour most of their pixels have.
+  std::array<int, 256> xor_count{};
+  uint8_t panel = 0;
+  for (int y = 0; y < image.height; ++y) {
+    while (panel < panel_tops.size() && panel_tops[panel] <= y) ++panel;
+    const int dy = dot_y[static_cast<std::size_t>(y)];
+    const int row = dy / g.h, ry = dy % g.h;
+    const std::size_t line = static_cast<std::size_t>(y) * image.width;
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t p = image.pixels[line + static_cast<std::size_t>(x)];
+      if (p == background_index) continue;
+      const DotClass c =
+          have_kinds ? ClassOf(image.kinds[line + static_cast<std::size_t>(x)]) : kLineDot;
+      if (c == kNoDot) continue;
+      const int dx = dot_x[static_cast<std::size_t>(x)];
+      if (c == kPriceDot) {
+        std::vector<LineColumn>& at = line_columns[static_cast<std::size_t>(dx)];
+        auto it = std::find_if(at.begin(), at.end(), [&](const LineColumn& l) {
+          return l.panel == panel && l.colour == p;
+        });
+        if (it == at.end()) at.push_back({panel, p, 0, 0, dy, dy}), it = at.end() - 1;
+        it->sum += dy;
+        ++it->count;
+        it->lo = std::min(it->lo, dy);
+        it->hi = std::max(it->hi, dy);
+        cells[static_cast<std::size_t>(row) * cols + dx / g.w].series = true;
+        continue;
+      }
+      if (c == kXorDot) ++xor_count[p];
+      CellDots& cell = cells[static_cast<std::size_t>(row) * cols + dx / g.w];
+      if (c == kGridDot) {
+        // which way the dotted line runs: its next pixels lie beside or above and below
+        if (is_grid(x - 1, y) || is_grid(x + 1, y) || is_grid(x - 2, y) || is_grid(x + 2, y))
+          cell.grid_rows |= static_cast<uint8_t>(1u << ry);
+        if (is_grid(x, y - 1) || is_grid(x, y + 1) || is_grid(x, y - 2) || is_grid(x, y + 2))
+          cell.grid_cols |= static_cast<uint8_t>(1u << (dx % g.w));
+        continue;
+      }
+      cell.mask |= 1u << (ry * g.w + dx % g.w);
+      cell.Add(c, p);
     }
+  }
+  // The lines of the series, column by column, each joined to its dot in the column before:
+  // the join lies in both columns, each part within the rows its own pixels fill there.
+  struct LastDot {
+    int dx, dy, lo, hi;
+  };
+  std::map<std::pair<uint8_t, uint8_t>, LastDot> last;
+  for (int dx = 0; dx < dots_w; ++dx)
+    for (const LineColumn& l : line_columns[static_cast<std::size_t>(dx)]) {
+      const int dy = static_cast<int>((2 * l.sum + l.count) / (2 * l.count));
+      auto [it, fresh] = last.try_emplace({l.panel, l.colour}, LastDot{dx, dy, l.lo, l.hi});
+      int from = dy;
+      if (!fresh && it->second.dx == dx - 1) {
+        const LastDot& b = it->second;
+        from = std::clamp(b.dy, l.lo, l.hi);
+        const int to = std::clamp(dy, b.lo, b.hi);
+        for (int r = std::min(b.dy, to); r <= std::max(b.dy, to); ++r)
+          light(b.dx, r, kPriceDot, l.colour);
+      }
+      for (int r = std::min(from, dy); r <= std::max(from, dy); ++r)
+        light(dx, r, kPriceDot, l.colour);
+      it->second = {dx, dy, l.lo, l.hi};
+    }
+
+  const auto xor_colour = static_cast<uint8_t>(
+      std::max_element(xor_count.begin(), xor_count.end()) - xor_count.begin());
   std::array<int, 256> terminal_colour;
   for (int i = 0; i < 256; ++i)
     terminal_colour[static_cast<std::size_t>(i)] =
         colours >= 8 ? NearestTerminalColour(image.ColourOf(static_cast<uint8_t>(i)), colours)
                      : (i == background_index ? 0 : 7);
-
-  Canvas c;
-  c.map = chafa_symbol_map_new();
-  chafa_symbol_map_add_by_tags(
-      c.map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_BORDER |
-                                          CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_DIAGONAL));
-  c.config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(c.config, cols, rows);
-  chafa_canvas_config_set_symbol_map(c.config, c.map);
-  chafa_canvas_config_set_preprocessing_enabled(c.config, FALSE);
-  chafa_canvas_config_set_canvas_mode(c.config, CHAFA_CANVAS_MODE_FGBG);
-  c.canvas = chafa_canvas_new(c.config);
-  chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width, height,
-                               width * 4);
-
   const int background = terminal_colour[background_index];
+  const int dim = colours >= 16 ? 8 : colours >= 8 ? 7 : background == 7 ? 0 : 7;
+  auto visible = [&](int fg) { return fg != background ? fg : background == 7 ? 0 : 7; };
+
   picture.cols = cols;
   picture.rows = rows;
-  picture.cells.resize(static_cast<std::size_t>(cols) * rows);
-  std::array<int, 256> counts{};
+  picture.cells.resize(cells.size());
+  std::vector<bool> data(cells.size(), false);
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < cols; ++col) {
-      SymbolCell& cell = picture.cells[static_cast<std::size_t>(row * cols + col)];
-      cell.ch = chafa_canvas_get_char_at(c.canvas, col, row);
-      int best = background_index, best_count = 0;
-      for (int y = row * 8; y < row * 8 + 8; ++y)
-        for (int x = col * 8; x < col * 8 + 8; ++x) {
-          uint8_t p = shrunk[static_cast<std::size_t>(y) * width + x];
-          if (p != background_index && ++counts[p] > best_count) best_count = counts[p], best = p;
-        }
-      for (int y = row * 8; y < row * 8 + 8; ++y)
-        for (int x = col * 8; x < col * 8 + 8; ++x)
-          counts[shrunk[static_cast<std::size_t>(y) * width + x]] = 0;
-      cell.bg = background;
-      cell.fg = best == background_index ? (background == 7 ? 0 : 7)
-                                         : terminal_colour[static_cast<std::size_t>(best)];
-      if (best_count == 0) cell.ch = U' ';
+      const std::size_t i = static_cast<std::size_t>(row) * cols + col;
+      const CellDots& d = cells[i];
+      SymbolCell& out = picture.cells[i];
+      out.bg = background;
+      if (d.mask) {
+        out.ch = CharOfDots(d.mask, set);
+        out.fg = visible(terminal_colour[d.top == kXorDot ? xor_colour : d.Colour()]);
+        data[i] = true;
+        continue;
+      }
+      if (d.series || (!d.grid_rows && !d.grid_cols)) continue;
+      // grid alone: one dot of it a cell (in the coarser sets every other cell)
+      out.fg = dim;
+      if (set == SymbolSet::kAscii) {
+        if (d.grid_cols)
+          out.ch = U':';
+        else if (col % 2 == 0)
+          out.ch = d.grid_rows & 1 ? U'\'' : d.grid_rows & 2 ? U'-' : U'.';
+        continue;
+      }
+      // a horizontal line's dot in the left column, a vertical one's in the top row, both
+      // lines' in the one dot where they cross
+      int r = -1, c = -1;
+      for (int k = 0; k < g.h && r < 0; ++k)
+        if (d.grid_rows & (1u << k) && (g.w == 2 || col % 2 == 0)) r = k;
+      for (int k = 0; k < g.w && c < 0; ++k)
+        if (d.grid_cols & (1u << k) && (g.h == 4 || row % 2 == 0)) c = k;
+      unsigned mask = r < 0 && c < 0 ? 0u : 1u << (std::max(r, 0) * g.w + std::max(c, 0));
+      out.ch = CharOfDots(mask, set);
     }
 
-  // The texts, as characters in the cells nearest to them. Texts closer together than a
-  // cell (a label one font height above its value, on a screen of more than 16 pixels a
-  // row) would land in one row: a text whose row is taken by an earlier one goes to the
-  // neighbouring row on its side when that is free.
-  std::vector<bool> taken(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), false);
-  auto free_at = [&](int row, int col, int n) {
+  // rules where panels meet, across the cells without data
+  for (int top : image.panel_tops) {
+    if (top < 0 || top >= image.height) continue;
+    const int row = dot_y[static_cast<std::size_t>(top)] / g.h;
+    for (int col = 0; col < cols; ++col) {
+      const std::size_t i = static_cast<std::size_t>(row) * cols + col;
+      if (data[i]) continue;
+      picture.cells[i] = {set == SymbolSet::kAscii ? U'-' : U'\u2500', dim, background};
+    }
+  }
+
+  // the symbols, each as its character in the cell of its centre
+  for (const ImageText& t : image.symbols) {
+    const int cx = t.x + t.width / 2, cy = t.y + t.height / 2;
+    if (t.text.empty() || cx < 0 || cy < 0 || cx >= image.width || cy >= image.height) continue;
+    const std::size_t i =
+        static_cast<std::size_t>(dot_y[static_cast<std::size_t>(cy)] / g.h) * cols +
+        dot_x[static_cast<std::size_t>(cx)] / g.w;
+    char32_t ch = kCp437ToUnicode[static_cast<uint8_t>(t.text[0])];
+    picture.cells[i] = {set == SymbolSet::kAscii ? AsciiOf(ch) : ch,
+                        visible(terminal_colour[t.colour]), background};
+    data[i] = true;
+  }
+
+  // The texts, as characters. An axis text stands on the row of its line or not at all; the
+  // others (labels at the right edge, one font height above their value, or crowded where
+  // rows are taller than the font) take the nearest free row up to three away, on their
+  // side first.
+  std::vector<bool> taken(cells.size(), false);
+  // axis texts keep a blank cell to either side, so that dates do not run together
+  auto free_at = [&](int row, int col, int n, int margin) {
     if (row < 0 || row >= rows) return false;
-    for (int i = std::max(col, 0); i < col + n && i < cols; ++i)
-      if (taken[static_cast<std::size_t>(row * cols + i)]) return false;
+    for (int i = std::max(col - margin, 0); i < std::min(col + n + margin, cols); ++i)
+      if (taken[static_cast<std::size_t>(row) * cols + i]) return false;
     return true;
+  };
+  auto column_of = [&](int x) {
+    return dot_x[static_cast<std::size_t>(std::clamp(x, 0, image.width - 1))] / g.w;
   };
   for (const ImageText& t : image.texts) {
     if (t.text.empty()) continue;
-    const int n = static_cast<int>(t.text.size());
-    const int char_width = std::max(1, t.width / n);
-    const double exact = (t.y + t.height / 2.0) * rows / image.height;
-    int row = static_cast<int>(exact);
-    int col = static_cast<int>((t.x + char_width / 2.0) * cols / image.width);
-    if (row < 0 || row >= rows) continue;
-    col = std::clamp(col, 0, std::max(0, cols - n));
-    if (!free_at(row, col, n)) {
-      int nearer = exact - row < 0.5 ? row - 1 : row + 1, farther = 2 * row - nearer;
-      if (free_at(nearer, col, n))
-        row = nearer;
-      else if (free_at(farther, col, n))
-        row = farther;
+    const int n = std::min(static_cast<int>(t.text.size()), cols);
+    const int char_width = std::max(1, t.width / static_cast<int>(t.text.size()));
+    const int centre_y = t.y + t.height / 2;
+    if (centre_y < 0 || centre_y >= image.height) continue;
+    const double exact = (centre_y + 0.5) * rows / image.height;
+    const int row = dot_y[static_cast<std::size_t>(centre_y)] / g.h;
+    int col = t.anchor == 1   ? column_of(t.x + t.width / 2) - n / 2
+              : t.anchor == 2 ? column_of(t.x + t.width - 1 - char_width / 2) - (n - 1)
+                              : column_of(t.x + char_width / 2);
+    col = std::clamp(col, 0, cols - n);
+    int at = -1;
+    const int margin = t.kind == kPixelAxis ? 1 : 0;
+    if (free_at(row, col, n, margin)) {
+      at = row;
+    } else if (t.kind != kPixelAxis) {
+      const int first = exact - row < 0.5 ? -1 : 1;
+      for (int away = 1; away <= 3 && at < 0; ++away)
+        for (int side : {first, -first})
+          if (at < 0 && free_at(row + side * away, col, n, 0)) at = row + side * away;
     }
-    for (int i = std::max(col, 0); i < col + n && i < cols; ++i)
-      taken[static_cast<std::size_t>(row * cols + i)] = true;
+    if (at < 0) continue;
     const int fg = NearestTerminalColour(image.ColourOf(t.colour), std::max(colours, 2));
-    for (int i = 0; i < n && col + i < cols; ++i) {
-      if (col + i < 0) continue;
-      SymbolCell& cell = picture.cells[static_cast<std::size_t>(row * cols + col + i)];
-      int bg = cell.bg != fg ? cell.bg : fg == 0 ? 7 : 0;
-      cell = {static_cast<char32_t>(
-                  kCp437ToUnicode[static_cast<uint8_t>(t.text[static_cast<std::size_t>(i)])]),
-              fg, bg};
+    for (int i = 0; i < n; ++i) {
+      const std::size_t c = static_cast<std::size_t>(at) * cols + col + i;
+      taken[c] = true;
+      char32_t ch =
+          fg == background
+              ? U' '
+              : static_cast<char32_t>(
+                    kCp437ToUnicode[static_cast<uint8_t>(t.text[static_cast<std::size_t>(i)])]);
+      if (set == SymbolSet::kAscii) ch = AsciiOf(ch);
+      picture.cells[c] = {ch, fg, background};
     }
   }
   return picture;

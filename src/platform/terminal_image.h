@@ -1,6 +1,6 @@
-// Graphics images on a terminal through libchafa: which way the terminal can show them, the
-// picture in Unicode symbols with the image's texts as real characters, and the bytes of a
-// sixel, kitty or iTerm2 image.
+// Graphics images on a terminal: which way the terminal can show them, the picture drawn for
+// the cell grid (dots of braille, half blocks or ASCII, with the image's texts as real
+// characters), and the bytes of a sixel, kitty or iTerm2 image (through libchafa).
 #pragma once
 
 #include <string>
@@ -50,11 +50,30 @@ struct SymbolPicture {
   }
 };
 
-// The image stretched over cols x rows cells in symbols of the terminal's first `colours`
-// colours (256, 16 or 8; fewer: foreground and background only). Then each of the image's
-// texts in the row nearest to its vertical centre, starting in the column of its first
-// character's centre (moved left when it would leave the picture).
-SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colours);
+// The characters a cell picture is drawn with: braille (2 x 4 dots a cell), half blocks (1 x 2)
+// or ASCII (2 x 3 dots a cell, each cell the nearest of a few characters), for terminals
+// whose locale has no UTF-8.
+enum class SymbolSet : uint8_t { kBraille, kHalfBlocks, kAscii };
+
+// The set for a terminal: braille in a UTF-8 locale, half blocks on the Linux console (whose
+// fonts have no braille), ASCII without UTF-8.
+SymbolSet SymbolSetOf(bool utf8_locale, std::string_view term);
+
+// The image drawn for cols x rows cells in the terminal's first `colours` colours (256, 16 or
+// 8; fewer: foreground and background only). Each cell is a grid of dots over the image's
+// pixels; a dot is lit by the lines drawn through it, by what they are (the image's pixel
+// kinds): the line of a series wins its cell's colour over moving averages and marks, those
+// over the axes, and a cell with nothing but grid shows a dotted line in a dim colour, one
+// dot of it a cell. Each text stands as characters in the row of its vertical centre, from
+// the column of its anchored edge; a text that finds its cells taken by an earlier one moves
+// to the nearest free row up to three away, except the axis texts, which stay on the row of
+// their line or are left out. Where a panel begins, its row is ruled across its free cells.
+SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colours,
+                        SymbolSet set = SymbolSet::kBraille);
+
+// The number of lit dots of a cell's character in its set (0 for texts and blanks), for the
+// tests and the benchmarks that read a picture back.
+int DotsOf(char32_t ch, SymbolSet set);
 
 // The image as a sixel, kitty or iTerm2 image as large as fits into max_cols x max_rows cells
 // with its proportions, for a terminal whose cells are cell_width x cell_height pixels; to be

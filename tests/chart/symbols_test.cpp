@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chart/graphics_surface.h"
+#include "platform/cp437.h"
 #include "platform/terminal_image.h"
 
 namespace zentar {
@@ -101,6 +102,67 @@ TEST(Symbols, ALabelAboveItsValueKeepsARowOfItsOwn) {
     EXPECT_NE(value_row, -1) << y;
     EXPECT_EQ(label_row, value_row - 1) << y;
   }
+}
+
+}  // namespace
+}  // namespace zentar
+
+namespace zentar {
+namespace {
+
+// Each set of characters draws the same line in its own repertoire, with the texts whole;
+// without UTF-8 the umlauts of the texts become their vowels.
+TEST(Symbols, EachSetDrawsTheLineInItsOwnCharacters) {
+  GraphicsSurface s;
+  StartGraphics(s, kAutomaticDriver);
+  SetColour(s, 10);
+  Line(s, 0, 479, 639, 0);
+  SetColour(s, 15);
+  DrawText(s, 0, 0, Utf8ToCp437("Relative Stärke"));
+  struct Case {
+    SymbolSet set;
+    std::u32string repertoire;
+    const char* title;
+  } cases[] = {
+      {SymbolSet::kBraille, U"", "Relative Stärke"},
+      {SymbolSet::kHalfBlocks, U"\u2580\u2584\u2588", "Relative Stärke"},
+      {SymbolSet::kAscii, U"'-_.|/\\:=#", "Relative Starke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.set));
+    SymbolPicture p = SymbolsOf(s.image, 80, 25, 16, c.set);
+    int lit = 0;
+    for (int row = 1; row < 25; ++row)
+      for (int col = 0; col < 80; ++col) {
+        char32_t ch = p.At(col, row).ch;
+        if (ch == U' ') continue;
+        ++lit;
+        EXPECT_EQ(p.At(col, row).fg, 10);
+        if (c.set == SymbolSet::kBraille)
+          EXPECT_TRUE(ch > U'\u2800' && ch <= U'\u28FF');
+        else
+          EXPECT_NE(c.repertoire.find(ch), std::u32string::npos) << static_cast<int>(ch);
+        EXPECT_GT(DotsOf(ch, c.set), 0);
+      }
+    // the line crosses every row once or twice, and no more than two cells of each
+    EXPECT_GE(lit, 24);
+    EXPECT_LE(lit, 24 * 6);
+    std::u32string title;
+    for (int col = 0; col < 15; ++col) title += p.At(col, 0).ch;
+    std::u32string want;
+    for (const char* t = c.title; *t;) {  // the expected title, decoded from UTF-8
+      unsigned char b = static_cast<unsigned char>(*t);
+      if (b < 0x80) {
+        want += b, ++t;
+      } else {
+        want += static_cast<char32_t>((b & 0x1F) << 6 | (t[1] & 0x3F)), t += 2;
+      }
+    }
+    EXPECT_EQ(title, want);
+  }
+  EXPECT_EQ(SymbolSetOf(true, "xterm-256color"), SymbolSet::kBraille);
+  EXPECT_EQ(SymbolSetOf(true, "linux"), SymbolSet::kHalfBlocks);
+  EXPECT_EQ(SymbolSetOf(false, "xterm"), SymbolSet::kAscii);
 }
 
 }  // namespace

@@ -319,7 +319,7 @@ run "$d" 0 "" KRS-LESEN '*.*'
 # task file whose writer is gone is taken over, and the run does its job.
 d=$(fresh locked demo)
 printf 'Datum 14.12.12\r\nIBM   91.00\r\n' >"$d/14-12-12.KRS"
-python3 -c 'import fcntl, sys, time; f = open(sys.argv[1], "r+b"); fcntl.lockf(f, fcntl.LOCK_EX); print(flush=True); time.sleep(60)' "$d/ZENTAR.DAT" | { read -r; run "$d" 4 "Read-Only" KRS-LESEN; run "$d" 4 "Read-Only" VT-LESEN; pkill -f "fcntl.lockf"; true; }
+python3 -c 'import fcntl, sys, time; f = open(sys.argv[1], "r+b"); fcntl.lockf(f, fcntl.LOCK_EX); print(flush=True); time.sleep(60)' "$d/ZENTAR.DAT" | { read -r; run "$d" 4 "Read-Only" KRS-LESEN; run "$d" 4 "Read-Only" VT-LESEN; pkill -f "fcntl.lockf.* $d/ZENTAR.DAT"; true; }
 (cd "$d" && "$dump") >"$d/dump.txt"
 grep -q "^    14.12.2012 " "$d/dump.txt" && fail "locked: a price was stored"
 touch "$d/ZENTASK.001"

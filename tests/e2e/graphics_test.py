@@ -70,8 +70,14 @@ class GraphicsInTerminal(unittest.TestCase):
         self.assertIn("2.1.95", plain[24])
         self.assertIn("2.10.95", plain[24])
         self.assertNotIn("Textbildschirm", chart)
-        # the curve as symbols between the texts
-        self.assertTrue(any(ch in "".join(plain[3:20]) for ch in "▁▂▃▄▅▆▇█▏▎▍▌▋▊▉▐▔▕╱╲╳─│"))
+        # the curve in braille dots between the texts, one dot a column: in each column of
+        # the plot that has some, at most two cells of it (where it climbs or falls steeply)
+        middle = [line for line in plain[2:22] if not line.rstrip().endswith(",00")]  # no grid
+        braille = lambda ch: "\u2800" < ch <= "\u28ff"
+        self.assertGreater(sum(braille(ch) for line in middle for ch in line), 40)
+        for col in range(8, 60):
+            cells = [line[col] for line in middle if col < len(line) and braille(line[col])]
+            self.assertLessEqual(len(cells), 4, "column %d: %s" % (col, cells))
 
         tmux("send-keys", "-t", "g", "x")
         back = self.settled(lambda s: "Textbildschirm" in s)

@@ -194,7 +194,9 @@ class DesktopTest(unittest.TestCase):
     def test_sigterm_leaves_a_usable_terminal(self):
         t = self.t
         t.start()
-        subprocess.run(["pkill", "-TERM", "-f", "^" + BINARY + "$"], check=True)
+        # this test's program alone: others of the same binary (other tests on a loaded
+        # machine, the X terminal tests) go on
+        os.kill(t.program_pid(), signal.SIGTERM)
         self.assertEqual(t.exit_code(), 128 + 15)
         self.assert_terminal_restored()
 
@@ -622,6 +624,9 @@ class ChartTest(DemoCase):
         chart = t.settled(lambda s: "Hoch" in s and "Tief" in s)
         rows = chart.split("\n")
         self.assertEqual(rows[0].strip(), "IBM")  # the title alone: one security's name
+        # the price line in braille dots
+        braille = lambda ch: "\u2800" < ch <= "\u28ff"
+        self.assertGreater(sum(braille(ch) for ch in chart), 100, chart)
         self.assertNotIn("Anzeigeliste", chart)
         # the price axis: IBM's grid of 20 at the left; dates with their year below the axis
         self.assertTrue(any(re.match(r"^ *1[02468]0[^\d,]", r) for r in rows[1:20]), chart)
@@ -632,6 +637,12 @@ class ChartTest(DemoCase):
         tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
         wide = lambda s: "Hoch" in s and "Tief" in s and max(map(len, s.split("\n"))) > 62
         self.assertEqual(t.settled(wide), chart)
+        # Tab: the next security of the table at once, Shift-Tab back to this one
+        t.keys("Tab")
+        self.assertEqual(t.settled(lambda s: "MICROSOFT" in s).split("\n")[0].strip(),
+                         "MICROSOFT")
+        t.keys("BTab")
+        self.assertEqual(t.settled(lambda s: s.split("\n")[0].strip() == "IBM"), chart)
         t.keys("Escape")
         back = t.settled(lambda s: "Aktien-Anzeigeliste" in s)
         self.assertEqual(back, text)
@@ -671,13 +682,20 @@ class ChartTest(DemoCase):
         t.wait_for(lambda s: "[X]  Momentum" in s and "[X]  Relative St" in s)
         t.keys("Enter")
         chart = self.t.settled(lambda s: "Momentum 12" in s and "Relative Stärke 14" in s)
-        # the centred titles, apart from the labels at the right edge
-        rows = [re.split(r"\s{3,}", r.strip())[0] for r in chart.split("\n")]
+        # the centred titles, apart from the labels at the right edge, the lower two on the
+        # rules between the panels; the lines in braille dots
+        lines = chart.split("\n")
+        rows = [re.split(r"\s{3,}", re.sub("[─\u2800-\u28ff]", " ", r).strip())[0]
+                for r in lines]
         self.assertNotIn("noch nicht verfügbar", chart)
         self.assertEqual(rows[0], "DAX")  # the price panel at the top, then the two panels
         titles = [r for r in rows if r in ("DAX", "Momentum 12", "Relative Stärke 14")]
         self.assertEqual(titles, ["DAX", "Momentum 12", "Relative Stärke 14"], chart)
+        rules = [i for i, r in enumerate(lines) if r.count("─") > 40]
+        self.assertEqual(len(rules), 2, chart)
+        self.assertTrue(all(0 < i < 24 for i in rules), chart)
         self.assertEqual(chart.count("Hoch"), 3, chart)  # each panel its labels
+        self.assertGreater(sum("\u2800" < ch <= "\u28ff" for ch in chart), 300, chart)
         t.keys("Escape")
         self.t.settled(lambda s: "Aktien-Anzeigeliste" in s)
         for k in ("Escape", "Escape"):

@@ -4,8 +4,9 @@
 Everything the program writes goes on to the terminal unchanged and into a log; everything the
 terminal sends (typed keys, answers to queries) goes to the program, and so do the bytes written
 into a FIFO, which is how a test types. The terminal's size, in cells and pixels, is passed on.
-At start the terminal's window id (WINDOWID, set by xterm) is written to INFO, at the end the
-program's exit code.
+At start the terminal's size in cells and pixels and its window id (WINDOWID, set by xterm,
+kitty and mlterm) are written to INFO, at the end the program's exit code. The program gets the
+terminal's TERM (and kitty's KITTY_WINDOW_ID).
 
 Usage: xterm_relay.py LOG FIFO INFO DIR PROGRAM [ARG...]   (PROGRAM runs in DIR)
 """
@@ -13,6 +14,7 @@ import fcntl
 import os
 import select
 import signal
+import struct
 import subprocess
 import sys
 import termios
@@ -34,16 +36,23 @@ def main():
 
     copy_size()
     signal.signal(signal.SIGWINCH, copy_size)
+    # the terminal's own name for itself, and kitty's mark of its windows
     env = {"PATH": "/usr/bin:/bin", "HOME": directory, "LANG": "C.UTF-8",
-           "TERM": "xterm-256color"}
+           "TERM": os.environ.get("TERM", "xterm-256color")}
+    if "KITTY_WINDOW_ID" in os.environ:
+        env["KITTY_WINDOW_ID"] = os.environ["KITTY_WINDOW_ID"]
     child = subprocess.Popen(program, cwd=directory, env=env, stdin=slave, stdout=slave,
                              stderr=slave, start_new_session=True,
                              preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
     os.close(slave)
-    with open(info_path, "w") as info:
-        info.write("window %s\n" % os.environ.get("WINDOWID", ""))
     tty.setraw(0)
     fifo = os.open(fifo_path, os.O_RDWR | os.O_NONBLOCK)  # never at end when a writer leaves
+    # the window id once keys can be taken
+    rows, cols, width, height = struct.unpack(
+        "4H", fcntl.ioctl(0, termios.TIOCGWINSZ, b"\0" * 8))
+    with open(info_path, "w") as info:
+        info.write("size %d %d %d %d\n" % (cols, rows, width, height))
+        info.write("window %s\n" % os.environ.get("WINDOWID", ""))
     inputs = [0, fifo]
     with open(log_path, "ab", buffering=0) as log:
         while True:

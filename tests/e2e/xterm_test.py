@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""A chart as a real image: the program in xterm (a VT340 with sixel graphics) on a virtual X
-display. The chart of a demo share is opened, photographed from the screen and compared with
-the PNG file the program saves of the same chart; Esc must bring back the text screen exactly.
+"""A chart as a real image in a real terminal on a virtual X display: xterm (a VT340 with sixel
+graphics), kitty (its own graphics protocol, drawn with Mesa's software renderer) or mlterm
+(sixel). The chart of a demo share is opened, photographed from the screen and compared with
+the PNG file the program saves of the same chart, block by block and by the height of the
+price line; Esc must bring back the text screen exactly.
 
-Usage: xterm_test.py ZENTAR ZENTAR.HLP ZENTAR-DEMO PRICE-DIR
-Exits with 77 (skipped) when Xvfb or xterm is not installed.
+Usage: xterm_test.py [--terminal xterm|kitty|mlterm] ZENTAR ZENTAR.HLP ZENTAR-DEMO PRICE-DIR
+Exits with 77 (skipped), saying why, when Xvfb or the terminal is not installed or the terminal
+cannot start on the virtual display. Every run has an X display of its own (Xvfb picks a free
+number and tells it through -displayfd) and waits on what the program writes, not on time.
 """
 import glob
 import os
@@ -18,19 +22,61 @@ import time
 import unittest
 import zlib
 
+TERMINAL = "xterm"
+if len(sys.argv) > 2 and sys.argv[1] == "--terminal":
+    TERMINAL = sys.argv[2]
+    del sys.argv[1:3]
 BINARY, HELP_FILE, DEMO, PRICES = (os.path.abspath(a) for a in sys.argv[1:5])
 del sys.argv[1:5]
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xterm_relay.py")
 
-# a fixed font (xfonts-base) with the box drawing characters: cells of 9 x 18 pixels
+# xterm: a fixed font (xfonts-base) with the box drawing characters, cells of 9 x 18 pixels;
+# the others take their own fonts, and the relay tells the cells' size
 FONT = "-misc-fixed-medium-r-normal--18-120-100-100-c-90-iso10646-1"
-CELL_W, CELL_H, COLS, ROWS = 9, 18, 80, 25
+COLS, ROWS = 80, 25
+
+
+def terminal_command(relay):
+    """The terminal's command line with the relay as its program, and its environment."""
+    if TERMINAL == "kitty":
+        options = ["font_size=11", "initial_window_width=%dc" % COLS,
+                   "initial_window_height=%dc" % ROWS, "remember_window_size=no",
+                   "window_padding_width=0", "placement_strategy=top-left",
+                   "cursor_blink_interval=0", "background=#000000", "foreground=#ffffff",
+                   "enable_audio_bell=no", "update_check_interval=0"]
+        return (["kitty", "--config", "NONE"] + [a for o in options for a in ("-o", o)] + relay,
+                {"LIBGL_ALWAYS_SOFTWARE": "1"})
+    if TERMINAL == "mlterm":
+        return (["mlterm", "--geometry", "%dx%d+0+0" % (COLS, ROWS), "--bg", "black", "--fg",
+                 "white", "-e"] + relay, {})
+    return (["xterm", "-ti", "vt340", "-tn", "xterm-256color", "-u8", "-b", "0", "-fn", FONT,
+             "-geometry", "%dx%d+0+0" % (COLS, ROWS),
+             "-xrm", "XTerm*decTerminalID: vt340",  # sixel graphics come with the VT340
+             "-xrm", "XTerm*numColorRegisters: 256",
+             "-xrm", "XTerm*cursorBlink: false", "-e"] + relay, {})
+
+
+class CannotStart(Exception):
+    """The terminal does not come up on the virtual display: the test is skipped."""
+
 
 KEYS = {"Enter": b"\r", "Escape": b"\x1b", "F2": b"\x1b[12~", "F9": b"\x1b[20~",
         "M-c": b"\x1bc", "M-q": b"\x1bq"}
 ESCAPES = re.compile(rb"\x1bP.*?\x1b\\|\x1b\].*?(?:\x07|\x1b\\)|\x1b\[[0-?]*[ -/]*[@-~]"
                      rb"|\x1b[()*+].|\x1b.", re.S)
 SIXEL = re.compile(rb"\x1bP[0-9;]*q.*?\x1b\\", re.S)  # a whole sixel image
+KITTY = re.compile(rb"\x1b_Ga=T[^;\x1b]*")  # the start of a kitty image, with its keys
+IMAGE = KITTY if TERMINAL == "kitty" else SIXEL
+
+
+def image_size(raw, cell_w, cell_h):
+    """The size in pixels the program gave its image: a sixel image's raster attributes, or
+    the cells a kitty image covers."""
+    if TERMINAL == "kitty":
+        keys = dict(k.split(b"=") for k in KITTY.search(raw).group(0)[3:].split(b","))
+        return int(keys[b"c"]) * cell_w, int(keys[b"r"]) * cell_h
+    found = re.search(rb'\x1bP[0-9;]*q"[0-9]+;[0-9]+;([0-9]+);([0-9]+)', raw)
+    return int(found.group(1)), int(found.group(2))
 
 
 def read_png(path):
@@ -77,8 +123,15 @@ def read_png(path):
 
 
 def xwd(display, window):
-    return subprocess.run(["xwd", "-display", display, "-id", window, "-silent"], check=True,
-                          capture_output=True).stdout
+    """The window's picture; a grab that the server refuses for a moment (a window being
+    redrawn on a loaded machine) is tried again."""
+    for attempt in range(10):
+        done = subprocess.run(["xwd", "-display", display, "-id", window, "-silent"],
+                              capture_output=True)
+        if done.returncode == 0:
+            return done.stdout
+        time.sleep(0.3)
+    raise AssertionError("xwd failed: " + done.stderr.decode(errors="replace"))
 
 
 def screenshot(display, window, timeout=10.0):
@@ -110,23 +163,31 @@ def screenshot(display, window, timeout=10.0):
     return width, height, rows
 
 
+# mlterm's anti-aliased font comes out a level or two apart between two drawings of a cell
+TOLERANCE = 8 if TERMINAL == "mlterm" else 0
+
+
 def differing(rows, other):
-    return sum(a != b for row, was in zip(rows, other) for a, b in zip(row, was))
+    return sum(max(abs(x - y) for x, y in zip(a, b)) > TOLERANCE
+               for row, was in zip(rows, other) for a, b in zip(row, was))
 
 
-def block_means(rows, left, top, block_w, block_h, nx, ny):
-    """Mean RGB of nx x ny blocks of block_w x block_h pixels from (left, top)."""
+def block_means(rows, left, top, width, height, nx, ny):
+    """Mean RGB of nx x ny blocks that divide width x height pixels from (left, top)."""
     grid = []
     for by in range(ny):
         line = []
+        y0, y1 = top + by * height // ny, top + (by + 1) * height // ny
         for bx in range(nx):
+            x0, x1 = left + bx * width // nx, left + (bx + 1) * width // nx
             total = [0, 0, 0]
-            for y in range(top + by * block_h, top + (by + 1) * block_h):
-                for p in rows[y][left + bx * block_w:left + (bx + 1) * block_w]:
+            for y in range(y0, y1):
+                for p in rows[y][x0:x1]:
                     total[0] += p[0]
                     total[1] += p[1]
                     total[2] += p[2]
-            line.append([t / (block_w * block_h) for t in total])
+            n = max(1, (x1 - x0) * (y1 - y0))
+            line.append([t / n for t in total])
         grid.append(line)
     return grid
 
@@ -134,12 +195,12 @@ def block_means(rows, left, top, block_w, block_h, nx, ny):
 def bright_centres(rows, left, top, width, height, bands):
     """Per column band, where the light lies: the brightness-weighted mean row, as a fraction
     of the height (None for a dark band)."""
-    band_w = width // bands
     centres = []
     for b in range(bands):
+        x0, x1 = left + b * width // bands, left + (b + 1) * width // bands
         weight = weighted = 0
         for y in range(height):
-            for p in rows[top + y][left + b * band_w:left + (b + 1) * band_w]:
+            for p in rows[top + y][x0:x1]:
                 w = p[0] + p[1] + p[2]
                 weight += w
                 weighted += w * y
@@ -159,7 +220,8 @@ def mean_tint(rows, left, top, width, height):
 
 
 class XtermSession:
-    """Xvfb with one xterm whose program runs under the relay: the log holds all it wrote."""
+    """Xvfb with one terminal whose program runs under the relay: the log holds all it
+    wrote."""
 
     def __init__(self, directory):
         self.dir = directory
@@ -193,23 +255,30 @@ class XtermSession:
             return ""
 
     def start(self, data_dir):
+        command, extra = terminal_command(
+            [sys.executable, RELAY, self.log, self.fifo, self.info, data_dir, BINARY])
         env = {"PATH": "/usr/bin:/bin", "HOME": self.dir, "LANG": "C.UTF-8",
-               "DISPLAY": self.display}
-        self.xterm = subprocess.Popen(
-            ["xterm", "-ti", "vt340", "-tn", "xterm-256color", "-u8", "-b", "0", "-fn", FONT,
-             "-geometry", "%dx%d+0+0" % (COLS, ROWS),
-             "-xrm", "XTerm*decTerminalID: vt340",  # sixel graphics come with the VT340
-             "-xrm", "XTerm*numColorRegisters: 256",
-             "-xrm", "XTerm*cursorBlink: false",
-             "-e", sys.executable, RELAY, self.log, self.fifo, self.info, data_dir, BINARY],
-            env=env, stdout=subprocess.DEVNULL,
-            stderr=self.errors[1])
-        end = time.time() + 15
+               "DISPLAY": self.display, **extra}
+        self.xterm = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                                      stderr=self.errors[1])
+        # the relay reports once the terminal runs it (a loaded machine may take a while)
+        end = time.time() + 60
         while "window" not in self.file("relay.info"):
-            if time.time() > end or self.xterm.poll() is not None:
-                raise AssertionError("xterm did not start: " + self.file("xterm.err"))
+            if self.xterm.poll() is not None:
+                raise CannotStart("%s ended with %d: %s" % (TERMINAL, self.xterm.returncode,
+                                                           self.file("xterm.err")[-1500:]))
+            if time.time() > end:
+                raise CannotStart("%s did not run its program within 60 s: %s"
+                                  % (TERMINAL, self.file("xterm.err")[-1500:]))
             time.sleep(0.05)
-        self.window = re.search(r"window (\S+)", self.file("relay.info")).group(1)
+        info = self.file("relay.info")
+        self.window = re.search(r"window (\S+)", info).group(1)
+        cols, rows, width, height = map(int, re.search(r"size (\d+) (\d+) (\d+) (\d+)",
+                                                       info).groups())
+        if (cols, rows) != (COLS, ROWS) or not width or not height:
+            raise AssertionError("%s gave %d x %d cells of %d x %d pixels"
+                                 % (TERMINAL, cols, rows, width, height))
+        self.cell_w, self.cell_h = width // cols, height // rows
 
     def close(self):
         for process in (self.xterm, self.xvfb):
@@ -230,11 +299,24 @@ class XtermSession:
     def mark(self):
         return len(self.output())
 
-    def keys(self, *keys):
-        with open(self.fifo, "wb") as f:
+    def keys(self, *keys, timeout=15.0):
+        """Types through the relay's FIFO; a relay that has not opened it (yet, or any more)
+        fails the test after a while instead of blocking it."""
+        end = time.time() + timeout
+        while True:
+            try:
+                fd = os.open(self.fifo, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError:  # ENXIO: no reader
+                if time.time() > end or (self.xterm and self.xterm.poll() is not None):
+                    raise AssertionError("the relay does not read keys: " + self.file("xterm.err"))
+                time.sleep(0.05)
+        try:
+            os.set_blocking(fd, True)
             for k in keys:
-                f.write(KEYS.get(k) or k.encode())
-                f.flush()
+                os.write(fd, KEYS.get(k) or k.encode())
+        finally:
+            os.close(fd)
 
     def wait_for(self, predicate, since, timeout=15.0):
         """Waits until the output written since the mark (raw, and as text without escape
@@ -293,7 +375,7 @@ class ChartInXterm(unittest.TestCase):
         x.keys("Enter")
         x.wait_for(lambda raw, text: "Hotkey" in text, at)
 
-    def test_chart_of_a_demo_share_as_sixel_image_then_the_text_screen(self):
+    def test_chart_of_a_demo_share_as_an_image_then_the_text_screen(self):
         x = self.x
         x.start(self.data)
         self.through_title()
@@ -310,14 +392,18 @@ class ChartInXterm(unittest.TestCase):
         x.keys("Enter")  # on to its colour
         x.wait_for(lambda raw, text: "Weiß" in text, at)
         width, height, text_screen = x.shot()
-        self.assertEqual((width - 2 * (width % CELL_W // 2), height - 2 * (height % CELL_H // 2)),
-                         (COLS * CELL_W, ROWS * CELL_H), "xterm did not get the font " + FONT)
-        left, top = width % CELL_W // 2, height % CELL_H // 2  # xterm's frame
+        # the cells in the middle of the window (the frame of xterm and mlterm), or from its
+        # corner (kitty, without padding)
+        left, top = (width - COLS * x.cell_w) // 2, (height - ROWS * x.cell_h) // 2
+        if TERMINAL == "kitty":
+            left = top = 0
+        self.assertGreaterEqual(min(left, top), 0, "a window smaller than its cells")
 
         at = x.mark()
         x.keys("F9")
-        raw = x.wait_for(lambda raw, text: SIXEL.search(raw), at)
-        self.assertEqual(len(SIXEL.findall(raw)), 1)
+        raw = x.wait_for(lambda raw, text: IMAGE.search(raw), at)
+        self.assertEqual(len(IMAGE.findall(raw)), 1)
+        img_w, img_h = image_size(raw, x.cell_w, x.cell_h)
         chart = x.shot()
 
         at = x.mark()
@@ -325,29 +411,31 @@ class ChartInXterm(unittest.TestCase):
         x.wait_for(lambda raw, text: "Dateiname:" in text and "CHART.PNG" in text, at)
         at = x.mark()
         x.keys("Enter")
-        x.wait_for(lambda raw, text: SIXEL.search(raw), at)
+        x.wait_for(lambda raw, text: IMAGE.search(raw), at)
         self.assertEqual(differing(x.shot()[2], chart[2]), 0, "the chart differs after saving")
         png_w, png_h, png = read_png(os.path.join(self.data, "CHART.PNG"))
 
         # The image stands at the top left, as large as fits above the last row with the
-        # picture's proportions: scaled by the same factor both ways.
-        scale = min(COLS * CELL_W / png_w, (ROWS - 1) * CELL_H / png_h)
-        img_w, img_h = round(png_w * scale), round(png_h * scale)
+        # picture's proportions: scaled by (nearly) the same factor both ways.
+        self.assertLessEqual(img_w, COLS * x.cell_w)
+        self.assertLessEqual(img_h, (ROWS - 1) * x.cell_h)
+        self.assertTrue(img_w >= COLS * x.cell_w - x.cell_w or
+                        img_h >= (ROWS - 1) * x.cell_h - x.cell_h, (img_w, img_h))
+        self.assertLess(abs(img_w / img_h - png_w / png_h), 0.05, (img_w, img_h))
         _, _, shown = chart
         blocks_x, blocks_y = 32, 24
-        self.assertEqual((png_w % blocks_x, png_h % blocks_y, img_w % blocks_x, img_h % blocks_y),
-                         (0, 0, 0, 0), "blocks that do not divide the pictures")
         # block by block the same colours (scaling and the sixel palette blur thin lines, the
         # block's mean stays)
-        want = block_means(png, 0, 0, png_w // blocks_x, png_h // blocks_y, blocks_x, blocks_y)
-        got = block_means(shown, left, top, img_w // blocks_x, img_h // blocks_y, blocks_x,
-                          blocks_y)
+        want = block_means(png, 0, 0, png_w, png_h, blocks_x, blocks_y)
+        got = block_means(shown, left, top, img_w, img_h, blocks_x, blocks_y)
         worst = max((max(abs(a - b) for a, b in zip(want[y][x_], got[y][x_])), x_, y)
                     for y in range(blocks_y) for x_ in range(blocks_x))
         self.assertLess(worst[0], 16, "block %d,%d differs most" % worst[1:])
-        # the price line at the same height in every column band
-        want_y = bright_centres(png, 0, 0, png_w, png_h, blocks_x)
-        got_y = bright_centres(shown, left, top, img_w, img_h, blocks_x)
+        # the price line at the same height in every column band of the plot (which ends 11
+        # characters of 8 pixels before the picture's right edge; the labels follow)
+        plot_bands = (png_w - 11 * 8) * blocks_x // png_w
+        want_y = bright_centres(png, 0, 0, png_w, png_h, blocks_x)[:plot_bands]
+        got_y = bright_centres(shown, left, top, img_w, img_h, blocks_x)[:plot_bands]
         self.assertTrue(all(w is not None for w in want_y))
         for band, (w, g) in enumerate(zip(want_y, got_y)):
             self.assertIsNotNone(g, "band %d dark on the screen" % band)
@@ -380,11 +468,30 @@ class ChartInXterm(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    missing = [p for p, c in (("xvfb", "Xvfb"), ("xterm", "xterm")) if not shutil.which(c)]
+    needed = {"xterm": "xterm", "kitty": "kitty", "mlterm": "mlterm"}
+    if TERMINAL not in needed:
+        sys.exit("unknown terminal " + TERMINAL)
+    missing = [p for p, c in (("xvfb", "Xvfb"), (needed[TERMINAL], TERMINAL))
+               if not shutil.which(c)]
     if missing:
         print("SKIPPED: Debian package(s) %s not installed (tools/install-deps.sh installs them)"
               % ", ".join(missing))
         sys.exit(77)
     if not shutil.which("xwd"):
         sys.exit("xwd is missing: the Debian package x11-apps (tools/install-deps.sh)")
-    unittest.main()
+    # a terminal that cannot start skips the test, saying why; anything else counts
+    original_start = XtermSession.start
+
+    def start_or_skip(session, data_dir):
+        try:
+            original_start(session, data_dir)
+        except CannotStart as e:
+            raise unittest.SkipTest(str(e))
+
+    XtermSession.start = start_or_skip
+    result = unittest.main(exit=False).result
+    if result.skipped and not result.failures and not result.errors:
+        for _, reason in result.skipped:
+            print("SKIPPED: " + reason)
+        sys.exit(77)
+    sys.exit(0 if result.wasSuccessful() else 1)
