@@ -809,7 +809,8 @@ class WarrantTest(DemoCase):
         time.sleep(0.3)
         # F4: the premiums over the whole history as a chart
         t.keys("F4")
-        chart = t.wait_for(lambda s: "Darstellung der Aufgelder vom 27.09.00 bis 27.09.01" in s)
+        # the title comes before the picture: the screen once it has settled
+        chart = t.settled(lambda s: "Darstellung der Aufgelder vom 27.09.00 bis 27.09.01" in s)
         self.assertIn("27.09.00", chart.split("\n")[24])
         self.assertIn("FT CALL 60", chart)  # the line named by the warrant, not by its base
         self.assertNotIn("MICROSOFT", chart)
