@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -126,12 +127,19 @@ int ReadLines(Database& db, int i, const PriceFileFormat& f, std::FILE* file, in
   return prices;
 }
 
+// The lines ReadTextLine would give: every line end, and a last line without one.
 int CountLines(std::FILE* file) {
-  int n = 0;
-  std::string line;
-  while (ReadTextLine(file, line, 0)) ++n;
+  long n = 0;
+  char buf[65536];
+  char last = '\n';
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) {
+    n += std::count(buf, buf + got, '\n');
+    last = buf[got - 1];
+  }
+  if (last != '\n') ++n;
   std::rewind(file);
-  return n;
+  return static_cast<int>(std::min<long>(n, INT_MAX));
 }
 
 // Room for all lines at once, so that inserting does not reallocate.
