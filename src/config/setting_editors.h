@@ -11,6 +11,7 @@
 #include "calendar/calendar.h"
 #include "config/settings_menu.h"
 #include "ui/keys.h"
+#include "ui/menus.h"
 #include "ui/screen.h"
 
 namespace zentar {
