@@ -34,7 +34,8 @@ void TrimText(std::string& text) {
     text.clear();
     return;
   }
-  text = text.substr(b, text.find_last_not_of(' ') - b + 1);
+  text.erase(text.find_last_not_of(' ') + 1);  // in place: most texts have nothing to trim
+  text.erase(0, b);
 }
 
 namespace {

@@ -120,12 +120,21 @@ bool ReadTextLine(std::FILE* f, std::string& line, std::size_t max) {
   line.clear();
   int ch;
   bool any = false;
+  char piece[256];  // characters are gathered here and appended a piece at a time
+  std::size_t in_piece = 0, kept = 0;
   // one thread reads each file: the unlocked form spares a lock per character
   while ((ch = getc_unlocked(f)) != EOF) {
     any = true;
     if (ch == '\n') break;
-    if (line.size() < max) line += static_cast<char>(ch);
+    if (kept == max) continue;
+    ++kept;
+    piece[in_piece++] = static_cast<char>(ch);
+    if (in_piece == sizeof piece) {
+      line.append(piece, in_piece);
+      in_piece = 0;
+    }
   }
+  line.append(piece, in_piece);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }

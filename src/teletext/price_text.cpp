@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -328,13 +330,13 @@ class Reader {
 
   // The security of an identifier; 0 when none. ditto: a "DGL." line.
   int LookUp(const std::string& id, const std::string& line, bool ditto) {
-    std::string alternative = id;
-    if (!alternative.empty() && (alternative.back() == '.' || alternative.back() == ':'))
-      alternative.pop_back();
     IdentifierLookup found = FindIdentifier(*c_.db, id, lookup_hint_);
     int security = found.found ? found.owner : 0;
-    std::string used = id;
+    std::string_view used = id;
     if (!security) {
+      std::string_view alternative = id;
+      if (!alternative.empty() && (alternative.back() == '.' || alternative.back() == ':'))
+        alternative.remove_suffix(1);
       IdentifierLookup alt = FindIdentifier(*c_.db, alternative);
       if (alt.found) {
         security = alt.owner;
@@ -344,7 +346,7 @@ class Reader {
     }
     if (!security) security = ByCapitals(id);
     if (!security) security = HandleUnknownIdentifier(c_, id, line);
-    if (security && !ditto) c_.last_identifier = used;
+    if (security && !ditto && c_.last_identifier != used) c_.last_identifier = used;
     return security;
   }
 
@@ -428,26 +430,28 @@ class Reader {
 
   void Prices(std::FILE* f, const std::string& first_line, std::size_t id_end,
               const std::string& id, int security) {
-    std::vector<Number> slots;
+    std::vector<Number>& slots = slots_;  // kept between lines: no allocation a line
+    slots.clear();
     bool from_start =
         l_.bezsp1 > 7 && (l_.spalte <= l_.bezsp1 || (l_.sp_alt && l_.sp_alt <= l_.bezsp1));
-    std::string line = first_line;
+    std::string next;  // a continuation line, once one is read
+    const std::string* current = &first_line;
     std::size_t pos = from_start ? 0 : id_end;
     int lines_used = 1;
     bool continuation = true;
     for (;;) {
       while (static_cast<int>(slots.size()) < l_.price_slots) {
         if (l_.krsmrk) {
-          std::size_t mark = line.find(static_cast<char>(l_.krsmrk), pos);
+          std::size_t mark = current->find(static_cast<char>(l_.krsmrk), pos);
           if (mark == std::string::npos) {
-            pos = line.size();
+            pos = current->size();
             break;
           }
           continuation = false;
           pos = mark + 1;
         }
         Number n;
-        if (!NextNumber(line, pos, l_, n)) break;
+        if (!NextNumber(*current, pos, l_, n)) break;
         if (l_.spalte && OnePair() && !l_.krsmrk) {
           auto covers = [&](int col) {
             return col >= 1 && n.first + 1 <= static_cast<std::size_t>(col) &&
@@ -455,15 +459,14 @@ class Reader {
           };
           if (!covers(l_.spalte) && !(l_.sp_alt && covers(l_.sp_alt))) continue;
         }
-        slots.push_back(n);
+        slots.push_back(std::move(n));
       }
       if (static_cast<int>(slots.size()) >= l_.price_slots || !continuation ||
           lines_used >= l_.xline)
         break;
-      std::string next;
       if (!ReadTextLine(f, next, kMaxLine) || next == kDumpMark) break;
       std::replace(next.begin(), next.end(), '\t', ' ');
-      line = next;
+      current = &next;
       pos = 0;
       ++lines_used;
     }
@@ -501,6 +504,7 @@ class Reader {
   const Layout& l_;
   std::vector<PackedDate> dates_;
   std::size_t lookup_hint_ = 0;  // where the last identifier was found in the index
+  std::vector<Number> slots_;    // the numbers of the line being read
   bool capitals_made_ = false;
   std::unordered_map<std::string, int> capitals_;  // identifiers not in capitals, by capitals
 };
@@ -554,11 +558,34 @@ int HandleUnknownIdentifier(PriceCapture& c, const std::string& identifier,
 
 namespace {
 
+// The program's own files (data, index, log, help, settings, task and info files) by device
+// and inode, found once for a reading: a price file of the same name is one of them.
+struct FileId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileId&) const = default;
+};
+
+std::vector<FileId> ProgramFileIds() {
+  const Config& cfg = ConfigSettings;
+  std::vector<FileId> ids;
+  for (const std::string& own :
+       {cfg.text[kDaten], cfg.text[kIndex], cfg.text[kLog], std::string("ZENTAR.DAT"),
+        std::string("ZENTAR.IDX"), std::string("ZENTAR.LOG"), std::string("ZENTAR.HLP"),
+        std::string("ZENTAR.CFG"), std::string("ZENTASK.001"), std::string("VTINFO.TXT"),
+        std::string("WPINFO.TXT")}) {
+    struct stat st;
+    if (!own.empty() && stat(ResolveDosPath(own).c_str(), &st) == 0)
+      ids.push_back({st.st_dev, st.st_ino});
+  }
+  return ids;
+}
+
 // Whether the file is one of the program's own: its database, settings, help, log, task,
 // information and depot files, or a temporary file of a write in progress. A mask such as
 // "*.*" never makes a reading run read them (the log would grow with complaints about itself).
-bool IsProgramFile(const std::string& dir, const std::string& name) {
-  const Config& cfg = ConfigSettings;
+bool IsProgramFile(const std::string& dir, const std::string& name,
+                   const std::vector<FileId>& own) {
   std::string upper = name;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   auto ends = [&](std::string_view tail) {
@@ -572,19 +599,9 @@ bool IsProgramFile(const std::string& dir, const std::string& name) {
   if (IsTemporaryName(name) || (dot != last && upper.size() - last == 7))
     return true;  // "06-05-08.KRS.~b0Z6x" (or of older versions "06-05-08.KRS.b0Z6xG"): a
                   // file being written under a temporary name
-  std::error_code ec;
-  std::filesystem::path file = std::filesystem::path(dir) / name;
-  for (const std::string& own :
-       {cfg.text[kDaten], cfg.text[kIndex], cfg.text[kLog], std::string("ZENTAR.DAT"),
-        std::string("ZENTAR.IDX"), std::string("ZENTAR.LOG"), std::string("ZENTAR.HLP"),
-        std::string("ZENTAR.CFG"), std::string("ZENTASK.001"), std::string("VTINFO.TXT"),
-        std::string("WPINFO.TXT")}) {
-    if (own.empty()) continue;
-    std::string path = ResolveDosPath(own);
-    if (std::filesystem::exists(path, ec) && std::filesystem::equivalent(file, path, ec))
-      return true;
-  }
-  return false;
+  struct stat st;
+  if (stat((dir + "/" + name).c_str(), &st) != 0) return false;
+  return std::find(own.begin(), own.end(), FileId{st.st_dev, st.st_ino}) != own.end();
 }
 
 // A file that holds bytes no price file has (NUL, or mostly control bytes) in its first 4 KB.
@@ -619,7 +636,9 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
     else
       files = FindFiles(dir, mask);
     if (!c.teletext)
-      std::erase_if(files, [&](const std::string& f) { return IsProgramFile(dir, f); });
+      std::erase_if(files, [&, own = ProgramFileIds()](const std::string& f) {
+        return IsProgramFile(dir, f, own);
+      });
     if (!files.empty()) break;
     if (!c.Interactive())
       c.Report("\r\nKeine Dateien gefunden", 5);
