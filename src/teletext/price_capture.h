@@ -86,7 +86,7 @@ struct FoundPrice {
   double price = 0;         // display units (a bond's in percent)
   std::string number_text;  // the number as it stood
   std::string identifier;   // as found in the line
-  std::string line;
+  std::string_view line;    // the line it stood in (the caller keeps it while storing)
   // With a line format other than "SC": the line's open, high, low and volume.
   bool extended = false;
   double open = 0, high = 0, low = 0, volume = 0;
@@ -98,9 +98,9 @@ void StorePrice(PriceCapture& c, const FoundPrice& f);
 // behind is the one that moves up). value in display units, corrected when the user edits it.
 // True: take it.
 bool CheckPriceDifference(PriceCapture& c, int security, int pos, bool inserting, double& value,
-                          const std::string& line);
+                          std::string_view line);
 // New high or low since HILOW for the entry at pos when it is the series' last.
-void ReportNewHighLow(PriceCapture& c, int security, int pos, const std::string& line);
+void ReportNewHighLow(PriceCapture& c, int security, int pos, std::string_view line);
 
 // The "Kurs: " question after the "Warnung" menu of the category; 0 when none was given.
 double AskPrice(PriceCapture& c, int category, std::string text);

@@ -52,7 +52,7 @@ double AskPrice(PriceCapture& c, int category, std::string text) {
 }
 
 bool CheckPriceDifference(PriceCapture& c, int security, int pos, bool inserting, double& value,
-                          const std::string& line) {
+                          std::string_view line) {
   const Config& cfg = ConfigSettings;
   double warn = cfg.Byte(kWarnb) / 100.0, ignore = cfg.Byte(kWarnc) / 100.0;
   if (!c.switches->On(5) || cfg.Byte(kWarnb) == 0) return true;
@@ -82,10 +82,10 @@ bool CheckPriceDifference(PriceCapture& c, int security, int pos, bool inserting
                      (to_prev ? " % zum Vortag" : " % zum nachfolgenden Tag");
   std::string message = "\r\nKursdifferenz " + text + " bei " + r.name;
   if (ignore > 0 && (d_prev > ignore || d_next > ignore)) {
-    c.Report(message + " - Kurs ignoriert\r\n" + line, 4);
+    c.Report(message + " - Kurs ignoriert\r\n" + std::string(line), 4);
     return false;
   }
-  c.Report(message + "\r\n" + line, 4);
+  c.Report(message + "\r\n" + std::string(line), 4);
   if (!c.Interactive()) return true;
   double entered = AskPrice(c, 5, ThreeDecimals(value));
   if (r.type == kTypeBond) entered /= 100.0;
@@ -94,7 +94,7 @@ bool CheckPriceDifference(PriceCapture& c, int security, int pos, bool inserting
   return true;
 }
 
-void ReportNewHighLow(PriceCapture& c, int security, int pos, const std::string& line) {
+void ReportNewHighLow(PriceCapture& c, int security, int pos, std::string_view line) {
   const Config& cfg = ConfigSettings;
   PackedDate hilow = cfg.date[kHilow];
   const SecurityRecord& r = c.db->Record(security);
@@ -110,11 +110,12 @@ void ReportNewHighLow(PriceCapture& c, int security, int pos, const std::string&
                                 : (r.closes.empty() ? 0 : r.closes.front().date);
   std::string since = reference ? DateText(reference) : "";
   if (v > largest && largest != 0)
-    c.Report(
-        std::string("\r\nNeuer Höchstkurs seit dem "_cp) + since + " bei " + r.name + ": " + line,
-        3);
+    c.Report(std::string("\r\nNeuer Höchstkurs seit dem "_cp) + since + " bei " + r.name + ": " +
+                 std::string(line),
+             3);
   if (v < smallest && smallest != 65535)
-    c.Report("\r\nNeuer Tiefstkurs seit dem " + since + " bei " + r.name + ": " + line, 3);
+    c.Report("\r\nNeuer Tiefstkurs seit dem " + since + " bei " + r.name + ": " + std::string(line),
+             3);
 }
 
 void StorePrice(PriceCapture& c, const FoundPrice& f) {
@@ -122,7 +123,7 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
   const Config& cfg = ConfigSettings;
   double p = f.price;
   if (p <= 0 && !NumberText(f.number_text) && c.switches->On(3)) {
-    c.Report(std::string("\r\nUngültiger Kurs in Zeile:\r\n"_cp) + f.line, 4);
+    c.Report(std::string("\r\nUngültiger Kurs in Zeile:\r\n"_cp) + std::string(f.line), 4);
     if (c.Interactive()) p = AskPrice(c, 3, f.number_text);
   }
   if (!(p > 0)) return;
@@ -136,7 +137,7 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
   SecurityRecord& r = db.Record(f.security);
   CloseScale scale = ScaleClose(r, p);
   if (scale.status == StoreStatus::kTooLarge) {
-    c.Report("\r\nKursschwankungen zu hoch bei " + f.identifier + "\r\n" + f.line, 5);
+    c.Report("\r\nKursschwankungen zu hoch bei " + f.identifier + "\r\n" + std::string(f.line), 5);
     ++c.refused;
     return;
   }
@@ -171,7 +172,7 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
     if (warng == 1 && !c.Interactive())
       c.Report("\r\nKurs am " + DateText(f.date) + " bei " + r.name +
                    std::string(" überschrieben. War "_cp) +
-                   ThreeDecimals(Display(r, old, r.price_factor)) + "\r\n" + f.line,
+                   ThreeDecimals(Display(r, old, r.price_factor)) + "\r\n" + std::string(f.line),
                3);
   } else if (!CheckPriceDifference(c, f.security, k + 1, true, p, f.line)) {
     return;
@@ -179,7 +180,8 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
   StoreOutcome out = StoreClose(db, f.security, f.date, p, ClosePolicy::kReplace);
   if (!out.Stored()) {
     if (out.status == StoreStatus::kTooLarge)
-      c.Report("\r\nKursschwankungen zu hoch bei " + f.identifier + "\r\n" + f.line, 5);
+      c.Report("\r\nKursschwankungen zu hoch bei " + f.identifier + "\r\n" + std::string(f.line),
+               5);
     return;
   }
   ++c.stored;

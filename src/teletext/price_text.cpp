@@ -78,7 +78,6 @@ std::string CutIdentifier(const std::string& line, const Layout& l, std::size_t&
 // A number from position pos (the next digit on): its text as read, its value, and the columns
 // it covers. False at the end of the line.
 struct Number {
-  std::string text;    // as it stood
   std::string digits;  // as read: "." the decimal point, thousands gaps gone
   double value = 0;
   std::size_t first = 0, last = 0;  // 0-based columns
@@ -151,7 +150,6 @@ bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Numb
     }
     ++p;
   }
-  n.text = line.substr(pos, p - pos);
   n.last = p - 1;
   n.letter_follows = p < line.size() && IsLetter(static_cast<uint8_t>(line[p]));
   pos = p;

@@ -68,7 +68,8 @@ class PageParser : public testing::DbTest {
     f.price = price;
     f.number_text = std::to_string(price);
     f.identifier = std::string(name);
-    f.line = std::string(name) + " " + std::to_string(price);
+    std::string line = std::string(name) + " " + std::to_string(price);
+    f.line = line;
     StorePrice(c, f);
     WriteBackPrices(db, f.security);
   }
