@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -52,17 +53,26 @@ bool ParseDecimal(std::string_view t, double& value) {
   return true;
 }
 
-// Separators skipped in front of an identifier, and the characters that end one.
+// Separators skipped in front of an identifier, and the characters that end one: tables of
+// the 256 bytes, as every character of a line is looked up.
+struct ByteSet {
+  bool in[256] = {};
+  constexpr ByteSet(std::string_view chars, std::initializer_list<uint8_t> bytes, bool digits) {
+    for (char ch : chars) in[static_cast<uint8_t>(ch)] = true;
+    for (uint8_t b : bytes) in[b] = true;
+    for (int d = '0'; digits && d <= '9'; ++d) in[d] = true;
+  }
+};
+constexpr ByteSet kLeadingSeparators(" ,.-;:_+*#~^%/()=<>|",
+                                     {0xB3, 0xBA, 0xFE, 0xFA, 0xF9, 0xDB, 0xB0, 0xB1, 0xB2, 0x7F},
+                                     false);
+constexpr ByteSet kIdentifierEnds(",;:#~^%/()=|", {0xB3, 0xBA}, true);
+
 bool LeadingSeparator(uint8_t ch) {
-  static constexpr std::string_view kChars = " ,.-;:_+*#~^%/()=<>|";
-  static constexpr uint8_t kBytes[] = {0xB3, 0xBA, 0xFE, 0xFA, 0xF9, 0xDB, 0xB0, 0xB1, 0xB2, 0x7F};
-  return kChars.find(static_cast<char>(ch)) != std::string_view::npos ||
-         std::find(std::begin(kBytes), std::end(kBytes), ch) != std::end(kBytes);
+  return kLeadingSeparators.in[ch];
 }
 bool IdentifierEnd(uint8_t ch) {
-  static constexpr std::string_view kChars = ",;:#~^%/()=|";
-  return kChars.find(static_cast<char>(ch)) != std::string_view::npos || ch == 0xB3 || ch == 0xBA ||
-         IsDigit(static_cast<char>(ch));
+  return kIdentifierEnds.in[ch];
 }
 
 bool IsQuote(char ch) {
