@@ -38,6 +38,25 @@ void TrimText(std::string& text) {
   text.erase(0, b);
 }
 
+bool PlainDecimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t mantissa = 0;
+  int digits = 0, decimals = -1;
+  for (char ch : text) {
+    if (ch == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (ch < '0' || ch > '9' || ++digits > 15) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(ch - '0');
+    if (decimals >= 0) ++decimals;
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
+  return true;
+}
+
 namespace {
 
 // Takes the next field: up to the separator, or two characters without one.
@@ -62,9 +81,12 @@ std::string TakeField(std::string& text, char sep) {
 bool ToInt(std::string s, int& v) {
   TrimText(s);
   if (s.empty() || s.size() > 9) return false;
-  for (char c : s)
+  int value = 0;
+  for (char c : s) {
     if (c < '0' || c > '9') return false;
-  v = std::atoi(s.c_str());
+    value = value * 10 + (c - '0');  // nine digits fit
+  }
+  v = value;
   return true;
 }
 

@@ -33,6 +33,10 @@ PackedDate PackedDateFromText(std::string_view text);
 std::string IntegerText(int value);
 void UpperText(std::string& text);
 void TrimText(std::string& text);
+// Digits with at most one decimal point ("450.90", "12", "3."), read to the value strtod
+// gives: with at most 15 digits the digits and the power of ten are exact doubles and one
+// division rounds correctly. False for any other text (a sign, an exponent, more digits).
+bool PlainDecimal(std::string_view text, double& value);
 void StripQuotes(std::string& text);
 inline int32_t Max32(int32_t a, int32_t b) {
   return a > b ? a : b;

@@ -49,7 +49,7 @@ bool ParseDecimal(std::string_view t, double& value) {
     if (exp_digits == 0 || exp_digits > 3) return false;
   }
   if (i != n) return false;
-  value = std::strtod(std::string(t).c_str(), nullptr);
+  if (!PlainDecimal(t, value)) value = std::strtod(std::string(t).c_str(), nullptr);
   return true;
 }
 

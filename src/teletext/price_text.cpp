@@ -89,28 +89,6 @@ bool IsLetter(uint8_t ch) {
          ch == 0x81 || ch == 0x8E || ch == 0x99 || ch == 0x9A || ch == 0xE1;
 }
 
-// Digits with at most one decimal point, read as strtod reads them: with at most 15 digits
-// the digits and the power of ten are exact doubles and one division rounds correctly, so the
-// value is strtod's. False for anything else (strtod then reads it).
-bool PlainDecimal(std::string_view text, double& value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  uint64_t mantissa = 0;
-  int digits = 0, decimals = -1;
-  for (char ch : text) {
-    if (ch == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    if (!IsDigit(ch) || ++digits > 15) return false;
-    mantissa = mantissa * 10 + static_cast<uint64_t>(ch - '0');
-    if (decimals >= 0) ++decimals;
-  }
-  if (digits == 0) return false;
-  value = static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
-  return true;
-}
-
 bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Number& n) {
   while (pos < line.size() && !IsDigit(line[pos])) ++pos;
   if (pos >= line.size()) return false;

@@ -1,6 +1,10 @@
 // Date and number texts, the date parser, date and number fields, the date-range dialog.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+#include <string>
+
 #include "calendar/fields.h"
 #include "test_support.h"
 
@@ -78,6 +82,33 @@ TEST_F(Texts, SmallUtilities) {
   EXPECT_EQ(Centiseconds(clock), 8639990);
   WaitMs(clock, 200);  // sleeps on the fake clock: passes midnight
   EXPECT_EQ(Centiseconds(clock), 10);
+}
+
+// The quick reading of plain decimals gives strtod's value to the last bit, and leaves every
+// other text to strtod.
+TEST(PlainDecimal, AgreesWithStrtodAndRefusesOtherTexts) {
+  auto same = [](const std::string& text) {
+    double v = -1;
+    ASSERT_TRUE(PlainDecimal(text, v)) << text;
+    EXPECT_EQ(v, std::strtod(text.c_str(), nullptr)) << text;
+  };
+  for (const char* text : {"0", "7", "450.90", "0.1", "3.", "0012.50", "999999999999999",
+                           "0.00000000000001", "1234567.89012345", "65535.4999"})
+    same(text);
+  std::mt19937_64 rng(7);
+  for (int k = 0; k < 20000; ++k) {
+    int digits = 1 + static_cast<int>(rng() % 15), point = static_cast<int>(rng() % (digits + 1));
+    std::string text;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) text += '.';
+      text += static_cast<char>('0' + rng() % 10);
+    }
+    same(text);
+  }
+  double v = 0;
+  for (const char* text :
+       {"", ".", "-5", "+5", "1e3", "1.2.3", "1,5", "1234567890123456", "0.000000000000001", " 5"})
+    EXPECT_FALSE(PlainDecimal(text, v)) << text;
 }
 
 TEST_F(Texts, DateFieldReasksClampsAndEsc) {
