@@ -14,6 +14,10 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
+#if defined(__GLIBC__)  // known once a C library header is in
+#include <malloc.h>
+#endif
+
 namespace zentar {
 namespace {
 
@@ -78,6 +82,13 @@ int main(int argc, char** argv) {
     delete[] probe;
   }
   IgnoreWriteLimitSignals();
+#if defined(__GLIBC__)
+  // Price series are read and given back by the thousand in a reading run: freed memory stays
+  // with the process (up to 64 MiB) instead of going back to the system and being faulted in
+  // again for the next series.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
   if (argc == 2 && std::string(argv[1]) == "--help") {
     PrintHelp();
     return kExitOk;
