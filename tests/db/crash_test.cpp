@@ -2,6 +2,7 @@
 // must then load cleanly and hold the state before or after the operation that was running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -54,13 +55,19 @@ int IndexOf(Database& db, const std::string& name) {
   return 0;
 }
 
-// The operation that writes several securities together: a stop inside it finds each of
+// The operations that write several securities together: a stop inside one finds each of
 // them old or new.
-std::size_t g_batch_step = 0;
+std::vector<std::size_t> g_batch_steps;
 
 // The operations; after each one the expected state is recorded.
 void RunSequence(Database& db, std::vector<State>& states) {
   auto done = [&] { states.push_back(Snapshot(db)); };
+  // marks the operation about to be recorded as one that writes several securities (kept
+  // from the first, complete run for the runs a stop cuts short)
+  auto batch = [&] {
+    if (std::find(g_batch_steps.begin(), g_batch_steps.end(), states.size()) == g_batch_steps.end())
+      g_batch_steps.push_back(states.size());
+  };
   done();
   InsertSecurity(db, "CCC", kTypeShare);
   done();
@@ -95,12 +102,20 @@ void RunSequence(Database& db, std::vector<State>& states) {
   StoreClose(db, IndexOf(db, "DDD"), PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 9),
              51);
   WriteBackAll(db);
-  g_batch_step = states.size();
+  batch();
   done();
   // a long series: its writes span several sectors of the file
   StoreDays(db, "DDD", 20, 400, 30);
   done();
   StoreDays(db, "DDD", 420, 3, 40);  // appended where its block has room
+  done();
+  // a reading run's commit: the day's closes of both securities, appended and committed
+  // together by the bound on loaded series
+  for (const char* name : {"CCC", "DDD"})
+    StoreClose(db, IndexOf(db, name), PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 430),
+               9);
+  BoundLoadedSeries(db, 0);
+  batch();
   done();
   {  // a close inside the series changed, as the price editor does
     int i = IndexOf(db, "DDD");
@@ -199,7 +214,8 @@ TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
     std::size_t m = reached.size();  // operations completed before the stop
     bool matches = (m == 0 && now.empty()) || (m > 0 && now == states[m - 1]) ||
                    (m < states.size() && now == states[m]);
-    if (!matches && m == g_batch_step && m > 0) {
+    bool batch = std::find(g_batch_steps.begin(), g_batch_steps.end(), m) != g_batch_steps.end();
+    if (!matches && batch && m > 0) {
       matches = now.size() == states[m].size();
       for (const auto& [name, value] : now) {
         auto before = states[m - 1].find(name), after = states[m].find(name);
