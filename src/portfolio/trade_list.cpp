@@ -573,15 +573,10 @@ bool TradeListScreen(Database& db, Ui& ui, Depot& d, std::size_t hk) {
                                     key::kF7, key::kF8, key::kF9, key::kF10, kAltF3});
       m.exit_keys.chars = std::string{static_cast<char>(key::kCtrlC)};
       m.key_proc = [&](KeyPress, int, int, int row) { entry_row = row; };
-      SelectMenu(ui, kMenuTrades);
-      s.frame_style = kFrameNone;
-      k = ListMenu(ui, lines, cursor, m);
-      s.frame_style = kFrameDouble;
-      FreeMenu(ui, -kMenuTrades);
-      if (IsExtKey(k, key::kF1)) {
-        k = KeyLegendMenu(ui, 0, 0, TradeLegend(), 0);
-        if (k.ch == key::kEsc) continue;
-      }
+      std::optional<KeyPress> chosen =
+          FramelessList(ui, kMenuTrades, lines, cursor, m, TradeLegend());
+      if (!chosen) continue;
+      k = *chosen;
       if (k.ch == key::kEsc || cursor < 1) break;
     }
     std::size_t at = static_cast<std::size_t>(std::max(cursor, 1) - 1);

@@ -90,4 +90,19 @@ void ShowChart(Database& db, Ui& ui, const SecurityContext& c) {
   DirectChart(db, ui, c.index, 0, false, Ch(key::kCtrlC));
 }
 
+std::optional<KeyPress> FramelessList(Ui& ui, int menu, const std::vector<std::string>& lines,
+                                      int& cursor, const ListMenuArgs& m,
+                                      const std::vector<KeyLegend>& legend) {
+  SelectMenu(ui, menu);
+  ui.screen.frame_style = kFrameNone;
+  KeyPress k = ListMenu(ui, lines, cursor, m);
+  ui.screen.frame_style = kFrameDouble;
+  FreeMenu(ui, -menu);
+  if (IsExtKey(k, key::kF1)) {
+    k = KeyLegendMenu(ui, 0, 0, legend, 0);
+    if (k.ch == key::kEsc) return std::nullopt;
+  }
+  return k;
+}
+
 }  // namespace zentar::trade_screens

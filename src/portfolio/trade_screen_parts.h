@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,13 @@ std::string HoldingName(const SecurityContext& c);
 PackedDate ProposedDate();
 // The chart of the holding's security.
 void ShowChart(Database& db, Ui& ui, const SecurityContext& c);
+
+// The list of a trade screen, drawn without a frame inside the screen's own, under its menu
+// number; F1 opens the legend, whose choice is returned. Nothing when the legend was left with
+// Esc (the screen then starts its round again).
+std::optional<KeyPress> FramelessList(Ui& ui, int menu, const std::vector<std::string>& lines,
+                                      int& cursor, const ListMenuArgs& m,
+                                      const std::vector<KeyLegend>& legend);
 
 // The legend of the holdings screen, and the switch keys it shares with the trade list
 // (true when k was one of them).

@@ -174,15 +174,10 @@ void HoldingsScreen(Database& db, Ui& ui, int j, Depot& d, bool& modified) {
     m.exit_keys = ExitKeys::Exts({key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF6,
                                   key::kF7, key::kF8, key::kF9, kAltF3});
     m.exit_keys.chars = std::string{static_cast<char>(key::kCtrlC)};
-    SelectMenu(ui, kMenuHoldings);
-    s.frame_style = kFrameNone;
-    k = ListMenu(ui, lines, cursor, m);
-    s.frame_style = kFrameDouble;
-    FreeMenu(ui, -kMenuHoldings);
-    if (IsExtKey(k, key::kF1)) {
-      k = KeyLegendMenu(ui, 0, 0, HoldingsLegend(), 0);
-      if (k.ch == key::kEsc) continue;
-    }
+    std::optional<KeyPress> chosen =
+        FramelessList(ui, kMenuHoldings, lines, cursor, m, HoldingsLegend());
+    if (!chosen) continue;
+    k = *chosen;
     if (k.ch == key::kEsc || cursor < 1) break;
     std::size_t hk = shown[static_cast<std::size_t>(cursor - 1)];
     if (SwitchKey(ui, k)) continue;
