@@ -16,7 +16,9 @@
 //  (4) The gap table is committed before the header that counts it, and the header never
 //      counts a table that is being written over (it counts no gaps in between).
 // Space freed by a change that did not complete stays unused until the database is
-// rewritten; it is never handed out twice.
+// rewritten; it is never handed out twice. A commit of appends alone goes through the
+// journal instead (db/journal.h, rules 5 and 6): closes and counts are then written after
+// a committed record that holds them, and committed before anything else changes.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +84,9 @@ constexpr const char* kOtherCopyText = "Ein anderes ZENTAR arbeitet bereits mit 
 // and the right to write (lock and task file).
 struct DbFiles {
   DbFile data, index;
+  DbFile journal;              // of appended closes (db/journal.h), open once a commit used it
+  int64_t journal_end = 0;     // its size: where the next record goes
+  bool journal_waits = false;  // records whose data-file writes are not committed yet
   bool open = false;
   bool read_only = false;
   bool task_file_checked = false;

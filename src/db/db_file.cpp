@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace zentar {
@@ -113,6 +114,8 @@ int OpenDbFile(DbFile& f, const std::string& path, bool writable, bool create) {
 void CloseDbFile(DbFile& f) {
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
+  f.before_change = nullptr;
+  f.overlay.clear();
 }
 
 int ReadAt(const DbFile& f, int64_t pos, void* buf, std::size_t n, std::size_t* got) {
@@ -133,11 +136,26 @@ int ReadAt(const DbFile& f, int64_t pos, void* buf, std::size_t n, std::size_t* 
     done += static_cast<std::size_t>(r);
   }
   if (got) *got = done;
+  if (!f.overlay.empty() && done > 0) {
+    // patches that start before pos may reach into the range: the one before is looked at too
+    auto it = f.overlay.upper_bound(pos);
+    if (it != f.overlay.begin()) --it;
+    const int64_t end = pos + static_cast<int64_t>(done);
+    for (; it != f.overlay.end() && it->first < end; ++it) {
+      int64_t from = std::max(pos, it->first);
+      int64_t to = std::min(end, it->first + static_cast<int64_t>(it->second.size()));
+      if (from < to)
+        std::memcpy(static_cast<char*>(buf) + (from - pos), it->second.data() + (from - it->first),
+                    static_cast<std::size_t>(to - from));
+    }
+  }
   return done == n ? 0 : -1;  // -1: the file ended first
 }
 
 int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n) {
   if (f.read_only) return EBADF;
+  if (f.before_change)
+    if (int e = f.before_change()) return e;
   if (int e = CountChange({pos, static_cast<int64_t>(n)}, &f, buf)) return e;
   NoteUnsynced(f, pos, pos + static_cast<int64_t>(n));
   return RawWrite(f, buf, n, pos) < 0 ? errno : 0;
@@ -145,6 +163,8 @@ int WriteAt(DbFile& f, int64_t pos, const void* buf, std::size_t n) {
 
 int TruncateDbFile(DbFile& f, int64_t size) {
   if (f.read_only) return EBADF;
+  if (f.before_change)
+    if (int e = f.before_change()) return e;
   if (int e = CountChange()) return e;
   NoteUnsynced(f, size, SizeOf(f.fd));
   return ftruncate(f.fd, size) == 0 ? 0 : errno;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +46,12 @@ struct DbFile {
   int fd = -1;
   bool read_only = false;
   std::string path;
+  // Called before the next write or truncation (and then cleared by whoever set it): the
+  // journal's checkpoint. 0 or an errno value, which the write then returns.
+  std::function<int()> before_change;
+  // Bytes that reads see in place of the file's, by position (a journal that a read-only
+  // load could not replay). Patches never overlap but where they are alike.
+  std::map<int64_t, std::string> overlay;
 
   bool IsOpen() const { return fd >= 0; }
 };

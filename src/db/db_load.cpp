@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/journal.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
@@ -735,6 +736,7 @@ bool LoadDatabase(Database& db, bool stop_on_failure) {
     if (stop_on_failure) throw ProgramExit{10};
   }
   db.files.open = db.files.data.IsOpen();
+  if (db.files.open) RecoverJournal(db);
   db.files.file_size = db.files.open ? DbFileSize(db.files.data) : 0;
   IndexLayout ix;
   std::string index_path = DbPath(db, db.settings.index_name);
@@ -784,8 +786,11 @@ void ReleaseTaskFile(Database& db) {
 }
 
 void CloseDatabase(Database& db) {
+  // what the journal holds stays there: the next load replays it
   CloseDbFile(db.files.data);
   CloseDbFile(db.files.index);
+  CloseDbFile(db.files.journal);
+  db.files.journal_waits = false;
   db.files.gaps.clear();
   db.files.open = false;
 }

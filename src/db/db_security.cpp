@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/journal.h"
 #include "platform/cp437.h"
 #include "platform/program_exit.h"
 #include "ui/topics.h"
@@ -330,6 +331,24 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
     }
     jobs.push_back(job);
   }
+  if (!moved) {
+    // appends only: one journal record commits them all (db/journal.h)
+    std::vector<std::vector<uint8_t>> held;  // the closes' bytes where memory differs from the file
+    std::vector<AppendedCloses> appends;
+    for (const Job& job : jobs) {
+      const SecurityRecord& r = db.Record(job.i);
+      if (r.closes.size() == r.disk_close_count) continue;
+      AppendedCloses a{job.count_at, r.disk_close_count, static_cast<uint16_t>(r.closes.size())};
+      if constexpr (kSeriesAsInFile) {
+        a.closes = EntryBytes(r.closes) + kCloseEntrySize * r.disk_close_count;
+      } else {
+        held.push_back(CloseBytes(r.closes, r.disk_close_count, r.closes.size()));
+        a.closes = held.back().data();
+      }
+      appends.push_back(a);
+    }
+    CheckWrite(db, CommitAppends(db, appends));
+  }
   // the new places first: a crash from here on finds them taken, never the old table overrun
   if (moved) {
     int code = CommitGaps(db.files);
@@ -338,6 +357,7 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
   // the bytes no count or pointer shows yet: new blocks whole, appended closes
   bool counts = false, written = false;
   for (const Job& job : jobs) {
+    if (!moved) break;
     const SecurityRecord& r = db.Record(job.i);
     if (job.count_at < 0) {
       std::vector<uint8_t> bytes = SecurityBlockBytes(db, r);

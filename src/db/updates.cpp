@@ -12,6 +12,7 @@
 
 #include "calendar/texts.h"
 #include "db/identifiers.h"
+#include "db/journal.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "ui/topics.h"
@@ -438,6 +439,11 @@ bool RewriteDatabase(Database& db) {
   std::string dir = DirectoryOf(data_path);
   std::string new_data = dir + kNewDataName, new_index = dir + kNewIndexName;
   WriteBackAll(db);
+  // the journal's offsets are the old file's: what it holds is committed there first
+  if (CheckpointJournal(db.files) != 0) {
+    Report(db, "Plattenfehler");
+    return false;
+  }
   DbFile out;
   std::remove(new_data.c_str());
   if (OpenDbFile(out, new_data, true, true)) {

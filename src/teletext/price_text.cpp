@@ -584,8 +584,8 @@ std::vector<FileId> ProgramFileIds() {
   return ids;
 }
 
-// Whether the file is one of the program's own: its database, settings, help, log, task,
-// information and depot files, or a temporary file of a write in progress. A mask such as
+// Whether the file is one of the program's own: its database and journal, settings, help, log,
+// task, information and depot files, or a temporary file of a write in progress. A mask such as
 // "*.*" never makes a reading run read them (the log would grow with complaints about itself).
 bool IsProgramFile(const std::string& dir, const std::string& name,
                    const std::vector<FileId>& own) {
@@ -596,7 +596,7 @@ bool IsProgramFile(const std::string& dir, const std::string& name,
            upper.compare(upper.size() - tail.size(), tail.size(), tail) == 0;
   };
   if (upper.find('$') != std::string::npos || ends(".DPT") || ends(".LOG") || ends(".HLP") ||
-      ends(".CFG") || ends(".PKT") || ends(".MSG"))
+      ends(".CFG") || ends(".PKT") || ends(".MSG") || ends(".JNL"))
     return true;
   std::size_t dot = upper.find('.'), last = upper.rfind('.');
   if (IsTemporaryName(name) || (dot != last && upper.size() - last == 7))

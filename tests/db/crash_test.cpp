@@ -184,7 +184,7 @@ TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
     std::string where = "stop before change " + std::to_string(k) +
                         (tear > 0 ? " after " + std::to_string(tear) + " bytes of it" : "");
     for (const char* f :
-         {"ZENTAR.DAT", "ZENTAR.IDX", "ZENTASK.001", "D$$$$$$$.DA$", "I$$$$$$$.ID$"})
+         {"ZENTAR.DAT", "ZENTAR.IDX", "ZENTAR.JNL", "ZENTASK.001", "D$$$$$$$.DA$", "I$$$$$$$.ID$"})
       std::filesystem::remove(f);
     PrepareDatabase(db);
     g_fault_plan = {};
@@ -207,6 +207,7 @@ TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
     for (const std::string& r : reports) {
       EXPECT_NE(r.rfind("Inkonsistenz", 0), 0u) << where << ": " << r;
       EXPECT_EQ(r.find("ignoriert"), std::string::npos) << where << ": " << r;
+      EXPECT_EQ(r.find("verworfen"), std::string::npos) << where << ": " << r;
     }
     std::vector<std::string> problems = CheckDatabaseInvariants(db);
     EXPECT_TRUE(problems.empty()) << where << ": " << problems[0];

@@ -1,0 +1,242 @@
+#include "db/journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/cp437.h"
+
+namespace zentar {
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'Z', 'J', 'N', 'L'};
+constexpr std::size_t kRecordHead = 16, kRecordTail = 8, kEntryHead = 8;
+// A journal larger than this is not one that this program wrote (kJournalLimit and one
+// record of at most every security's longest append past it).
+constexpr int64_t kLargestJournal = int64_t{64} << 20;
+
+uint64_t Checksum(const uint8_t* p, std::size_t n) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (std::size_t k = 0; k < n; ++k) h = (h ^ p[k]) * 0x100000001B3ull;
+  return h;
+}
+
+uint32_t U32At(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t U16At(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint64_t U64At(const uint8_t* p) {
+  return U32At(p) | static_cast<uint64_t>(U32At(p + 4)) << 32;
+}
+
+// The record of the appends, checksum and all.
+std::vector<uint8_t> RecordBytes(int64_t data_size, const std::vector<AppendedCloses>& appends) {
+  std::size_t body = 0;
+  for (const AppendedCloses& a : appends)
+    body += kEntryHead + kCloseEntrySize * std::size_t(a.new_count - a.old_count);
+  ByteWriter w;
+  w.bytes.reserve(kRecordHead + body + kRecordTail);
+  w.Raw(kMagic, sizeof kMagic);
+  w.U32(static_cast<uint32_t>(data_size));
+  w.U32(static_cast<uint32_t>(appends.size()));
+  w.U32(static_cast<uint32_t>(body));
+  for (const AppendedCloses& a : appends) {
+    w.U32(static_cast<uint32_t>(a.count_at));
+    w.U16(a.old_count);
+    w.U16(a.new_count);
+    w.Raw(a.closes, kCloseEntrySize * std::size_t(a.new_count - a.old_count));
+  }
+  uint64_t sum = Checksum(w.bytes.data(), w.bytes.size());
+  w.U32(static_cast<uint32_t>(sum));
+  w.U32(static_cast<uint32_t>(sum >> 32));
+  return w.bytes;
+}
+
+// Closes, then the count: the data-file writes of one append.
+int WriteAppend(DbFile& data, const AppendedCloses& a) {
+  int64_t from = a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count};
+  if (a.new_count > a.old_count)
+    if (int e = WriteAt(data, from, a.closes,
+                        kCloseEntrySize * std::size_t(a.new_count - a.old_count)))
+      return e;
+  uint8_t count[2] = {static_cast<uint8_t>(a.new_count), static_cast<uint8_t>(a.new_count >> 8)};
+  return WriteAt(data, a.count_at, count, 2);
+}
+
+int OpenJournal(Database& db) {
+  DbFiles& f = db.files;
+  if (f.journal.IsOpen()) return 0;
+  const std::string path = JournalPath(db);
+  int e = OpenDbFile(f.journal, path, true, false);
+  if (e == ENOENT) {
+    // a new journal's name is committed before a record in it counts on it
+    e = OpenDbFile(f.journal, path, true, true);
+    if (!e) SyncDirectory(DirectoryOf(path));
+  }
+  if (e) return e;
+  f.journal_end = DbFileSize(f.journal);
+  return 0;
+}
+
+// One record of a journal, found whole: its entries over the data file's state.
+struct Record {
+  int64_t data_size = 0;
+  std::vector<AppendedCloses> appends;
+};
+
+// The whole records of the bytes in order; parsing stops at the first that is cut short or
+// does not check.
+std::vector<Record> ParseRecords(const std::vector<uint8_t>& bytes) {
+  std::vector<Record> records;
+  std::size_t at = 0;
+  while (bytes.size() - at >= kRecordHead + kRecordTail) {
+    const uint8_t* p = bytes.data() + at;
+    if (std::memcmp(p, kMagic, sizeof kMagic) != 0) break;
+    std::size_t count = U32At(p + 8), body = U32At(p + 12);
+    if (body > bytes.size() - at - kRecordHead - kRecordTail) break;
+    std::size_t end = kRecordHead + body;
+    if (Checksum(p, end) != U64At(p + end)) break;
+    Record r;
+    r.data_size = U32At(p + 4);
+    std::size_t e = kRecordHead;
+    bool sound = true;
+    for (std::size_t k = 0; k < count && sound; ++k) {
+      if (end - e < kEntryHead) {
+        sound = false;
+        break;
+      }
+      AppendedCloses a;
+      a.count_at = U32At(p + e);
+      a.old_count = U16At(p + e + 4);
+      a.new_count = U16At(p + e + 6);
+      std::size_t closes = kCloseEntrySize * std::size_t(a.new_count - a.old_count);
+      if (a.new_count < a.old_count || end - e - kEntryHead < closes) sound = false;
+      a.closes = p + e + kEntryHead;
+      e += kEntryHead + closes;
+      r.appends.push_back(a);
+    }
+    if (!sound || e != end) break;
+    records.push_back(std::move(r));
+    at += end + kRecordTail;
+  }
+  return records;
+}
+
+// Whether the records fit the data file as it is now: its size, and each count one of those
+// the records give it in turn (a stop may come after any of their writes). Records of one
+// journal follow each other without other changes: each count goes on from where the record
+// before left it.
+bool Fit(const DbFile& data, const std::vector<Record>& records) {
+  std::map<int64_t, std::vector<uint16_t>> counts;  // by position: before the first, after each
+  const int64_t size = DbFileSize(data);
+  for (const Record& r : records) {
+    if (r.data_size != size) return false;
+    for (const AppendedCloses& a : r.appends) {
+      std::vector<uint16_t>& chain = counts[a.count_at];
+      if (chain.empty()) chain.push_back(a.old_count);
+      if (chain.back() != a.old_count) return false;
+      chain.push_back(a.new_count);
+    }
+  }
+  for (const auto& [at, chain] : counts) {
+    uint8_t c[2];
+    if (ReadAt(data, at, c, 2) != 0) return false;
+    if (std::find(chain.begin(), chain.end(), U16At(c)) == chain.end()) return false;
+  }
+  return true;
+}
+
+void LayOver(DbFile& data, const AppendedCloses& a) {
+  const auto* closes = reinterpret_cast<const char*>(a.closes);
+  if (a.new_count > a.old_count)
+    data.overlay[a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count}] =
+        std::string(closes, kCloseEntrySize * std::size_t(a.new_count - a.old_count));
+  char count[2] = {static_cast<char>(a.new_count & 0xFF), static_cast<char>(a.new_count >> 8)};
+  data.overlay[a.count_at] = std::string(count, 2);
+}
+
+}  // namespace
+
+std::string JournalPath(const Database& db) {
+  std::string path = DbPath(db, db.settings.data_name);
+  std::size_t slash = path.rfind('/'), dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + ".JNL";
+}
+
+int CommitAppends(Database& db, const std::vector<AppendedCloses>& appends) {
+  if (appends.empty()) return 0;
+  DbFiles& f = db.files;
+  if (int e = OpenJournal(db)) return e;
+  std::vector<uint8_t> record = RecordBytes(DbFileSize(f.data), appends);
+  if (f.journal_end + static_cast<int64_t>(record.size()) > kJournalLimit)
+    if (int e = CheckpointJournal(f)) return e;
+  if (int e = WriteAt(f.journal, f.journal_end, record.data(), record.size())) return e;
+  if (int e = SyncDbFile(f.journal)) return e;
+  f.journal_end += static_cast<int64_t>(record.size());
+  // the record holds: the data file's writes need no commit of their own
+  f.data.before_change = nullptr;
+  f.index.before_change = nullptr;
+  f.journal_waits = true;
+  for (const AppendedCloses& a : appends)
+    if (int e = WriteAppend(f.data, a)) return e;
+  auto checkpoint = [&f] { return CheckpointJournal(f); };
+  f.data.before_change = checkpoint;
+  f.index.before_change = checkpoint;
+  return 0;
+}
+
+int CheckpointJournal(DbFiles& f) {
+  f.data.before_change = nullptr;
+  f.index.before_change = nullptr;
+  if (!f.journal_waits) return 0;
+  if (int e = SyncDbFile(f.data)) return e;
+  if (int e = TruncateDbFile(f.journal, 0)) return e;
+  if (int e = SyncDbFile(f.journal)) return e;
+  f.journal_end = 0;
+  f.journal_waits = false;
+  return 0;
+}
+
+void RecoverJournal(Database& db) {
+  DbFiles& f = db.files;
+  CloseDbFile(f.journal);
+  f.journal_end = 0;
+  f.journal_waits = false;
+  DbFile journal;
+  if (OpenDbFile(journal, JournalPath(db), false, false) != 0) return;  // none yet
+  int64_t size = DbFileSize(journal);
+  if (size == 0 || size > kLargestJournal) {
+    CloseDbFile(journal);
+    if (size == 0) return;
+  }
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size > kLargestJournal ? 0 : size));
+  if (!bytes.empty() && ReadAt(journal, 0, bytes.data(), bytes.size()) != 0) bytes.clear();
+  CloseDbFile(journal);
+  const std::vector<Record> records = ParseRecords(bytes);
+  const bool dropped = !Fit(f.data, records);
+  for (const Record& r : records) {
+    if (dropped) break;
+    for (const AppendedCloses& a : r.appends) {
+      if (f.read_only)
+        LayOver(f.data, a);
+      else
+        CheckWrite(db, WriteAppend(f.data, a));
+    }
+  }
+  if (dropped)
+    DbReport(db, "Journal " + JournalPath(db) + " passt nicht zur Datenbank - verworfen",
+             kHelpLoadError);
+  if (f.read_only) return;
+  // every record is in the data file: committed there, the journal is emptied
+  CheckWrite(db, OpenJournal(db));
+  f.journal_waits = true;
+  CheckWrite(db, CheckpointJournal(f));
+}
+
+}  // namespace zentar
