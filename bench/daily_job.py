@@ -6,7 +6,8 @@ which counts the reaped child), the child's peak RSS, and in a second run under 
 fsync/fdatasync calls:
   day      one day file with a close for each of 5000 securities into a database of
            5000 x 2500 closes (closes only), next to sqlite3 inserting the same rows in one
-           transaction into a table of 12.5 M rows;
+           transaction into a table of 12.5 M rows (medians of REPEATS runs each, on fresh
+           copies whose pages are on disk);
   days     250 day files x 5000 securities into a database that knows the securities,
            next to wc -l over the same files.
 Per-security files are read from the Kurse menu, not by a batch verb: zentar-import-bench
@@ -20,12 +21,14 @@ import datetime
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 SECURITIES = 5000
+REPEATS = 5  # runs of the day job and of sqlite3, alternating; medians
 
 
 def proc_io():
@@ -130,20 +133,17 @@ def one_day(zentar, gen, dump, helpfile, work):
     # the day after the generated series: 2500 trading days from 2 January 1990 end in 1999
     write_day_file(base, datetime.date(2000, 1, 3),
                    [(n, last[n] * 1.001) for n in sorted(last)])
-    runs = []
-    for label in ("run", "strace"):
-        copy = os.path.join(work, "day-" + label)
-        shutil.copytree(base, copy)
-        runs.append(copy)
-    code, wall, wchar, rss = measure(runs[0], [zentar, "KRS-LESEN", "*.KRS"])
-    syncs = fsyncs(runs[1], [zentar, "KRS-LESEN", "*.KRS"])
     new_data = 4 * len(last)
+    copy = os.path.join(work, "day-strace")
+    shutil.copytree(base, copy)
+    syncs = fsyncs(copy, [zentar, "KRS-LESEN", "*.KRS"])
 
     # sqlite3: the same 12.5 M rows, then the day's 5000 in one transaction
-    sq = None
+    sq_base = None
     if shutil.which("sqlite3"):
-        db = os.path.join(work, "prices.sqlite")
-        subprocess.run(["sqlite3", db], input=(
+        sq_base = os.path.join(work, "sqlite-base")
+        os.mkdir(sq_base)
+        subprocess.run(["sqlite3", os.path.join(sq_base, "prices.sqlite")], input=(
             "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
             "CREATE TABLE prices(security INTEGER, day INTEGER, close REAL,"
             " PRIMARY KEY(security, day)) WITHOUT ROWID;"
@@ -153,12 +153,31 @@ def one_day(zentar, gen, dump, helpfile, work):
             % SECURITIES), text=True, check=True, stdout=subprocess.DEVNULL)
         rows = "".join("INSERT INTO prices VALUES(%d, 2501, %.2f);\n" % (k + 1, v)
                        for k, v in enumerate(last[n] * 1.001 for n in sorted(last)))
-        with open(os.path.join(work, "day.sql"), "w") as f:
+        with open(os.path.join(sq_base, "day.sql"), "w") as f:
             f.write("BEGIN;\n" + rows + "COMMIT;\n")
-        sq = timed_shell("sqlite3 prices.sqlite < day.sql", work)
+
+    # each run on a fresh copy whose pages are on disk, so that neither pays for the copy's
+    # write-back; the two alternate, the medians are compared
+    walls, sqs = [], []
+    for rep in range(REPEATS):
+        copy = os.path.join(work, "day-run-%d" % rep)
+        shutil.copytree(base, copy)
+        os.sync()
+        code, wall, wchar, rss = measure(copy, [zentar, "KRS-LESEN", "*.KRS"])
+        walls.append(wall)
+        shutil.rmtree(copy)
+        if sq_base:
+            copy = os.path.join(work, "sqlite-run-%d" % rep)
+            shutil.copytree(sq_base, copy)
+            os.sync()
+            sqs.append(timed_shell("sqlite3 prices.sqlite < day.sql", copy))
+            shutil.rmtree(copy)
+    wall = statistics.median(walls)
+    sq = statistics.median(sqs) if sqs else None
     extra = "  new data %.1f KiB" % (new_data / 1024.0)
     if sq is not None:
-        extra += "  sqlite3 %.3f s  ratio %.2f" % (sq, wall / sq)
+        extra += "  sqlite3 %.3f s  ratio %.2f  (medians of %d; zentar %.3f-%.3f, sqlite3 %.3f-%.3f)" % (
+            sq, wall / sq, REPEATS, min(walls), max(walls), min(sqs), max(sqs))
     report("day", code, wall, wchar, rss, syncs, extra)
 
 

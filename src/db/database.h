@@ -84,9 +84,13 @@ constexpr const char* kOtherCopyText = "Ein anderes ZENTAR arbeitet bereits mit 
 // and the right to write (lock and task file).
 struct DbFiles {
   DbFile data, index;
-  DbFile journal;              // of appended closes (db/journal.h), open once a commit used it
-  int64_t journal_end = 0;     // its size: where the next record goes
-  bool journal_waits = false;  // records whose data-file writes are not committed yet
+  // The journal of appended closes (db/journal.h), open once a commit used it; its size (where
+  // the next record goes); whether records were written into the data file since its last
+  // commit; records not in the journal yet (their bytes are read over the data file's).
+  DbFile journal;
+  int64_t journal_end = 0;
+  bool journal_applied = false;
+  std::vector<uint8_t> journal_held;
   bool open = false;
   bool read_only = false;
   bool task_file_checked = false;
@@ -192,7 +196,9 @@ bool WriteSecurity(Database& db, int i, bool prices_only, bool release);
 // closes (committed), the counts of the appends (committed), the index pointers (committed),
 // the old blocks freed (gap table committed). At every step the files on disk are a sound
 // database. False when one of them could not be written.
-bool WriteSecurities(Database& db, const std::vector<int>& list, bool release);
+// With hold, a write that only appends may keep its commit in memory for a later one
+// (CommitAppends' hold); the run that asks for it commits at its end.
+bool WriteSecurities(Database& db, const std::vector<int>& list, bool release, bool hold = false);
 bool WriteDepot(Database& db, int j, bool holdings_only, bool release);
 bool WriteSectorBlock(Database& db);
 bool WriteGroupBlock(Database& db, bool release);

@@ -787,10 +787,13 @@ void ReleaseTaskFile(Database& db) {
 
 void CloseDatabase(Database& db) {
   // what the journal holds stays there: the next load replays it
+  if (db.files.data.IsOpen() && !db.files.journal_held.empty())
+    if (int e = CommitHeldAppends(db.files)) ReportDbError(db, DbCodeOfError(e), false, e);
   CloseDbFile(db.files.data);
   CloseDbFile(db.files.index);
   CloseDbFile(db.files.journal);
-  db.files.journal_waits = false;
+  db.files.journal_applied = false;
+  db.files.journal_held.clear();
   db.files.gaps.clear();
   db.files.open = false;
 }

@@ -162,6 +162,38 @@ bool DatesInOrder(const std::vector<Entry>& entries) {
   return bad == 0;
 }
 
+// The same for closes on a little-endian machine, four entries side by side: each lane
+// compares an entry's date with the date of the entry before it, read one entry back.
+bool CloseDatesInOrder(const std::vector<PriceEntry>& closes) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
+  const std::size_t n = closes.size();
+  if constexpr (!kSeriesAsInFile) return DatesInOrder(closes);
+  if (n < 16) return DatesInOrder(closes);
+  const uint8_t* p = EntryBytes(closes);
+  Lanes bad = {};
+  std::size_t k = 1;
+  for (; k + 4 <= n; k += 4) {
+    Lanes now, before;
+    std::memcpy(&now, p + kCloseEntrySize * k, sizeof now);
+    std::memcpy(&before, p + kCloseEntrySize * (k - 1), sizeof before);
+    Lanes d = now & 0xFFFF, previous = before & 0xFFFF;
+    Lanes day = d & 0x1F, month = (d >> 5) & 0x0F;
+    bad |= reinterpret_cast<Lanes>((day == 0) | (month == 0) | (month > 12) | (d <= previous));
+  }
+  uint32_t any = 0;
+  for (int lane = 0; lane < 4; ++lane) any |= bad[lane];
+  // the first entry, and the ones after the last full four, one at a time
+  unsigned first = closes[0].date;
+  any |= static_cast<uint32_t>((first & 0x1F) == 0 || ((first >> 5) & 0x0F) == 0 ||
+                               ((first >> 5) & 0x0F) > 12);
+  for (unsigned previous = closes[k - 1].date; k < n; ++k) {
+    unsigned d = closes[k].date, month = (d >> 5) & 0x0F;
+    any |= static_cast<uint32_t>((d & 0x1F) == 0 || month == 0 || month > 12 || d <= previous);
+    previous = d;
+  }
+  return any == 0;
+}
+
 // Notes that the block on disk now holds the record's head and series as they are.
 void NoteOnDisk(SecurityRecord& r, uint64_t head_print) {
   r.disk_close_count = static_cast<uint16_t>(r.closes.size());
@@ -216,7 +248,7 @@ bool LoadPrices(Database& db, int i) {
     r.series_unreadable = true;
     return false;
   }
-  if (!DatesInOrder(r.closes) || !DatesInOrder(r.extended)) {
+  if (!CloseDatesInOrder(r.closes) || !DatesInOrder(r.extended)) {
     // a damaged series is shown to nobody and never written over: the rewrite keeps it
     r.closes.clear();
     r.extended.clear();
@@ -291,8 +323,11 @@ std::vector<uint8_t> CloseBytes(const std::vector<PriceEntry>& closes, std::size
 // Each security is either appended in place (new closes after the old ones, then the count
 // that shows them) or written whole at a new place that the index then points to; a block
 // is never overwritten where the index or a count can see it.
-bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
-  if (list.empty()) return true;
+bool WriteSecurities(Database& db, const std::vector<int>& list, bool release, bool hold) {
+  if (list.empty()) {
+    if (!hold && !db.files.journal_held.empty()) CheckWrite(db, CommitHeldAppends(db.files));
+    return true;
+  }
   if (RefuseReadOnly(db)) return false;
   struct Job {
     int i;
@@ -347,7 +382,7 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release) {
       }
       appends.push_back(a);
     }
-    CheckWrite(db, CommitAppends(db, appends));
+    CheckWrite(db, CommitAppends(db, appends, hold));
   }
   // the new places first: a crash from here on finds them taken, never the old table overrun
   if (moved) {

@@ -61,8 +61,8 @@ std::vector<uint8_t> RecordBytes(int64_t data_size, const std::vector<AppendedCl
 int WriteAppend(DbFile& data, const AppendedCloses& a) {
   int64_t from = a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count};
   if (a.new_count > a.old_count)
-    if (int e = WriteAt(data, from, a.closes,
-                        kCloseEntrySize * std::size_t(a.new_count - a.old_count)))
+    if (int e =
+            WriteAt(data, from, a.closes, kCloseEntrySize * std::size_t(a.new_count - a.old_count)))
       return e;
   uint8_t count[2] = {static_cast<uint8_t>(a.new_count), static_cast<uint8_t>(a.new_count >> 8)};
   return WriteAt(data, a.count_at, count, 2);
@@ -151,6 +151,24 @@ bool Fit(const DbFile& data, const std::vector<Record>& records) {
   return true;
 }
 
+// The replay's writes: only bytes that the data file does not hold yet (after a run that was
+// not cut short it holds all of them, and its pages need not be written again). A count
+// that a later record of the journal raised further stays (Fit has checked it is one of
+// theirs); the closes are compared all the same, as a power cut may have kept the page of a
+// count and lost the page of its closes.
+int ReplayAppend(DbFile& data, const AppendedCloses& a) {
+  const std::size_t n = kCloseEntrySize * std::size_t(a.new_count - a.old_count);
+  const int64_t from = a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count};
+  std::vector<uint8_t> now(n);
+  if (n && (ReadAt(data, from, now.data(), n) != 0 || std::memcmp(now.data(), a.closes, n) != 0))
+    if (int e = WriteAt(data, from, a.closes, n)) return e;
+  uint8_t c[2];
+  if (ReadAt(data, a.count_at, c, 2) == 0 && U16At(c) >= a.new_count) return 0;
+  c[0] = static_cast<uint8_t>(a.new_count);
+  c[1] = static_cast<uint8_t>(a.new_count >> 8);
+  return WriteAt(data, a.count_at, c, 2);
+}
+
 void LayOver(DbFile& data, const AppendedCloses& a) {
   const auto* closes = reinterpret_cast<const char*>(a.closes);
   if (a.new_count > a.old_count)
@@ -158,6 +176,46 @@ void LayOver(DbFile& data, const AppendedCloses& a) {
         std::string(closes, kCloseEntrySize * std::size_t(a.new_count - a.old_count));
   char count[2] = {static_cast<char>(a.new_count & 0xFF), static_cast<char>(a.new_count >> 8)};
   data.overlay[a.count_at] = std::string(count, 2);
+}
+
+// Commits the data file, then empties the journal (when records were written into it).
+int EmptyJournal(DbFiles& f) {
+  if (!f.journal_applied) return 0;
+  if (int e = SyncDbFile(f.data)) return e;
+  if (int e = TruncateDbFile(f.journal, 0)) return e;
+  if (int e = SyncDbFile(f.journal)) return e;
+  f.journal_end = 0;
+  f.journal_applied = false;
+  return 0;
+}
+
+// The held records into the journal, committed; then what they hold into the data file (not
+// committed), and their bytes no longer read over the file's. The caller has taken the hooks
+// off the files.
+int WriteHeld(DbFiles& f) {
+  if (f.journal_held.empty()) return 0;
+  const auto size = static_cast<int64_t>(f.journal_held.size());
+  if (f.journal_end + size > kJournalLimit)
+    if (int e = EmptyJournal(f)) return e;
+  if (int e = WriteAt(f.journal, f.journal_end, f.journal_held.data(), f.journal_held.size()))
+    return e;
+  if (int e = SyncDbFile(f.journal)) return e;
+  f.journal_end += size;
+  f.journal_applied = true;
+  // in the journal now: never written there twice, whatever stops the writes below
+  const std::vector<uint8_t> held = std::move(f.journal_held);
+  f.journal_held.clear();
+  for (const Record& r : ParseRecords(held))
+    for (const AppendedCloses& a : r.appends)
+      if (int e = WriteAppend(f.data, a)) return e;
+  f.data.overlay.clear();
+  return 0;
+}
+
+void HookCheckpoint(DbFiles& f) {
+  auto checkpoint = [&f] { return CheckpointJournal(f); };
+  f.data.before_change = checkpoint;
+  f.index.before_change = checkpoint;
 }
 
 }  // namespace
@@ -169,45 +227,40 @@ std::string JournalPath(const Database& db) {
   return path.substr(0, dot) + ".JNL";
 }
 
-int CommitAppends(Database& db, const std::vector<AppendedCloses>& appends) {
-  if (appends.empty()) return 0;
+int CommitAppends(Database& db, const std::vector<AppendedCloses>& appends, bool hold) {
   DbFiles& f = db.files;
+  if (appends.empty()) return hold ? 0 : CommitHeldAppends(f);
   if (int e = OpenJournal(db)) return e;
   std::vector<uint8_t> record = RecordBytes(DbFileSize(f.data), appends);
-  if (f.journal_end + static_cast<int64_t>(record.size()) > kJournalLimit)
-    if (int e = CheckpointJournal(f)) return e;
-  if (int e = WriteAt(f.journal, f.journal_end, record.data(), record.size())) return e;
-  if (int e = SyncDbFile(f.journal)) return e;
-  f.journal_end += static_cast<int64_t>(record.size());
-  // the record holds: the data file's writes need no commit of their own
+  f.journal_held.insert(f.journal_held.end(), record.begin(), record.end());
+  for (const AppendedCloses& a : appends) LayOver(f.data, a);
+  // any other change of the files comes after the held records and a checkpoint
+  HookCheckpoint(f);
+  if (hold && f.journal_held.size() < kHeldLimit) return 0;
+  return CommitHeldAppends(f);
+}
+
+int CommitHeldAppends(DbFiles& f) {
   f.data.before_change = nullptr;
   f.index.before_change = nullptr;
-  f.journal_waits = true;
-  for (const AppendedCloses& a : appends)
-    if (int e = WriteAppend(f.data, a)) return e;
-  auto checkpoint = [&f] { return CheckpointJournal(f); };
-  f.data.before_change = checkpoint;
-  f.index.before_change = checkpoint;
-  return 0;
+  int e = WriteHeld(f);
+  if (f.journal_applied) HookCheckpoint(f);
+  return e;
 }
 
 int CheckpointJournal(DbFiles& f) {
   f.data.before_change = nullptr;
   f.index.before_change = nullptr;
-  if (!f.journal_waits) return 0;
-  if (int e = SyncDbFile(f.data)) return e;
-  if (int e = TruncateDbFile(f.journal, 0)) return e;
-  if (int e = SyncDbFile(f.journal)) return e;
-  f.journal_end = 0;
-  f.journal_waits = false;
-  return 0;
+  if (int e = WriteHeld(f)) return e;
+  return EmptyJournal(f);
 }
 
 void RecoverJournal(Database& db) {
   DbFiles& f = db.files;
   CloseDbFile(f.journal);
   f.journal_end = 0;
-  f.journal_waits = false;
+  f.journal_applied = false;
+  f.journal_held.clear();
   DbFile journal;
   if (OpenDbFile(journal, JournalPath(db), false, false) != 0) return;  // none yet
   int64_t size = DbFileSize(journal);
@@ -226,7 +279,7 @@ void RecoverJournal(Database& db) {
       if (f.read_only)
         LayOver(f.data, a);
       else
-        CheckWrite(db, WriteAppend(f.data, a));
+        CheckWrite(db, ReplayAppend(f.data, a));
     }
   }
   if (dropped)
@@ -235,7 +288,7 @@ void RecoverJournal(Database& db) {
   if (f.read_only) return;
   // every record is in the data file: committed there, the journal is emptied
   CheckWrite(db, OpenJournal(db));
-  f.journal_waits = true;
+  f.journal_applied = true;
   CheckWrite(db, CheckpointJournal(f));
 }
 

@@ -45,13 +45,20 @@ std::string JournalPath(const Database& db);
 // take it past this size checkpoints first.
 constexpr int64_t kJournalLimit = int64_t{4} << 20;
 
-// Commits the appends: the record written and committed, then closes and counts written
-// into the data file (not committed). 0 or the operating system's error; on an error the
-// database's files still hold the state before (or, once the record is committed, a load
-// finds the state after).
-int CommitAppends(Database& db, const std::vector<AppendedCloses>& appends);
-// Commits the data file and empties the journal (nothing to do when no record waits). 0 or
-// the operating system's error.
+// Commits the appends: the record (with the records held before it) written and committed,
+// then closes and counts written into the data file (not committed). With hold, the record
+// is only held in memory, its bytes read over the data file's, until a commit without hold,
+// any other change of the files, or the held records passing kHeldLimit; a stop before that
+// loses them like any change not committed (a long reading run holds the commits of its
+// memory bound and commits once at its end). 0 or the operating system's error; on an error
+// the files hold the state before (or, once the record is committed, a load finds the state
+// after).
+int CommitAppends(Database& db, const std::vector<AppendedCloses>& appends, bool hold = false);
+constexpr std::size_t kHeldLimit = std::size_t{256} << 10;
+// Commits the held records (nothing when none). 0 or the operating system's error.
+int CommitHeldAppends(DbFiles& files);
+// Commits the held records, then the data file, and empties the journal (nothing to do when
+// no record waits). 0 or the operating system's error.
 int CheckpointJournal(DbFiles& files);
 // At the load, once the data file is open: replays the journal (writable) or lays it over the
 // data file's bytes (read-only).

@@ -156,34 +156,40 @@ struct ByteReader {
 };
 
 // A 64-bit fingerprint of bytes, for telling whether what a block holds on disk is still what
-// memory holds (not a checksum the files carry). Four lanes of 8 bytes are mixed side by side
-// with full 64 x 64-bit products, so that long series are fingerprinted at memory speed.
-inline uint64_t FingerprintMix(uint64_t a, uint64_t b) {
-  unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
-  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
+// memory holds (not a checksum the files carry). Four lanes of 8 bytes are mixed side by side,
+// each by an add of the word times a large odd constant, a rotation and a multiply (64-bit
+// products only, which keep every lane in a register), so that long series are
+// fingerprinted at memory speed; the lanes are folded together at the end.
+inline uint64_t FingerprintRound(uint64_t lane, uint64_t word) {
+  lane += word * 0xC2B2AE3D27D4EB4Full;
+  lane = (lane << 31) | (lane >> 33);
+  return lane * 0x9E3779B185EBCA87ull;
 }
 inline uint64_t BytesFingerprint(const uint8_t* p, std::size_t n) {
-  constexpr uint64_t kMul = 0xFF51AFD7ED558CCDull;
-  uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full, c = 0x165667B19E3779F9ull,
-           d = 0x27D4EB2F165667C5ull;
+  uint64_t a = 0x60EA27EEADC0B5D6ull ^ n, b = 0xC2B2AE3D27D4EB4Full, c = 0x165667B19E3779F9ull,
+           d = 0x61C8864E7A143579ull;
   std::size_t k = 0;
   for (; k + 32 <= n; k += 32) {
     uint64_t v[4];
     std::memcpy(v, p + k, 32);
-    a = FingerprintMix(a ^ v[0], kMul);
-    b = FingerprintMix(b ^ v[1], kMul);
-    c = FingerprintMix(c ^ v[2], kMul);
-    d = FingerprintMix(d ^ v[3], kMul);
+    a = FingerprintRound(a, v[0]);
+    b = FingerprintRound(b, v[1]);
+    c = FingerprintRound(c, v[2]);
+    d = FingerprintRound(d, v[3]);
   }
-  uint64_t h = FingerprintMix(a ^ FingerprintMix(b, 3), kMul) ^ FingerprintMix(c ^ d, 5);
+  uint64_t h = ((a << 1) | (a >> 63)) + ((b << 7) | (b >> 57)) + ((c << 12) | (c >> 52)) +
+               ((d << 18) | (d >> 46));
+  h = FingerprintRound(h, a) ^ FingerprintRound(h, b) ^ FingerprintRound(h, c) ^
+      FingerprintRound(h, d);
   for (; k + 8 <= n; k += 8) {
     uint64_t v;
     std::memcpy(&v, p + k, 8);
-    h = FingerprintMix(h ^ v, kMul);
+    h = FingerprintRound(h, v);
   }
   for (; k < n; ++k) h = (h ^ p[k]) * 0x100000001B3ull;
   h ^= h >> 29;
-  return h * 0xC4CEB9FE1A85EC53ull;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 32);
 }
 
 // The 6-byte real of adjustment amounts: byte 0 the exponent biased by 129 (0: the value 0),

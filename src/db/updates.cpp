@@ -308,7 +308,8 @@ bool BoundLoadedSeries(Database& db, std::size_t limit) {
       UnloadPrices(db, i);
     any = true;
   }
-  if (!db.files.read_only) WriteSecurities(db, modified, true);
+  // under the bound the commit may wait for the run's last call, which commits everything
+  if (!db.files.read_only) WriteSecurities(db, modified, true, limit > 0);
   return any;
 }
 

@@ -117,6 +117,16 @@ void RunSequence(Database& db, std::vector<State>& states) {
   BoundLoadedSeries(db, 0);
   batch();
   done();
+  // a longer run: its commit at the memory bound is held and goes with its last one
+  for (const char* name : {"CCC", "DDD"})
+    StoreClose(db, IndexOf(db, name), PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 431),
+               10);
+  BoundLoadedSeries(db, 1);
+  StoreClose(db, IndexOf(db, "CCC"), PackedDateFromDayNumber(DayNumberFromDate(1, 1, 1994) + 432),
+             11);
+  BoundLoadedSeries(db, 0);
+  batch();
+  done();
   {  // a close inside the series changed, as the price editor does
     int i = IndexOf(db, "DDD");
     LoadPrices(db, i);
@@ -201,6 +211,7 @@ TEST_P(CrashTest, EveryStopLeavesLoadableFilesWithTheOldOrNewState) {
       crashed = true;
     }
     ASSERT_TRUE(crashed) << where;
+    db.files.journal_held.clear();  // the stopped program's memory is gone with it
     g_fault_plan = {};
     reports.clear();
     ASSERT_TRUE(Reload()) << where << ": " << (reports.empty() ? "" : reports[0]);

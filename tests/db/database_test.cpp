@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "db/layout.h"
 #include "db/updates.h"
 #include "db_test_support.h"
 #include "platform/cp437.h"
@@ -82,6 +84,33 @@ TEST_F(DbTest, SecuritiesSurviveAReload) {
   EXPECT_EQ(s.extended[0].volume, 12345);
   EXPECT_EQ(TableIndexOfNumber(db, s.number), 4);
   EXPECT_EQ(db.catalogue.highest_number, 5);
+}
+
+// What tells a series unchanged since its load: every changed byte, a close moved from one
+// entry to another and two closes changed by the same amount up and down all change it.
+TEST(BytesFingerprint, ChangesWithEveryChangeOfASeries) {
+  std::vector<uint8_t> bytes(4003);
+  uint32_t x = 12345;
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  for (std::size_t n : {0, 1, 7, 8, 9, 31, 32, 33, 64, 100, 4003}) {
+    const uint64_t print = BytesFingerprint(bytes.data(), n);
+    for (std::size_t k = 0; k < n; ++k)
+      for (uint8_t bit : {1, 128}) {
+        bytes[k] ^= bit;
+        EXPECT_NE(BytesFingerprint(bytes.data(), n), print) << n << " bytes, byte " << k;
+        bytes[k] ^= bit;
+      }
+    if (n > 0) EXPECT_NE(BytesFingerprint(bytes.data(), n - 1), print) << n << " bytes";
+  }
+  for (std::size_t from = 0; from + 4 < 400; from += 4)
+    for (std::size_t to : {from + 4, from + 32, from + 36}) {
+      std::vector<uint8_t> swapped = bytes, shifted = bytes;
+      std::swap_ranges(swapped.begin() + from, swapped.begin() + from + 4, swapped.begin() + to);
+      shifted[from + 2] += 1;
+      shifted[to + 2] -= 1;
+      EXPECT_NE(BytesFingerprint(swapped.data(), 400), BytesFingerprint(bytes.data(), 400)) << from;
+      EXPECT_NE(BytesFingerprint(shifted.data(), 400), BytesFingerprint(bytes.data(), 400)) << from;
+    }
 }
 
 TEST(BlockLength, StepsOf100WithAtLeastOneByteOfPadding) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "db/database.h"
 #include "db/updates.h"
@@ -45,6 +46,52 @@ class DbFaults : public testing::DbTest {
     return v;
   }
 };
+
+// A series is checked whole whenever it is read: a bad date at any place of it (the checks
+// go four entries at a time) makes it damaged, and it is left as it is.
+TEST_F(DbFaults, ABadDateAnywhereInASeriesIsFound) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  int i = InsertSecurity(db, "LANG", kTypeShare);
+  const int n = 37;  // nine runs of four and a rest
+  for (int d = 0; d < n; ++d)
+    StoreClose(db, i, PackedDateFromDayNumber(DayNumberFromDate(3, 1, 1994) + d), 10 + d);
+  WriteBackPrices(db, i);
+  const int64_t first = db.Record(i).block_pos + db.Record(i).price_offset;
+  CloseDatabase(db);
+  const std::string sound = Read("ZENTAR.DAT");
+  auto date_at = [&](int k) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(sound[first + 4 * k]) |
+                                 static_cast<uint8_t>(sound[first + 4 * k + 1]) << 8);
+  };
+  struct Fault {
+    const char* what;
+    std::function<uint16_t(int)> date;  // the date that replaces entry k's
+  } faults[] = {
+      {"day 0", [&](int k) { return static_cast<uint16_t>(date_at(k) & ~0x1F); }},
+      {"month 0", [&](int k) { return static_cast<uint16_t>(date_at(k) & ~(0x0F << 5)); }},
+      {"month 13",
+       [&](int k) { return static_cast<uint16_t>((date_at(k) & ~(0x0F << 5)) | 13 << 5); }},
+      {"same as before", [&](int k) { return k > 0 ? date_at(k - 1) : uint16_t{0}; }},
+      {"before the one before", [&](int k) { return k > 0 ? date_at(0) : uint16_t{0}; }},
+  };
+  for (const Fault& f : faults) {
+    for (int k = 0; k < n; ++k) {
+      uint16_t d = f.date(k);
+      Write("ZENTAR.DAT", sound);
+      Patch("ZENTAR.DAT", static_cast<std::size_t>(first + 4 * k),
+            {static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8)});
+      reports.clear();
+      ASSERT_TRUE(Reload());
+      EXPECT_FALSE(LoadPrices(db, Index("LANG"))) << f.what << " at entry " << k;
+      EXPECT_TRUE(db.damaged_series) << f.what << " at entry " << k;
+      CloseDatabase(db);
+    }
+  }
+  Write("ZENTAR.DAT", sound);
+  ASSERT_TRUE(Reload());
+  ASSERT_TRUE(LoadPrices(db, Index("LANG")));
+  EXPECT_EQ(db.Record(Index("LANG")).closes.size(), static_cast<std::size_t>(n));
+}
 
 TEST_F(DbFaults, BondRescaledToFactor10000KeepsItsFactorAfterARestart) {
   ASSERT_TRUE(LoadDatabase(db, false));

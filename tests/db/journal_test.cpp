@@ -75,6 +75,28 @@ TEST_F(JournalTest, AppendsSyncOnlyTheJournalAndSurviveAPowerCut) {
   EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
+TEST_F(JournalTest, ARunHoldsTheCommitsOfItsMemoryBoundForItsLastOne) {
+  AppendDay(6);  // the journal exists
+  long syncs = g_fault_plan.syncs, changes = g_fault_plan.changes;
+  for (int i = 1; i <= db.Count(); ++i) StoreClose(db, i, PackDate(7, 1, 1994), 27);
+  BoundLoadedSeries(db, 1);  // past the bound: written back and released, the commit held
+  EXPECT_EQ(g_fault_plan.changes, changes);
+  EXPECT_FALSE(db.Record(1).series_loaded);
+  EXPECT_EQ(CloseCount("A"), 5u);  // read back with the held closes
+  StoreClose(db, 1, PackDate(8, 1, 1994), 28);
+  BoundLoadedSeries(db, 0);
+  EXPECT_EQ(g_fault_plan.syncs - syncs, 1);  // one record for both
+  ASSERT_TRUE(Reload());
+  EXPECT_EQ(CloseCount("A"), 6u);
+  EXPECT_EQ(CloseCount("B"), 5u);
+  // a run that stops holding (its database closed) commits what it held
+  for (int i = 1; i <= db.Count(); ++i) StoreClose(db, i, PackDate(9, 1, 1994), 29);
+  BoundLoadedSeries(db, 1);
+  ASSERT_TRUE(Reload());
+  EXPECT_EQ(CloseCount("A"), 7u);
+  EXPECT_TRUE(reports.empty()) << reports[0];
+}
+
 TEST_F(JournalTest, OtherWritesCommitTheDataFileFirst) {
   AppendDay(6);
   ASSERT_GT(std::filesystem::file_size(JournalName()), 0u);
