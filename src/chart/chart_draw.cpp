@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "analysis/moving_average.h"
 #include "calendar/texts.h"
 #include "chart/chart_screen.h"
 #include "chart/indicator_panels.h"
@@ -348,8 +349,172 @@ struct Painter {
                               settings.pf_box);
   }
 
-  // The curves of one security, the line ending in its label where the chart shows no
-  // values at the right edge; keep_points: the points go to the cursor buffer.
+  // A moving average of the first curve: its values after the points of the series, and where
+  // its line has got to.
+  struct AverageLine {
+    int length = 0;  // 0: not drawn
+    uint8_t colour = 0;
+    std::vector<std::optional<double>> at;  // by point of the series
+    bool have_prev = false;
+    int px = 0, py = 0;
+    double last = 0;
+    bool drawn = false;
+  };
+
+  // Where a curve has got to while it is drawn.
+  struct CurveState {
+    int steps = 0;  // points drawn
+    bool have_prev = false;
+    int px = 0, py = 0;
+    long prev_index = 0;  // trading day of the point before
+    const SeriesPoint* last_point = nullptr;
+    std::size_t ext_pos = 0;  // where the daily bars' search goes on
+  };
+
+  // The three moving averages over the curve's values from the first price on, in their own
+  // colours (own_colours) or in the security's. An average of fewer than one day or in the
+  // background colour is not drawn.
+  std::vector<AverageLine> MovingAveragesOf(const Series& ser, bool adjusted, uint8_t colour,
+                                            bool own_colours) const {
+    std::vector<AverageLine> avgs(3);
+    std::vector<LinePoint> line;
+    for (std::size_t k = 0; k < avgs.size(); ++k) {
+      AverageLine& a = avgs[k];
+      a.length = settings.average_days[k];
+      a.colour = own_colours ? settings.average_colours[k] : colour;
+      if (a.length < 1 || settings.average_colours[k] == settings.background) {
+        a.length = 0;
+        continue;
+      }
+      if (line.empty())
+        for (const SeriesPoint& p : ser.points)
+          line.push_back({p.day, adjusted ? p.adjusted : p.plain});
+      a.at = LineMovingAverage(line, a.length);
+    }
+    return avgs;
+  }
+
+  // The averages' lines from the point before to point i at x, solid at every fourth point
+  // and else solid, dashed and dotted; the distance of the first two goes to the TBI.
+  void DrawAveragesAt(std::size_t i, PackedDate date, int x, int steps,
+                      std::vector<AverageLine>& avgs) {
+    double at[2] = {0, 0};
+    bool both = true;
+    for (std::size_t k = 0; k < avgs.size(); ++k) {
+      AverageLine& a = avgs[k];
+      if (!a.length || !a.at[i]) {
+        if (k < 2) both = false;
+        continue;
+      }
+      double avg = *a.at[i];
+      if (k < 2) at[k] = avg;
+      int ay = Y(avg);
+      if (a.have_prev && a.px >= f.plot_start) {
+        SetColour(s, a.colour);
+        LineStyle style = steps % 4 == 0 ? LineStyle::kSolid
+                          : k == 0       ? LineStyle::kSolid
+                          : k == 1       ? LineStyle::kDashed
+                                         : LineStyle::kDotted;
+        SetLineStyle(s, style);
+        Line(s, a.px, a.py, x, ay);
+        SetLineStyle(s, LineStyle::kSolid);
+      }
+      a.have_prev = true;
+      a.px = x;
+      a.py = ay;
+      a.last = avg;
+      a.drawn = true;
+    }
+    if (tbi && both && at[0] != 0) AppendIndicatorValue((at[1] - at[0]) / at[0] * 100, date, *tbi);
+  }
+
+  // The day's high and low at point p as a bar with ticks, when the record has them.
+  void DayBar(const SecurityRecord& rec, const Series& ser, const SeriesPoint& p, bool adjusted,
+              int x, std::size_t& ext_pos) {
+    if (!FindExtendedEntry(rec, p.date, ext_pos)) return;
+    const ExtendedPriceEntry& x_e = rec.extended[ext_pos];
+    if (!x_e.high || !x_e.low) return;
+    double off = adjusted ? p.offset : 0;
+    int yh = Y(x_e.high * ser.scale - off), yl = Y(x_e.low * ser.scale - off);
+    Line(s, x, yl, x, yh);
+    Line(s, x - 1, yl, x + 1, yl);
+    Line(s, x - 1, yh, x + 1, yh);
+  }
+
+  // One curve of a security, point by point: the averages' lines, the price line (dotted
+  // across trading days without a price), the daily bar and the mark; the first curve's
+  // points go to the cursor buffer when they are kept.
+  CurveState DrawCurve(const SecurityRecord& rec, const Series& ser, bool adjusted,
+                       bool first_curve, uint8_t colour, std::vector<AverageLine>& avgs) {
+    bool any_average = std::any_of(avgs.begin(), avgs.end(), [](auto& a) { return a.length; });
+    bool day_bars = first_curve && settings.day_bars && !r.relative && !r.signed_series;
+    CurveState c;
+    for (std::size_t i = ser.first; i < ser.points.size(); ++i) {
+      const SeriesPoint& p = ser.points[i];
+      double v = adjusted ? p.adjusted : p.plain;
+      int x = X(p.day), y = Y(v);
+      long index = std::lower_bound(days.begin(), days.end(), p.day) - days.begin();
+      if (any_average) DrawAveragesAt(i, p.date, x, c.steps, avgs);
+      SetColour(s, colour);
+      if (c.have_prev) {
+        SetLineStyle(s, index - c.prev_index <= 1 ? LineStyle::kSolid : LineStyle::kDotted);
+        SetPixelKind(s, kPixelPrice);
+        Line(s, c.px, c.py, x, y);
+        SetPixelKind(s, kPixelLine);
+        SetLineStyle(s, LineStyle::kSolid);
+      }
+      if (day_bars) DayBar(rec, ser, p, adjusted, x, c.ext_pos);
+      if (settings.marks == 1)
+        DrawText(s, x, y, "x", HorizontalJustify::kCenter, VerticalJustify::kCenter);
+      if (settings.marks == 2) Circle(s, x, y, 2);
+      if (keep_points && first_curve && view->points.size() < 16250)
+        view->points.push_back(
+            {static_cast<float>(v), p.date, static_cast<int16_t>(x), static_cast<int16_t>(y)});
+      c.have_prev = true;
+      c.px = x;
+      c.py = y;
+      c.prev_index = index;
+      ++c.steps;
+      c.last_point = &p;
+    }
+    return c;
+  }
+
+  // The labels of a panel with values at the right edge: high, low, the last value and the
+  // averages' last values with "GD" and their days (GDBEZ 0 and 1), "GD1".."GD3" (2) or their
+  // days alone.
+  void ValueLabels(double last, const std::vector<AverageLine>& avgs) {
+    SetColour(s, settings.foreground);
+    RightLabel(hoch, "Hoch");
+    RightLabel(tief, "Tief");
+    if (last != hoch && last != tief) RightLabel(last, {});
+    for (std::size_t k = 0; k < avgs.size(); ++k) {
+      const AverageLine& a = avgs[k];
+      if (!a.length || !a.drawn) continue;
+      SetColour(s, a.colour);
+      std::string days_text = std::to_string(a.length);
+      if (settings.average_labels <= 1)
+        RightLabel(a.last, {}, "GD", days_text);
+      else if (settings.average_labels == 2)
+        RightLabel(a.last, {}, "GD" + std::to_string(k + 1));
+      else
+        RightLabel(a.last, {}, days_text);
+    }
+  }
+
+  // A line's label at the right edge: at the height y of its last point, else as near to it
+  // as the margin has room.
+  void LineLabel(std::string_view label, uint8_t colour, int y) {
+    int x = f.right + f.cell_width;
+    if (y <= f.axis_y && FreeHeight(x, TextWidth(s, label), 0, 0, MaxY(s), true, y)) {
+      SetColour(s, colour);
+      DrawText(s, x, y, label, HorizontalJustify::kLeft, VerticalJustify::kCenter);
+    }
+  }
+
+  // The curves of one security (adjusted, plain or both, EXCUM), the first one with its
+  // moving averages, the line ending in its label where the chart shows no values at the right
+  // edge; keep_points: the points go to the cursor buffer.
   void DrawSecurity(const ChartEntry& e, bool single, bool stacked, std::string_view label = {}) {
     const SecurityRecord& rec = db.Record(e.security);
     Series ser = SeriesOf(rec, r.start, r.end, r.relative, settings.ex_cum, r.signed_series);
@@ -367,167 +532,16 @@ struct Painter {
     for (std::size_t c = 0; c < curves.size(); ++c) {
       bool adjusted = curves[c];
       bool first_curve = c == 0;
-      auto value_of = [&](const SeriesPoint& p) { return adjusted ? p.adjusted : p.plain; };
-      // moving averages
-      struct Average {
-        int length = 0;
-        uint8_t colour = 0;
-        std::vector<double> ring;
-        std::size_t pos = 0;
-        long fed = 0;
-        int nonzero = 0;
-        double sum = 0;
-        bool have_prev = false;
-        int px = 0, py = 0;
-        double last = 0;
-        bool drawn = false;
-        void Feed(double v) {
-          if (v == 0 && fed == 0) return;
-          double old = ring[pos];
-          if (old != 0) --nonzero;
-          if (v != 0) ++nonzero;
-          sum += v - old;
-          ring[pos] = v;
-          pos = (pos + 1) % ring.size();
-          ++fed;
-        }
-        bool Ready() const { return fed >= length + 1 && nonzero > 0; }
-      };
-      std::vector<Average> avgs;
-      if (averages && first_curve) {
-        for (std::size_t k = 0; k < 3; ++k) {
-          Average a;
-          a.length = settings.average_days[k];
-          a.colour = single || stacked ? settings.average_colours[k] : e.colour;
-          if (a.length >= 1 && settings.average_colours[k] != settings.background)
-            a.ring.assign(static_cast<std::size_t>(a.length), 0.0);
-          else
-            a.length = 0;
-          avgs.push_back(std::move(a));
-        }
-      }
-      bool any_average = std::any_of(avgs.begin(), avgs.end(), [](auto& a) { return a.length; });
-      // the averages are fed from the first price on, with 0 for trading days without one
-      std::size_t fed_to = 0;  // points fed so far
-      DayNumber next_day = ser.points.front().day;
-      auto feed_until = [&](std::size_t i) {  // feeds the days up to and including point i
-        for (; fed_to <= i; ++fed_to) {
-          DayNumber d = ser.points[fed_to].day;
-          for (; next_day < d; ++next_day)
-            if (IsTradingDay(next_day))
-              for (Average& a : avgs)
-                if (a.length) a.Feed(0);
-          for (Average& a : avgs)
-            if (a.length) a.Feed(value_of(ser.points[fed_to]));
-          next_day = d + 1;
-        }
-      };
-      int steps = 0;
-      bool have_prev = false;
-      int px = 0, py = 0;
-      long prev_index = 0;
-      const SeriesPoint* last_point = nullptr;
-      std::size_t ext_pos = 0;
-      for (std::size_t i = ser.first; i < ser.points.size(); ++i) {
-        const SeriesPoint& p = ser.points[i];
-        double v = value_of(p);
-        int x = X(p.day), y = Y(v);
-        long index = std::lower_bound(days.begin(), days.end(), p.day) - days.begin();
-        if (any_average) {
-          feed_until(i);
-          double at[2] = {0, 0};
-          bool both = true;
-          for (std::size_t k = 0; k < avgs.size(); ++k) {
-            Average& a = avgs[k];
-            if (!a.length || !a.Ready()) {
-              if (k < 2) both = false;
-              continue;
-            }
-            double avg = a.sum / a.nonzero;
-            if (k < 2) at[k] = avg;
-            int ay = Y(avg);
-            if (a.have_prev && a.px >= f.plot_start) {
-              SetColour(s, a.colour);
-              LineStyle style = steps % 4 == 0 ? LineStyle::kSolid
-                                : k == 0       ? LineStyle::kSolid
-                                : k == 1       ? LineStyle::kDashed
-                                               : LineStyle::kDotted;
-              SetLineStyle(s, style);
-              Line(s, a.px, a.py, x, ay);
-              SetLineStyle(s, LineStyle::kSolid);
-            }
-            a.have_prev = true;
-            a.px = x;
-            a.py = ay;
-            a.last = avg;
-            a.drawn = true;
-          }
-          if (tbi && both && at[0] != 0)
-            AppendIndicatorValue((at[1] - at[0]) / at[0] * 100, p.date, *tbi);
-        }
-        SetColour(s, colour);
-        if (have_prev) {
-          SetLineStyle(s, index - prev_index <= 1 ? LineStyle::kSolid : LineStyle::kDotted);
-          SetPixelKind(s, kPixelPrice);
-          Line(s, px, py, x, y);
-          SetPixelKind(s, kPixelLine);
-          SetLineStyle(s, LineStyle::kSolid);
-        }
-        if (first_curve && settings.day_bars && !r.relative && !r.signed_series &&
-            FindExtendedEntry(rec, p.date, ext_pos)) {
-          const ExtendedPriceEntry& x_e = rec.extended[ext_pos];
-          if (x_e.high && x_e.low) {
-            double off = adjusted ? p.offset : 0;
-            int yh = Y(x_e.high * ser.scale - off), yl = Y(x_e.low * ser.scale - off);
-            Line(s, x, yl, x, yh);
-            Line(s, x - 1, yl, x + 1, yl);
-            Line(s, x - 1, yh, x + 1, yh);
-          }
-        }
-        uint8_t marke = settings.marks;
-        if (marke == 1)
-          DrawText(s, x, y, "x", HorizontalJustify::kCenter, VerticalJustify::kCenter);
-        if (marke == 2) Circle(s, x, y, 2);
-        if (keep_points && first_curve && view->points.size() < 16250)
-          view->points.push_back(
-              {static_cast<float>(v), p.date, static_cast<int16_t>(x), static_cast<int16_t>(y)});
-        have_prev = true;
-        px = x;
-        py = y;
-        prev_index = index;
-        ++steps;
-        last_point = &p;
-      }
+      std::vector<AverageLine> avgs;
+      if (averages && first_curve)
+        avgs = MovingAveragesOf(ser, adjusted, e.colour, single || stacked);
+      CurveState drawn = DrawCurve(rec, ser, adjusted, first_curve, colour, avgs);
       keep_points = false;
-      if (!first_curve || !last_point) continue;
-      // labels
-      if (r.name_title || stacked) {
-        SetColour(s, settings.foreground);
-        RightLabel(hoch, "Hoch");
-        RightLabel(tief, "Tief");
-        double last = value_of(*last_point);
-        if (last != hoch && last != tief) RightLabel(last, {});
-        uint8_t gdbez = settings.average_labels;
-        for (std::size_t k = 0; k < avgs.size(); ++k) {
-          const Average& a = avgs[k];
-          if (!a.length || !a.drawn) continue;
-          SetColour(s, a.colour);
-          std::string days_text = std::to_string(a.length);
-          if (gdbez <= 1)
-            RightLabel(a.last, {}, "GD", days_text);
-          else if (gdbez == 2)
-            RightLabel(a.last, {}, "GD" + std::to_string(k + 1));
-          else
-            RightLabel(a.last, {}, days_text);
-        }
-      } else {
-        // at the height of the last point, else as near to it as the margin has room
-        int x = f.right + f.cell_width, y = py;
-        if (y <= f.axis_y && FreeHeight(x, TextWidth(s, label), 0, 0, MaxY(s), true, y)) {
-          SetColour(s, colour);
-          DrawText(s, x, y, label, HorizontalJustify::kLeft, VerticalJustify::kCenter);
-        }
-      }
+      if (!first_curve || !drawn.last_point) continue;
+      if (r.name_title || stacked)
+        ValueLabels(adjusted ? drawn.last_point->adjusted : drawn.last_point->plain, avgs);
+      else
+        LineLabel(label, colour, drawn.py);
     }
   }
 };
@@ -644,13 +658,8 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r,
       if (i == 0) return false;
       continue;
     }
-    Painter p{s,
-              db,
-              r,
-              settings,
-              days,
-              PanelFrame(s, top, bottom),
-              ComputeChartScale(lower, upper, settings.scale)};
+    ChartScale scale = ComputeChartScale(lower, upper, settings.scale);
+    Painter p{s, db, r, settings, days, PanelFrame(s, top, bottom), scale};
     if (r.point_figure) p.f.right = MaxX(s) - 6 * p.f.cell_width;
     p.hoch = upper;
     p.tief = lower;
