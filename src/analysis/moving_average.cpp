@@ -21,7 +21,7 @@ std::vector<std::optional<double>> LineMovingAverage(const std::vector<LinePoint
     if (v != 0) ++nonzero;
     sum += v - old;
     ring[pos] = v;
-    pos = (pos + 1) % ring.size();
+    if (++pos == ring.size()) pos = 0;
     ++fed;
   };
   DayNumber next_day = line.front().day;
