@@ -202,8 +202,9 @@ int main(int argc, char** argv) {
   request.title_word = "DAX";
   ChartView view;
   bool ok = true;
-  const double chart_draw =
-      MillisecondsPerRound(rounds, [&] { ok = DrawChart(screen, db, request, view) && ok; });
+  const ChartSettings settings = ChartSettingsFromConfig();
+  const double chart_draw = MillisecondsPerRound(
+      rounds, [&] { ok = DrawChart(screen, db, request, settings, view) && ok; });
   const std::string chart_png = tmp + "/chart.png";
   const double chart_write =
       MillisecondsPerRound(rounds, [&] { ok = WriteSurfacePng(screen, chart_png) && ok; });

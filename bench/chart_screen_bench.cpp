@@ -44,15 +44,17 @@ int main(int argc, char** argv) {
   one.title_word = "DAX";
   ChartView view;
   bool ok = true;
+  ChartSettings settings = ChartSettingsFromConfig();
   const double single =
-      MillisecondsPerRound(rounds, [&] { ok = DrawChart(s, db, one, view) && ok; });
+      MillisecondsPerRound(rounds, [&] { ok = DrawChart(s, db, one, settings, view) && ok; });
   ChartRequest two = one;
   two.entries = {{1, 1}, {2, 2}};
   two.name_title = false;
   two.title_word = "der Kurse";
   ConfigSettings.number[kStapel] = 1;
+  settings = ChartSettingsFromConfig();
   const double stacked =
-      MillisecondsPerRound(rounds, [&] { ok = DrawChart(s, db, two, view) && ok; });
+      MillisecondsPerRound(rounds, [&] { ok = DrawChart(s, db, two, settings, view) && ok; });
   const std::string png = "/tmp/chart-screen-bench.png";
   const double write = MillisecondsPerRound(rounds, [&] { ok = WriteSurfacePng(s, png) && ok; });
   std::remove(png.c_str());

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "analysis/moving_average.h"
 #include "calendar/texts.h"
 #include "chart/chart_screen.h"
 #include "chart/indicator_panels.h"
 #include "chart/point_figure.h"
-#include "config/config.h"
 #include "db/adjustments.h"
 #include "platform/cp437.h"
 
@@ -34,20 +34,17 @@ struct Series {
   double base = 1;                  // relative display
 };
 
-int ExCum() {
-  return std::min<int>(ConfigSettings.Byte(kExCum), 2);
-}
-
+// ex_cum: the EXCUM setting (ChartSettings).
 Series SeriesOf(const SecurityRecord& r, PackedDate start, PackedDate end, bool relative,
-                bool signed_series = false) {
+                int ex_cum, bool signed_series = false) {
   Series s;
   s.scale = r.price_factor ? 1.0 / r.price_factor : 1.0;
   if (r.type == kTypeBond) s.scale *= 100;  // percent of par
-  double offset = ExCum() >= 1 ? AdjustmentSum(r, end) : 0;
+  double offset = ex_cum >= 1 ? AdjustmentSum(r, end) : 0;
   std::size_t cursor = 0;
   for (const PriceEntry& e : r.closes) {
     if (e.date > end) break;
-    if (ExCum() >= 1) offset = SubtractAdjustments(offset, cursor, e.date, r);
+    if (ex_cum >= 1) offset = SubtractAdjustments(offset, cursor, e.date, r);
     double value = (signed_series ? static_cast<int16_t>(e.close) : e.close) * s.scale;
     s.points.push_back({e.date, DayNumberFromPackedDate(e.date), value - offset, value, offset});
   }
@@ -65,12 +62,12 @@ Series SeriesOf(const SecurityRecord& r, PackedDate start, PackedDate end, bool 
 }
 
 // Least and greatest value of the curves drawn.
-void Bounds(const Series& s, double& lower, double& upper) {
+void Bounds(const Series& s, int ex_cum, double& lower, double& upper) {
   for (std::size_t i = s.first; i < s.points.size(); ++i) {
     const SeriesPoint& p = s.points[i];
     lower = std::min(lower, p.adjusted);
     upper = std::max(upper, p.adjusted);
-    if (ExCum() == 2) {
+    if (ex_cum == 2) {
       lower = std::min(lower, p.plain);
       upper = std::max(upper, p.plain);
     }
@@ -89,10 +86,6 @@ std::string TwoDigits(int n) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", n % 100);
   return buf;
-}
-
-uint8_t Background() {
-  return ConfigSettings.Byte(kBackgr);
 }
 
 // The labels at the right ends of the lines, ten characters at most: the beginning of each
@@ -154,6 +147,7 @@ struct Painter {
   GraphicsSurface& s;
   Database& db;
   const ChartRequest& r;
+  const ChartSettings& settings;
   const std::vector<DayNumber>& days;
   ChartFrame f;
   ChartScale scale;
@@ -171,7 +165,7 @@ struct Painter {
   bool Free(int left, int top, int right, int bottom) const {
     for (int y = top; y <= bottom; ++y)
       for (int x = left; x <= right; ++x)
-        if (GetPixel(s, x, y) != Background()) return false;
+        if (GetPixel(s, x, y) != settings.background) return false;
     return true;
   }
 
@@ -240,7 +234,7 @@ struct Painter {
   }
 
   void TitleAndAxes(const std::string& title, bool date_labels, bool stacked) {
-    SetColour(s, ConfigSettings.Byte(kForegr));
+    SetColour(s, settings.foreground);
     SetLineStyle(s, LineStyle::kSolid);
     SetPixelKind(s, kPixelAxis);
     DrawText(s, MaxX(s) / 2, f.top - f.cell_height - 3, title, HorizontalJustify::kCenter);
@@ -257,7 +251,7 @@ struct Painter {
         double value = scale.lower + p * scale.step;
         int y = Y(value);
         Line(s, f.axis_x - 5, y, f.axis_x, y);
-        if (ConfigSettings.Byte(kHoriz)) GridLine(f.axis_x, y, f.right, y);
+        if (settings.horizontal_grid) GridLine(f.axis_x, y, f.right, y);
         std::string label = NumberText(value, scale.decimals);
         int w = TextWidth(s, label), h = f.cell_height;
         int right = f.axis_x - 6;
@@ -282,7 +276,7 @@ struct Painter {
       int x =
           f.plot_start + static_cast<int>(std::lround(static_cast<double>(count) * f.day_width));
       Line(s, x, f.axis_y, x, f.axis_y + 3);
-      if (ConfigSettings.Byte(kVert)) GridLine(x, f.axis_y, x, f.top);
+      if (settings.vertical_grid) GridLine(x, f.axis_y, x, f.top);
       if (!date_labels) continue;
       CalendarDate d = DateFromDayNumber(days[count]);
       std::string label = TwoDigits(d.day) + "." + TwoDigits(d.month) + ".";
@@ -296,7 +290,7 @@ struct Painter {
   // Columns of "x" and "o" in place of the price line.
   void DrawPointFigure(const SecurityRecord& rec, const Series& ser) {
     PfChart pf = PointFigureOf(rec, ser);
-    uint8_t colour = ConfigSettings.Byte(kChart);
+    uint8_t colour = settings.chart;
     int n = static_cast<int>(pf.columns.size());
     if (n == 0) return;
     double step = static_cast<double>(f.right - f.plot_start) / n;
@@ -307,7 +301,7 @@ struct Painter {
     for (int i = 0; i < n; ++i) {
       const PfColumn& c = pf.columns[static_cast<std::size_t>(i)];
       int x = static_cast<int>(std::lround(f.plot_start + i * step));
-      SetColour(s, ConfigSettings.Byte(kForegr));
+      SetColour(s, settings.foreground);
       SetPixelKind(s, kPixelAxis);
       CalendarDate d = DateFromDayNumber(DayNumberFromPackedDate(c.date));
       std::string label = TwoDigits(d.day) + "." + TwoDigits(d.month) + ".";
@@ -320,7 +314,7 @@ struct Painter {
         last_year = d.year;
       }
       Line(s, x, f.axis_y, x, f.axis_y + 3);
-      if (ConfigSettings.Byte(kVert)) GridLine(x, f.axis_y, x, f.top);
+      if (settings.vertical_grid) GridLine(x, f.axis_y, x, f.top);
       SetColour(s, colour);
       SetPixelKind(s, kPixelPrice);
       int sign = c.count > 0 ? 1 : -1;
@@ -329,10 +323,9 @@ struct Painter {
         DrawSymbol(s, x, Y(level), sign > 0 ? 'x' : 'o', size);
       }
     }
-    SetColour(s, ConfigSettings.Byte(kForegr));
+    SetColour(s, settings.foreground);
     SetPixelKind(s, kPixelLine);
-    DrawText(s, MaxX(s), 0, std::to_string(ConfigSettings.Byte(kPfbox)) + "-box-",
-             HorizontalJustify::kRight);
+    DrawText(s, MaxX(s), 0, std::to_string(settings.pf_box) + "-box-", HorizontalJustify::kRight);
     DrawText(s, MaxX(s), f.cell_height, "Umkehr", HorizontalJustify::kRight);
     DrawText(s, MaxX(s), f.top + 3 * f.cell_height / 2, "x=" + NumberText(pf.box.Size(), 2),
              HorizontalJustify::kRight);
@@ -348,26 +341,190 @@ struct Painter {
     for (std::size_t i = ser.first; i < rec.closes.size(); ++i, ++n)
       sum += rec.closes[i].close / factor;
     std::vector<PfPrice> values;
-    bool adjusted = ExCum() >= 1;
+    bool adjusted = settings.ex_cum >= 1;
     for (std::size_t i = ser.first; i < ser.points.size(); ++i)
       values.push_back(
           {ser.points[i].date, adjusted ? ser.points[i].adjusted : ser.points[i].plain});
     return PointFigureColumns(values, PointFigureBox(n ? sum / static_cast<double>(n) : 0),
-                              ConfigSettings.Byte(kPfbox));
+                              settings.pf_box);
   }
 
-  // The curves of one security, the line ending in its label where the chart shows no
-  // values at the right edge; keep_points: the points go to the cursor buffer.
+  // A moving average of the first curve: its values after the points of the series, and where
+  // its line has got to.
+  struct AverageLine {
+    int length = 0;  // 0: not drawn
+    uint8_t colour = 0;
+    std::vector<std::optional<double>> at;  // by point of the series
+    bool have_prev = false;
+    int px = 0, py = 0;
+    double last = 0;
+    bool drawn = false;
+  };
+
+  // Where a curve has got to while it is drawn.
+  struct CurveState {
+    int steps = 0;  // points drawn
+    bool have_prev = false;
+    int px = 0, py = 0;
+    long prev_index = 0;  // trading day of the point before
+    const SeriesPoint* last_point = nullptr;
+    std::size_t ext_pos = 0;  // where the daily bars' search goes on
+  };
+
+  // The three moving averages over the curve's values from the first price on, in their own
+  // colours (own_colours) or in the security's. An average of fewer than one day or in the
+  // background colour is not drawn.
+  std::vector<AverageLine> MovingAveragesOf(const Series& ser, bool adjusted, uint8_t colour,
+                                            bool own_colours) const {
+    std::vector<AverageLine> avgs(3);
+    std::vector<LinePoint> line;
+    for (std::size_t k = 0; k < avgs.size(); ++k) {
+      AverageLine& a = avgs[k];
+      a.length = settings.average_days[k];
+      a.colour = own_colours ? settings.average_colours[k] : colour;
+      if (a.length < 1 || settings.average_colours[k] == settings.background) {
+        a.length = 0;
+        continue;
+      }
+      if (line.empty())
+        for (const SeriesPoint& p : ser.points)
+          line.push_back({p.day, adjusted ? p.adjusted : p.plain});
+      a.at = LineMovingAverage(line, a.length);
+    }
+    return avgs;
+  }
+
+  // The averages' lines from the point before to point i at x, solid at every fourth point
+  // and else solid, dashed and dotted; the distance of the first two goes to the TBI.
+  void DrawAveragesAt(std::size_t i, PackedDate date, int x, int steps,
+                      std::vector<AverageLine>& avgs) {
+    double at[2] = {0, 0};
+    bool both = true;
+    for (std::size_t k = 0; k < avgs.size(); ++k) {
+      AverageLine& a = avgs[k];
+      if (!a.length || !a.at[i]) {
+        if (k < 2) both = false;
+        continue;
+      }
+      double avg = *a.at[i];
+      if (k < 2) at[k] = avg;
+      int ay = Y(avg);
+      if (a.have_prev && a.px >= f.plot_start) {
+        SetColour(s, a.colour);
+        LineStyle style = steps % 4 == 0 ? LineStyle::kSolid
+                          : k == 0       ? LineStyle::kSolid
+                          : k == 1       ? LineStyle::kDashed
+                                         : LineStyle::kDotted;
+        SetLineStyle(s, style);
+        Line(s, a.px, a.py, x, ay);
+        SetLineStyle(s, LineStyle::kSolid);
+      }
+      a.have_prev = true;
+      a.px = x;
+      a.py = ay;
+      a.last = avg;
+      a.drawn = true;
+    }
+    if (tbi && both && at[0] != 0) AppendIndicatorValue((at[1] - at[0]) / at[0] * 100, date, *tbi);
+  }
+
+  // The day's high and low at point p as a bar with ticks, when the record has them.
+  void DayBar(const SecurityRecord& rec, const Series& ser, const SeriesPoint& p, bool adjusted,
+              int x, std::size_t& ext_pos) {
+    if (!FindExtendedEntry(rec, p.date, ext_pos)) return;
+    const ExtendedPriceEntry& x_e = rec.extended[ext_pos];
+    if (!x_e.high || !x_e.low) return;
+    double off = adjusted ? p.offset : 0;
+    int yh = Y(x_e.high * ser.scale - off), yl = Y(x_e.low * ser.scale - off);
+    Line(s, x, yl, x, yh);
+    Line(s, x - 1, yl, x + 1, yl);
+    Line(s, x - 1, yh, x + 1, yh);
+  }
+
+  // One curve of a security, point by point: the averages' lines, the price line (dotted
+  // across trading days without a price), the daily bar and the mark; the first curve's
+  // points go to the cursor buffer when they are kept.
+  CurveState DrawCurve(const SecurityRecord& rec, const Series& ser, bool adjusted,
+                       bool first_curve, uint8_t colour, std::vector<AverageLine>& avgs) {
+    bool any_average = std::any_of(avgs.begin(), avgs.end(), [](auto& a) { return a.length; });
+    bool day_bars = first_curve && settings.day_bars && !r.relative && !r.signed_series;
+    CurveState c;
+    for (std::size_t i = ser.first; i < ser.points.size(); ++i) {
+      const SeriesPoint& p = ser.points[i];
+      double v = adjusted ? p.adjusted : p.plain;
+      int x = X(p.day), y = Y(v);
+      long index = std::lower_bound(days.begin(), days.end(), p.day) - days.begin();
+      if (any_average) DrawAveragesAt(i, p.date, x, c.steps, avgs);
+      SetColour(s, colour);
+      if (c.have_prev) {
+        SetLineStyle(s, index - c.prev_index <= 1 ? LineStyle::kSolid : LineStyle::kDotted);
+        SetPixelKind(s, kPixelPrice);
+        Line(s, c.px, c.py, x, y);
+        SetPixelKind(s, kPixelLine);
+        SetLineStyle(s, LineStyle::kSolid);
+      }
+      if (day_bars) DayBar(rec, ser, p, adjusted, x, c.ext_pos);
+      if (settings.marks == 1)
+        DrawText(s, x, y, "x", HorizontalJustify::kCenter, VerticalJustify::kCenter);
+      if (settings.marks == 2) Circle(s, x, y, 2);
+      if (keep_points && first_curve && view->points.size() < 16250)
+        view->points.push_back(
+            {static_cast<float>(v), p.date, static_cast<int16_t>(x), static_cast<int16_t>(y)});
+      c.have_prev = true;
+      c.px = x;
+      c.py = y;
+      c.prev_index = index;
+      ++c.steps;
+      c.last_point = &p;
+    }
+    return c;
+  }
+
+  // The labels of a panel with values at the right edge: high, low, the last value and the
+  // averages' last values with "GD" and their days (GDBEZ 0 and 1), "GD1".."GD3" (2) or their
+  // days alone.
+  void ValueLabels(double last, const std::vector<AverageLine>& avgs) {
+    SetColour(s, settings.foreground);
+    RightLabel(hoch, "Hoch");
+    RightLabel(tief, "Tief");
+    if (last != hoch && last != tief) RightLabel(last, {});
+    for (std::size_t k = 0; k < avgs.size(); ++k) {
+      const AverageLine& a = avgs[k];
+      if (!a.length || !a.drawn) continue;
+      SetColour(s, a.colour);
+      std::string days_text = std::to_string(a.length);
+      if (settings.average_labels <= 1)
+        RightLabel(a.last, {}, "GD", days_text);
+      else if (settings.average_labels == 2)
+        RightLabel(a.last, {}, "GD" + std::to_string(k + 1));
+      else
+        RightLabel(a.last, {}, days_text);
+    }
+  }
+
+  // A line's label at the right edge: at the height y of its last point, else as near to it
+  // as the margin has room.
+  void LineLabel(std::string_view label, uint8_t colour, int y) {
+    int x = f.right + f.cell_width;
+    if (y <= f.axis_y && FreeHeight(x, TextWidth(s, label), 0, 0, MaxY(s), true, y)) {
+      SetColour(s, colour);
+      DrawText(s, x, y, label, HorizontalJustify::kLeft, VerticalJustify::kCenter);
+    }
+  }
+
+  // The curves of one security (adjusted, plain or both, EXCUM), the first one with its
+  // moving averages, the line ending in its label where the chart shows no values at the right
+  // edge; keep_points: the points go to the cursor buffer.
   void DrawSecurity(const ChartEntry& e, bool single, bool stacked, std::string_view label = {}) {
     const SecurityRecord& rec = db.Record(e.security);
-    Series ser = SeriesOf(rec, r.start, r.end, r.relative, r.signed_series);
+    Series ser = SeriesOf(rec, r.start, r.end, r.relative, settings.ex_cum, r.signed_series);
     if (ser.first >= ser.points.size()) return;
     if (r.point_figure) {
       DrawPointFigure(rec, ser);
       return;
     }
-    int ex_cum = ExCum();
-    uint8_t colour = single ? ConfigSettings.Byte(kChart) : e.colour;
+    int ex_cum = settings.ex_cum;
+    uint8_t colour = single ? settings.chart : e.colour;
     bool averages = r.moving_averages && !r.relative && ex_cum != 2;
     std::vector<bool> curves = ex_cum == 0   ? std::vector<bool>{false}
                                : ex_cum == 1 ? std::vector<bool>{true}
@@ -375,169 +532,16 @@ struct Painter {
     for (std::size_t c = 0; c < curves.size(); ++c) {
       bool adjusted = curves[c];
       bool first_curve = c == 0;
-      auto value_of = [&](const SeriesPoint& p) { return adjusted ? p.adjusted : p.plain; };
-      // moving averages
-      struct Average {
-        int length = 0;
-        uint8_t colour = 0;
-        std::vector<double> ring;
-        std::size_t pos = 0;
-        long fed = 0;
-        int nonzero = 0;
-        double sum = 0;
-        bool have_prev = false;
-        int px = 0, py = 0;
-        double last = 0;
-        bool drawn = false;
-        void Feed(double v) {
-          if (v == 0 && fed == 0) return;
-          double old = ring[pos];
-          if (old != 0) --nonzero;
-          if (v != 0) ++nonzero;
-          sum += v - old;
-          ring[pos] = v;
-          pos = (pos + 1) % ring.size();
-          ++fed;
-        }
-        bool Ready() const { return fed >= length + 1 && nonzero > 0; }
-      };
-      std::vector<Average> avgs;
-      if (averages && first_curve) {
-        const NumberKey lengths[] = {kGld1, kGld2, kGld3};
-        const NumberKey colours[] = {kGldc1, kGldc2, kGldc3};
-        for (int k = 0; k < 3; ++k) {
-          Average a;
-          a.length = ConfigSettings.Word(lengths[k]);
-          a.colour = single || stacked ? ConfigSettings.Byte(colours[k]) : e.colour;
-          if (a.length >= 1 && ConfigSettings.Byte(colours[k]) != Background())
-            a.ring.assign(static_cast<std::size_t>(a.length), 0.0);
-          else
-            a.length = 0;
-          avgs.push_back(std::move(a));
-        }
-      }
-      bool any_average = std::any_of(avgs.begin(), avgs.end(), [](auto& a) { return a.length; });
-      // the averages are fed from the first price on, with 0 for trading days without one
-      std::size_t fed_to = 0;  // points fed so far
-      DayNumber next_day = ser.points.front().day;
-      auto feed_until = [&](std::size_t i) {  // feeds the days up to and including point i
-        for (; fed_to <= i; ++fed_to) {
-          DayNumber d = ser.points[fed_to].day;
-          for (; next_day < d; ++next_day)
-            if (IsTradingDay(next_day))
-              for (Average& a : avgs)
-                if (a.length) a.Feed(0);
-          for (Average& a : avgs)
-            if (a.length) a.Feed(value_of(ser.points[fed_to]));
-          next_day = d + 1;
-        }
-      };
-      int steps = 0;
-      bool have_prev = false;
-      int px = 0, py = 0;
-      long prev_index = 0;
-      const SeriesPoint* last_point = nullptr;
-      std::size_t ext_pos = 0;
-      for (std::size_t i = ser.first; i < ser.points.size(); ++i) {
-        const SeriesPoint& p = ser.points[i];
-        double v = value_of(p);
-        int x = X(p.day), y = Y(v);
-        long index = std::lower_bound(days.begin(), days.end(), p.day) - days.begin();
-        if (any_average) {
-          feed_until(i);
-          double at[2] = {0, 0};
-          bool both = true;
-          for (std::size_t k = 0; k < avgs.size(); ++k) {
-            Average& a = avgs[k];
-            if (!a.length || !a.Ready()) {
-              if (k < 2) both = false;
-              continue;
-            }
-            double avg = a.sum / a.nonzero;
-            if (k < 2) at[k] = avg;
-            int ay = Y(avg);
-            if (a.have_prev && a.px >= f.plot_start) {
-              SetColour(s, a.colour);
-              LineStyle style = steps % 4 == 0 ? LineStyle::kSolid
-                                : k == 0       ? LineStyle::kSolid
-                                : k == 1       ? LineStyle::kDashed
-                                               : LineStyle::kDotted;
-              SetLineStyle(s, style);
-              Line(s, a.px, a.py, x, ay);
-              SetLineStyle(s, LineStyle::kSolid);
-            }
-            a.have_prev = true;
-            a.px = x;
-            a.py = ay;
-            a.last = avg;
-            a.drawn = true;
-          }
-          if (tbi && both && at[0] != 0)
-            AppendIndicatorValue((at[1] - at[0]) / at[0] * 100, p.date, *tbi);
-        }
-        SetColour(s, colour);
-        if (have_prev) {
-          SetLineStyle(s, index - prev_index <= 1 ? LineStyle::kSolid : LineStyle::kDotted);
-          SetPixelKind(s, kPixelPrice);
-          Line(s, px, py, x, y);
-          SetPixelKind(s, kPixelLine);
-          SetLineStyle(s, LineStyle::kSolid);
-        }
-        if (first_curve && ConfigSettings.Byte(kDaycha) && !r.relative && !r.signed_series &&
-            FindExtendedEntry(rec, p.date, ext_pos)) {
-          const ExtendedPriceEntry& x_e = rec.extended[ext_pos];
-          if (x_e.high && x_e.low) {
-            double off = adjusted ? p.offset : 0;
-            int yh = Y(x_e.high * ser.scale - off), yl = Y(x_e.low * ser.scale - off);
-            Line(s, x, yl, x, yh);
-            Line(s, x - 1, yl, x + 1, yl);
-            Line(s, x - 1, yh, x + 1, yh);
-          }
-        }
-        uint8_t marke = ConfigSettings.Byte(kMarke);
-        if (marke == 1)
-          DrawText(s, x, y, "x", HorizontalJustify::kCenter, VerticalJustify::kCenter);
-        if (marke == 2) Circle(s, x, y, 2);
-        if (keep_points && first_curve && view->points.size() < 16250)
-          view->points.push_back(
-              {static_cast<float>(v), p.date, static_cast<int16_t>(x), static_cast<int16_t>(y)});
-        have_prev = true;
-        px = x;
-        py = y;
-        prev_index = index;
-        ++steps;
-        last_point = &p;
-      }
+      std::vector<AverageLine> avgs;
+      if (averages && first_curve)
+        avgs = MovingAveragesOf(ser, adjusted, e.colour, single || stacked);
+      CurveState drawn = DrawCurve(rec, ser, adjusted, first_curve, colour, avgs);
       keep_points = false;
-      if (!first_curve || !last_point) continue;
-      // labels
-      if (r.name_title || stacked) {
-        SetColour(s, ConfigSettings.Byte(kForegr));
-        RightLabel(hoch, "Hoch");
-        RightLabel(tief, "Tief");
-        double last = value_of(*last_point);
-        if (last != hoch && last != tief) RightLabel(last, {});
-        uint8_t gdbez = ConfigSettings.Byte(kGdbez);
-        for (std::size_t k = 0; k < avgs.size(); ++k) {
-          const Average& a = avgs[k];
-          if (!a.length || !a.drawn) continue;
-          SetColour(s, a.colour);
-          std::string days_text = std::to_string(a.length);
-          if (gdbez <= 1)
-            RightLabel(a.last, {}, "GD", days_text);
-          else if (gdbez == 2)
-            RightLabel(a.last, {}, "GD" + std::to_string(k + 1));
-          else
-            RightLabel(a.last, {}, days_text);
-        }
-      } else {
-        // at the height of the last point, else as near to it as the margin has room
-        int x = f.right + f.cell_width, y = py;
-        if (y <= f.axis_y && FreeHeight(x, TextWidth(s, label), 0, 0, MaxY(s), true, y)) {
-          SetColour(s, colour);
-          DrawText(s, x, y, label, HorizontalJustify::kLeft, VerticalJustify::kCenter);
-        }
-      }
+      if (!first_curve || !drawn.last_point) continue;
+      if (r.name_title || stacked)
+        ValueLabels(adjusted ? drawn.last_point->adjusted : drawn.last_point->plain, avgs);
+      else
+        LineLabel(label, colour, drawn.py);
     }
   }
 };
@@ -546,10 +550,12 @@ struct Painter {
 // a single price series with the divisor as price factor; an indicator without values in the
 // period gets its title and axes only.
 void DrawIndicatorPanel(GraphicsSurface& s, Database& db, const ChartRequest& r,
-                        const std::vector<DayNumber>& days, int indicator, int top, int bottom,
-                        bool lowest, const ScaleSettings& settings, const IndicatorSeries& tbi) {
+                        const ChartSettings& settings, const std::vector<DayNumber>& days,
+                        int indicator, int top, int bottom, bool lowest,
+                        const IndicatorSeries& tbi) {
   int security = r.entries[0].security;
-  IndicatorSeries series = BuildIndicatorSeries(db, security, indicator, r.start, r.end, &tbi);
+  IndicatorSeries series =
+      BuildIndicatorSeries(db, security, indicator, r.start, r.end, &tbi, settings.indicators);
   ChartRequest ir;
   ir.entries = r.entries;
   ir.start = r.start;
@@ -557,20 +563,21 @@ void DrawIndicatorPanel(GraphicsSurface& s, Database& db, const ChartRequest& r,
   ir.relative = false;
   ir.moving_averages = false;
   ir.name_title = true;
-  ir.title_word = IndicatorTitle(db, security, indicator);
+  ir.title_word = IndicatorTitle(db, security, indicator, settings.indicators);
   ir.signed_series = series.is_signed;
   SwappedSeries saved = SwapInSeries(db, security, std::move(series.entries), series.divisor);
   double lower = 1e10, upper = 0;
-  Bounds(SeriesOf(db.Record(security), r.start, r.end, false, ir.signed_series), lower, upper);
+  Bounds(SeriesOf(db.Record(security), r.start, r.end, false, settings.ex_cum, ir.signed_series),
+         settings.ex_cum, lower, upper);
   bool empty = lower > upper;  // no value in the period
   ChartScale scale;
   if (empty) {
     scale.upper = scale.range = 1;
     scale.step = 0;  // no grid
   } else {
-    scale = ComputeChartScale(lower, upper, settings);
+    scale = ComputeChartScale(lower, upper, settings.scale);
   }
-  Painter p{s, db, ir, days, PanelFrame(s, top, bottom), scale};
+  Painter p{s, db, ir, settings, days, PanelFrame(s, top, bottom), scale};
   p.hoch = upper;
   p.tief = lower;
   p.TitleAndAxes(ir.title_word, lowest, true);
@@ -589,15 +596,8 @@ void ResetCharts() {
   Charts() = ChartSession{};
 }
 
-uint8_t SetEntryColour(int k) {
-  int grafik = ConfigSettings.Byte(kGrafik);
-  int highest = grafik == 1 || grafik == 5 ? 1 : grafik >= 21 && grafik <= 24 ? 255 : 15;
-  int colour = k % highest;
-  if (colour == Background()) colour = (colour + 1) % (highest + 1);
-  return static_cast<uint8_t>(colour);
-}
-
-bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartView& view) {
+bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r,
+               const ChartSettings& settings, ChartView& view) {
   ChartSession& cs = Charts();
   std::vector<DayNumber> days = TradingDays(r.start, r.end);
   if (cs.counted_start != r.start || cs.counted_end != r.end) {
@@ -609,7 +609,7 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
   if (r.point_figure && r.entries.size() != 1) return false;
   bool single = r.entries.size() == 1;
   bool with_indicators = single && !r.indicators.empty();
-  bool stacked = (ConfigSettings.Byte(kStapel) && r.entries.size() > 1) || with_indicators;
+  bool stacked = (settings.stacked && r.entries.size() > 1) || with_indicators;
   // the panels: one for all, or one per security, or the price and one per indicator
   std::vector<std::vector<ChartEntry>> panels;
   std::vector<int> indicator_of;  // 0: a panel of prices
@@ -632,12 +632,11 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
   double h = static_cast<double>(MaxY(s)) / static_cast<double>(panels.size());
   if (h < 50) h = static_cast<double>(MaxY(s)) / std::floor(MaxY(s) / 50.0);
   view = ChartView{};
-  SetColour(s, Background());
+  view.settings = settings;
+  SetColour(s, settings.background);
   Bar(s, 0, 0, MaxX(s), MaxY(s));
   s.image.panel_tops.clear();
   SetPixelKind(s, kPixelLine);
-  ScaleSettings settings{ConfigSettings.Byte(kYZoom) != 0, ConfigSettings.Real(kMinfak),
-                         ConfigSettings.Byte(kLogcha) != 0};
   bool drawn = false;
   for (std::size_t i = 0; i < panels.size(); ++i) {
     int top = static_cast<int>(std::lround(static_cast<double>(i) * h));
@@ -646,20 +645,21 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
     if (bottom - top < 40 || (i > 0 && bottom > MaxY(s))) break;  // no room for this panel
     if (i > 0) MarkPanelTop(s, top);
     if (indicator_of[i]) {
-      DrawIndicatorPanel(s, db, r, days, indicator_of[i], top, bottom, i + 1 == panels.size(),
-                         settings, tbi);
+      DrawIndicatorPanel(s, db, r, settings, days, indicator_of[i], top, bottom,
+                         i + 1 == panels.size(), tbi);
       continue;
     }
     double lower = 1e10, upper = 0;
     for (const ChartEntry& e : panels[i])
-      Bounds(SeriesOf(db.Record(e.security), r.start, r.end, r.relative, r.signed_series), lower,
-             upper);
+      Bounds(SeriesOf(db.Record(e.security), r.start, r.end, r.relative, settings.ex_cum,
+                      r.signed_series),
+             settings.ex_cum, lower, upper);
     if (upper == 0 && !(r.signed_series && lower < 0)) {  // a signed series may lie below 0
       if (i == 0) return false;
       continue;
     }
-    Painter p{
-        s, db, r, days, PanelFrame(s, top, bottom), ComputeChartScale(lower, upper, settings)};
+    ChartScale scale = ComputeChartScale(lower, upper, settings.scale);
+    Painter p{s, db, r, settings, days, PanelFrame(s, top, bottom), scale};
     if (r.point_figure) p.f.right = MaxX(s) - 6 * p.f.cell_width;
     p.hoch = upper;
     p.tief = lower;
@@ -687,7 +687,7 @@ bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartVie
     }
     drawn = true;
   }
-  SetColour(s, ConfigSettings.Byte(kForegr));
+  SetColour(s, settings.foreground);
   return drawn;
 }
 

@@ -188,16 +188,6 @@ int PrinterPortOf(std::string_view name) {
   return -1;
 }
 
-PrintSettings PrintSettingsFromConfig() {
-  PrintSettings p;
-  p.type = ConfigSettings.Byte(kPrntyp);
-  p.name = ConfigSettings.text[kPrnnam];
-  for (int k = 0; k < kPrinterKeyCount; ++k)
-    p.sequences[static_cast<std::size_t>(k)] = ConfigSettings.printer[static_cast<std::size_t>(k)];
-  p.background = ConfigSettings.Byte(kBackgr);
-  return p;
-}
-
 bool PrintChart(Ui& ui, const GraphicsSurface& s, const PrintSettings& p) {
   PrinterOutput out(ui, p.name);
   out.Put(p.sequences[kPrnabg]);
@@ -209,10 +199,6 @@ bool PrintChart(Ui& ui, const GraphicsSurface& s, const PrintSettings& p) {
   if (!out.port) out.fd = -1;
   Beep(ui, 440, 150);
   return whole && out.status == 0;
-}
-
-bool PrintChart(Ui& ui, const GraphicsSurface& s) {
-  return PrintChart(ui, s, PrintSettingsFromConfig());
 }
 
 }  // namespace zentar

@@ -26,20 +26,19 @@ constexpr uint8_t kPrinterOutOfPaper = 0x20;
 int PrinterPortOf(std::string_view prnnam);
 
 // What a print needs of the configuration: PRNTYP, PRNNAM, the byte sequences PRN640, PRN720,
-// PRN800, PRN024, PRNABG, PRNABN (in that order) and BACKGR.
+// PRN800, PRN024, PRNABG, PRNABN (in that order) and BACKGR. PrintSettingsFromConfig
+// (chart/chart_settings.h) reads them.
 struct PrintSettings {
   uint8_t type = kEpson9Pin;
   std::string name = "PRN";
   std::array<std::vector<uint8_t>, 6> sequences;
   uint8_t background = 0;
 };
-PrintSettings PrintSettingsFromConfig();
 
 // Sends the screen to the printer: tones of 150 Hz for 500 ms when the port reports trouble
 // (or the output cannot be opened or written) and 440 Hz for 150 ms at the end. Esc stops
 // after the current row or band; the closing sequences are sent still. True when the whole
 // image went out without error and without Esc.
 bool PrintChart(Ui& ui, const GraphicsSurface& s, const PrintSettings& settings);
-bool PrintChart(Ui& ui, const GraphicsSurface& s);
 
 }  // namespace zentar

@@ -32,15 +32,17 @@ void Show(Ui& ui) {
   if (ui.display) ShowSurface(Charts().surface, *ui.display);
 }
 
-// Graphics on for a chart: the first start with the GRAFIK setting and its retry, later
-// charts only switch the mode on again. False after the message when graphics cannot start.
-bool GraphicsForChart(Ui& ui) {
+// Graphics on for a chart: the first start with the GRAFIK setting and its retry (the mode
+// it found is stored, and its highest colour goes to the settings), later charts only switch
+// the mode on again. False after the message when graphics cannot start.
+bool GraphicsForChart(Ui& ui, ChartSettings& settings) {
   GraphicsSurface& s = Charts().surface;
   if (s.on) return true;
   if (s.driver >= 0 && GraphicsOn(s)) return true;
   uint8_t grafik = ConfigSettings.Byte(kGrafik);
   int code = StartChartGraphics(s, grafik);
   ConfigSettings.number[kGrafik] = grafik;
+  settings.highest_colour = HighestColourOf(grafik);
   if (code != kGraphicsOk) {
     ErrorBox(ui, GraphicsStartErrorText(code), kHelpChart);
     return false;
@@ -70,9 +72,9 @@ void DrawInfoBox(GraphicsSurface& s, const ChartView& v, int point) {
   const ChartPoint& p = v.points[static_cast<std::size_t>(point)];
   WriteMode mode = s.write_mode;
   SetWriteMode(s, WriteMode::kNormal);
-  SetFillColour(s, ConfigSettings.Byte(kBackgr));
+  SetFillColour(s, v.settings.background);
   Bar(s, b.left, b.top, b.right, b.bottom);
-  SetColour(s, ConfigSettings.Byte(kDraw));
+  SetColour(s, v.settings.draw);
   Line(s, b.left, b.top, b.right, b.top);
   Line(s, b.right, b.top, b.right, b.bottom);
   Line(s, b.right, b.bottom, b.left, b.bottom);
@@ -98,7 +100,7 @@ void CursorMode(Ui& ui, ChartView& v, KeyPress first) {
   int last = static_cast<int>(v.points.size()) - 1;
   int& at = Charts().cursor;
   if (at < 0 || at > last) at = last;
-  SetColour(s, ConfigSettings.Byte(kDraw));
+  SetColour(s, v.settings.draw);
   SetWriteMode(s, WriteMode::kXor);
   KeyPress k = first;
   bool shown = false;
@@ -148,14 +150,14 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
   };
   auto put_cross = [&]() {
     under = SaveImage(s, cx - 4 - left, cy - 4 - top, cx + 4 - left, cy + 4 - top);
-    SetColour(s, ConfigSettings.Byte(kDraw));
+    SetColour(s, v.settings.draw);
     line(cx - 4, cy, cx + 4, cy);
     line(cx, cy - 4, cx, cy + 4);
   };
   auto take_cross = [&]() { RestoreImage(s, cx - 4 - left, cy - 4 - top, under); };
   auto erase_provisional = [&]() {
     if (!provisional) return;
-    SetColour(s, ConfigSettings.Byte(kBackgr));
+    SetColour(s, v.settings.background);
     line(sx, sy, px, py);
     provisional = false;
   };
@@ -209,14 +211,14 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
       Beep(ui, 880, 200);
     } else if (k.ch == key::kEnter) {
       erase_provisional();
-      SetColour(s, ConfigSettings.Byte(kDraw));
+      SetColour(s, v.settings.draw);
       line(sx, sy, cx, cy);
       px = cx;
       py = cy;
       provisional = true;
     } else if (k.ch == key::kCtrlEnterChar && start_set) {
       int ddx = cx - sx, ddy = cy - sy;
-      SetColour(s, ConfigSettings.Byte(kDraw));
+      SetColour(s, v.settings.draw);
       fx1 = sx - ddx;
       fy1 = sy - ddy;
       fx2 = cx + ddx;
@@ -235,7 +237,7 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
       after_final = false;
     } else if (k.ch == key::kCtrlP && after_final) {
       int ddx = (fx2 - fx1) / 3, ddy = (fy2 - fy1) / 3;  // the start-to-cross distance
-      SetColour(s, ConfigSettings.Byte(kDraw));
+      SetColour(s, v.settings.draw);
       line(cx - 2 * ddx, cy - 2 * ddy, cx + 2 * ddx, cy + 2 * ddy);
     }
     put_cross();
@@ -286,7 +288,7 @@ KeyPress ChartKeys(Ui& ui, ChartView& view) {
     else if (IsExtKey(k, key::kF2))
       SavePng(ui);
     else if (k.ch == key::kCtrlD)  // the chart stays, printed or not; the tones told how it went
-      PrintChart(ui, Charts().surface);
+      PrintChart(ui, Charts().surface, PrintSettingsFromConfig());
     else if (k.ch == 255) {  // a scripted run ran dry
       k = {key::kEsc, 0, false};
       break;
@@ -353,12 +355,14 @@ std::vector<int> IndicatorPanels(const ChartChoice& c) {
   return panels;
 }
 
-// The option dialog; false after Esc or when nothing is to be drawn. Indicators are for a
-// chart of one security alone, without reference and outside a print run.
-bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference, bool print) {
+// The option dialog, its switches from the settings; false after Esc or when nothing is to be
+// drawn. Enter stores the switches of the configuration in it, and the settings are read from
+// it again. Indicators are for a chart of one security alone, without reference and outside a
+// print run.
+bool OptionDialog(Ui& ui, ChartChoice& c, ChartSettings& settings, bool single, bool with_reference,
+                  bool print) {
   bool indicators_allowed = single && !with_reference && !print;
   if (!single || with_reference) c.indicators.fill(false);
-  const Config& cfg = ConfigSettings;
   std::vector<std::string> entries;
   for (const char* t :
        {"bereinigt", "unbereinigt", "relativ Anfangskurs", "Point and Figure", "logarithmisch",
@@ -367,20 +371,20 @@ bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference, bool
         "vertik. Linien"})
     entries.push_back(Utf8ToCp437(t));
   std::vector<bool> flags(kOptCount, false);
-  int ex = std::min<int>(cfg.Byte(kExCum), 2);
+  int ex = settings.ex_cum;
   flags[kOptAdjusted] = ex >= 1;
   flags[kOptPlain] = ex != 1;
   flags[kOptRelative] = c.relative;
   flags[kOptPointFigure] = c.point_figure && !c.relative;
-  flags[kOptLog] = cfg.Byte(kLogcha);
+  flags[kOptLog] = settings.scale.logarithmic;
   for (int i = 0; i < kPanelCount; ++i)
     flags[static_cast<std::size_t>(kOptMomentum + i)] = c.indicators[static_cast<std::size_t>(i)];
   flags[kOptAverages] = c.moving_averages && !c.relative;
-  flags[kOptStacked] = cfg.Byte(kStapel);
-  flags[kOptYZoom] = cfg.Byte(kYZoom);
-  flags[kOptDayBars] = cfg.Byte(kDaycha);
-  flags[kOptHoriz] = cfg.Byte(kHoriz);
-  flags[kOptVert] = cfg.Byte(kVert);
+  flags[kOptStacked] = settings.stacked;
+  flags[kOptYZoom] = settings.scale.y_zoom;
+  flags[kOptDayBars] = settings.day_bars;
+  flags[kOptHoriz] = settings.horizontal_grid;
+  flags[kOptVert] = settings.vertical_grid;
   ListMenuArgs m;
   m.title = "Chartdarstellung";
   int chosen = 1;
@@ -415,6 +419,7 @@ bool OptionDialog(Ui& ui, ChartChoice& c, bool single, bool with_reference, bool
       w.number[kStapel] = 1;  // the price panel and one panel per indicator under it
     }
   }
+  settings = ChartSettingsFromConfig();
   c.point_figure = flags[kOptPointFigure];
   if (c.point_figure && !single) {
     ErrorBox(ui, "P&F-Charts nur in Einzeldarstellung möglich"_cp, kHelpChart);
@@ -480,6 +485,7 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
                   KeyPress asked, bool stepping, bool first_of_list, ChartChoice& choice,
                   bool* nothing = nullptr, bool print = false) {
   ChartSession& cs = Charts();
+  ChartSettings settings = ChartSettingsFromConfig();
   Loaded loaded{db, {}};
   std::vector<ChartEntry> entries;
   PackedDate data_start = 0xFFFF, data_end = 0;
@@ -517,7 +523,7 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
       if (!def_end || def_end < end) def_end = end;
     }
     ChartChoice c = choice;
-    if (!OptionDialog(ui, c, entries.size() == 1, with_reference, print))
+    if (!OptionDialog(ui, c, settings, entries.size() == 1, with_reference, print))
       return {key::kEsc, 0, false};
     choice = c;
   }
@@ -536,11 +542,11 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
   r.signed_series = choice.signed_series;
   if (entries.size() == 1 && !with_reference && !print && !choice.derived_title)
     r.indicators = IndicatorPanels(choice);
-  if (!GraphicsForChart(ui)) return {key::kEsc, 0, false};
+  if (!GraphicsForChart(ui, settings)) return {key::kEsc, 0, false};
   cs.drawn_start = start;
   cs.drawn_end = end;
   ChartView view;
-  if (!DrawChart(cs.surface, db, r, view)) {
+  if (!DrawChart(cs.surface, db, r, settings, view)) {
     GraphicsOff(cs.surface);
     if (nothing) *nothing = true;
     if (!stepping) ShowNote(ui, "Keine Kurse im Zeitraum");  // else nothing would be seen
@@ -548,8 +554,8 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
   }
   Show(ui);
   if (print)
-    return PrintChart(ui, cs.surface) ? KeyPress{key::kEnter, 0, false}
-                                      : KeyPress{key::kEsc, 0, false};
+    return PrintChart(ui, cs.surface, PrintSettingsFromConfig()) ? KeyPress{key::kEnter, 0, false}
+                                                                 : KeyPress{key::kEsc, 0, false};
   if (ui.display) ui.display->ReportModifiedKeys(true);
   KeyPress k = ChartKeys(ui, view);
   if (ui.display) ui.display->ReportModifiedKeys(false);
@@ -560,10 +566,11 @@ KeyPress OneChart(Database& db, Ui& ui, const std::vector<ChartEntry>& wanted, C
 
 KeyPress DirectChart(Database& db, Ui& ui, int security, int reference, bool relative,
                      KeyPress key) {
-  std::vector<ChartEntry> entries{{security, ConfigSettings.Byte(kChart)}};
+  const ChartSettings settings = ChartSettingsFromConfig();
+  std::vector<ChartEntry> entries{{security, settings.chart}};
   if (reference) {
-    entries.push_back({reference, SetEntryColour(2)});
-    entries[0].colour = SetEntryColour(1);
+    entries.push_back({reference, SetEntryColour(2, settings)});
+    entries[0].colour = SetEntryColour(1, settings);
     relative = true;
   }
   ChartChoice choice{relative, Charts().moving_averages, Charts().point_figure};
@@ -576,7 +583,7 @@ KeyPress DirectChart(Database& db, Ui& ui, int security, int reference, bool rel
 
 KeyPress DerivedSeriesChart(Database& db, Ui& ui, int security, const std::string& title_word,
                             bool signed_series) {
-  std::vector<ChartEntry> entries{{security, ConfigSettings.Byte(kChart)}};
+  std::vector<ChartEntry> entries{{security, ChartSettingsFromConfig().chart}};
   ChartChoice choice{false, Charts().moving_averages, false, &title_word, signed_series};
   KeyPress k =
       OneChart(db, ui, entries, ChartKind::kDirect, {0, key::kF9, false}, false, false, choice);
@@ -585,9 +592,10 @@ KeyPress DerivedSeriesChart(Database& db, Ui& ui, int security, const std::strin
 }
 
 KeyPress GeneralChart(Database& db, Ui& ui, std::vector<int> list, KeyPress key) {
+  const ChartSettings settings = ChartSettingsFromConfig();
   std::vector<ChartEntry> entries;
   for (std::size_t k = 0; k < list.size(); ++k)
-    entries.push_back({list[k], SetEntryColour(static_cast<int>(k) + 1)});
+    entries.push_back({list[k], SetEntryColour(static_cast<int>(k) + 1, settings)});
   return ListChart(db, ui, entries, key);
 }
 
@@ -666,17 +674,18 @@ KeyPress AdvanceDeclineChart(Database& db, Ui& ui, const std::vector<int>& secur
   if (result == AdLineResult::kTooLong) ErrorBox(ui, "Zu großer Zeitraum"_cp, kHelpChart);
   if (result != AdLineResult::kOk) return {key::kEsc, 0, false};
   SwappedSeries saved = SwapInSeries(db, 1, std::move(series), 1);
+  ChartSettings settings = ChartSettingsFromConfig();
   ChartRequest r;
-  r.entries = {{1, ConfigSettings.Byte(kChart)}};
+  r.entries = {{1, settings.chart}};
   r.start = db.Record(1).closes.front().date;
   r.end = db.Record(1).closes.back().date;
   r.moving_averages = cs.moving_averages;
   r.title_word = "der Advance-Decline-Line";
   r.ad_line = true;
   KeyPress k{key::kEsc, 0, false};
-  if (GraphicsForChart(ui)) {
+  if (GraphicsForChart(ui, settings)) {
     ChartView view;
-    if (DrawChart(cs.surface, db, r, view)) {
+    if (DrawChart(cs.surface, db, r, settings, view)) {
       Show(ui);
       if (ui.display) ui.display->ReportModifiedKeys(true);
       k = ChartKeys(ui, view);

@@ -10,6 +10,7 @@
 
 #include "calendar/calendar.h"
 #include "chart/chart_scale.h"
+#include "chart/chart_settings.h"
 #include "chart/graphics_surface.h"
 #include "db/database.h"
 #include "ui/keys.h"
@@ -51,12 +52,14 @@ struct ChartView {
   ChartScale scale;
   int panel_bottom = 0;
   std::vector<ChartPoint> points;  // of the first security drawn
+  ChartSettings settings;          // what it was drawn with (the key wait's colours)
 };
 
 // Draws the chart on the surface, which must be in graphics mode: the screen cleared to
 // BACKGR, then title, axes and series. False (nothing drawn) for a period of fewer than two
 // trading days or an upper bound of 0.
-bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r, ChartView& view);
+bool DrawChart(GraphicsSurface& s, Database& db, const ChartRequest& r,
+               const ChartSettings& settings, ChartView& view);
 
 // What the chart keeps while the program runs: the graphics screen, the last chosen period,
 // the switches of list charts, the cursor position, the pull-down entry chosen last.
@@ -119,9 +122,5 @@ KeyPress AdvanceDeclineChart(Database& db, Ui& ui, const std::vector<int>& secur
 // The "Chart" entry of the menu bar: the chart pull-down until Esc, Left, Right or a hotkey of
 // the bar, which is returned.
 uint8_t ChartMenu(Database& db, Ui& ui);
-
-// The colour of entry k (1-based) of a set of securities: k modulo the highest colour of the
-// GRAFIK setting, the next one when that is the background.
-uint8_t SetEntryColour(int k);
 
 }  // namespace zentar

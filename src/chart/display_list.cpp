@@ -5,7 +5,7 @@
 #include <string>
 
 #include "calendar/texts.h"
-#include "config/config.h"
+#include "chart/chart_settings.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
 #include "platform/cp437.h"
@@ -25,12 +25,8 @@ namespace {
 constexpr int kWindowWidth = 38;
 constexpr int kNameWidth = 20;
 
-uint8_t Background() {
-  return ConfigSettings.Byte(kBackgr);
-}
-
-std::string SlotColourName(int colour) {
-  if (colour == 1 && HighestChartColour() == 1) return std::string("Weiß"_cp);
+std::string SlotColourName(int colour, const ChartSettings& settings) {
+  if (colour == 1 && settings.highest_colour == 1) return std::string("Weiß"_cp);
   if (colour <= 15) return std::string(ColourName(colour));
   char buf[8];
   std::snprintf(buf, sizeof buf, "%3d", colour);
@@ -38,9 +34,9 @@ std::string SlotColourName(int colour) {
 }
 
 // A security put into a slot by hand: a slot in the background colour gets CHART.
-void Place(DisplaySlot& slot, int security) {
+void Place(DisplaySlot& slot, int security, const ChartSettings& settings) {
   slot.security = security;
-  if (slot.colour == Background()) slot.colour = ConfigSettings.Byte(kChart);
+  if (slot.colour == settings.background) slot.colour = settings.chart;
 }
 
 bool AnySecurity(const DisplayList& list) {
@@ -92,6 +88,7 @@ KeyPress FunctionMenu(Ui& ui) {
 
 struct EditorScreen {
   Ui& ui;
+  const ChartSettings& settings;
   Rect window;
   int first_row = 0;  // the row of the first slot
 
@@ -115,7 +112,7 @@ struct EditorScreen {
     std::string name = slot.security ? db.Record(slot.security).name : std::string();
     name.resize(21, ' ');
     WriteTextAttr(s, window.left, row, std::string("│ "_cp) + name + std::string("│ "_cp), a);
-    std::string colour = slot.security ? SlotColourName(slot.colour) : std::string();
+    std::string colour = slot.security ? SlotColourName(slot.colour, settings) : std::string();
     colour.resize(12, ' ');
     uint8_t ca = cursor && colour_col ? s.colours.selection
                                       : static_cast<uint8_t>((a & 0xF0) | (slot.colour & 0x0F));
@@ -134,7 +131,8 @@ bool Has(const std::string& keys, uint8_t c) {
 }
 
 // F10: a security (or a set of securities) from the security selection.
-void ChooseFromSelection(Database& db, Ui& ui, DisplayList& list, int slot) {
+void ChooseFromSelection(Database& db, Ui& ui, DisplayList& list, int slot,
+                         const ChartSettings& settings) {
   SetSelectionArgs args;
   args.help_topic = kHelpDisplayList;
   SelectionResult sel = SetSelection(db, ui, args);
@@ -148,7 +146,7 @@ void ChooseFromSelection(Database& db, Ui& ui, DisplayList& list, int slot) {
   if (ChooseSecurity(db, ui, current, c).ch == key::kEsc) return;
   if (checked.size() <= 1) {
     int i = checked.empty() ? current : checked.front();
-    if (i >= 1 && i <= db.Count()) Place(list.slots[static_cast<std::size_t>(slot)], i);
+    if (i >= 1 && i <= db.Count()) Place(list.slots[static_cast<std::size_t>(slot)], i, settings);
     return;
   }
   // a set: the list becomes that set, entry k in colour k
@@ -156,23 +154,23 @@ void ChooseFromSelection(Database& db, Ui& ui, DisplayList& list, int slot) {
   std::size_t k = 0;
   for (int i : checked) {
     if (k >= list.slots.size()) break;
-    int colour = static_cast<int>(k + 1) % std::max(HighestChartColour(), 1);
-    if (colour == Background()) colour = (colour + 1) % (HighestChartColour() + 1);
+    int colour = static_cast<int>(k + 1) % std::max(settings.highest_colour, 1);
+    if (colour == settings.background) colour = (colour + 1) % (settings.highest_colour + 1);
     list.slots[k++] = {i, static_cast<uint8_t>(colour)};
   }
 }
 
-void FillFromSector(Database& db, Ui& ui, DisplayList& list) {
+void FillFromSector(Database& db, Ui& ui, DisplayList& list, const ChartSettings& settings) {
   static int current = 1;
   KeyPress k = SectorMenu(db, ui, current);
   if (k.ch != key::kEnter || !current) return;
   list.fill_position = 0;
   list.colour_counter = 0;
   for (int i : EntryList(db, {SelectionEntry::kSector, current}))
-    if (!AppendSecurity(list, i)) break;
+    if (!AppendSecurity(list, i, settings)) break;
 }
 
-void LoadGroup(Database& db, Ui& ui, DisplayList& list) {
+void LoadGroup(Database& db, Ui& ui, DisplayList& list, const ChartSettings& settings) {
   static int current = 1;
   KeyPress k = GroupMenu(db, ui, current);
   if (k.ch != key::kEnter || !current) return;
@@ -182,7 +180,7 @@ void LoadGroup(Database& db, Ui& ui, DisplayList& list) {
     int i = TableIndexOfNumber(db, number);
     if (!i) continue;
     list.colour_counter = colour;
-    if (!AppendSecurity(list, i)) break;
+    if (!AppendSecurity(list, i, settings)) break;
   }
 }
 
@@ -224,22 +222,17 @@ void SizeDisplayList(DisplayList& list, int rows) {
   list.slots.resize(static_cast<std::size_t>(std::max(rows - 8, 1)));
 }
 
-int HighestChartColour() {
-  int grafik = ConfigSettings.Byte(kGrafik);
-  return grafik == 1 || grafik == 5 ? 1 : grafik >= 21 && grafik <= 24 ? 255 : 15;
-}
-
-bool AppendSecurity(DisplayList& list, int security) {
+bool AppendSecurity(DisplayList& list, int security, const ChartSettings& settings) {
   for (const DisplaySlot& s : list.slots)
     if (s.security == security) return true;
   int n = static_cast<int>(list.slots.size());
   int at = std::max(list.fill_position, 0);
   while (at < n && list.slots[static_cast<std::size_t>(at)].security) ++at;
   if (at >= n) return false;
-  int highest = HighestChartColour();
+  int highest = settings.highest_colour;
   int c = list.colour_counter;
-  if (c == Background()) c = c + 1 > highest ? 0 : c + 1;
-  if (c > highest) c = Background() == 0 ? 1 : 0;
+  if (c == settings.background) c = c + 1 > highest ? 0 : c + 1;
+  if (c > highest) c = settings.background == 0 ? 1 : 0;
   list.slots[static_cast<std::size_t>(at)] = {security, static_cast<uint8_t>(c)};
   list.colour_counter = c + 1;
   list.fill_position = at + 1;
@@ -263,10 +256,11 @@ int SecurityForText(Database& db, std::string text) {
 }
 
 KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
+  const ChartSettings settings = ChartSettingsFromConfig();
   Screen& s = ui.screen;
   SizeDisplayList(list, s.video.rows);
   int n = static_cast<int>(list.slots.size());
-  EditorScreen screen{ui, {21, 3, 21 + kWindowWidth - 1, 3 + n + 3}, 6};
+  EditorScreen screen{ui, settings, {21, 3, 21 + kWindowWidth - 1, 3 + n + 3}, 6};
   SavedArea save;
   // single lines like the table's own rules and sides, which stand on the frame
   const uint8_t saved_style = s.frame_style;
@@ -312,7 +306,7 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
           k.ch == key::kEnter || k.ch == key::kTab || (k.ch == 0 && Has(lookup_exts, k.ext));
       if (lookup && !typed.empty()) {
         if (int i = SecurityForText(db, typed)) {
-          Place(slot, i);
+          Place(slot, i, settings);
           UpperText(typed);
           if (k.ch == key::kEnter) {
             colour_col = typed == db.Record(i).name;
@@ -329,7 +323,7 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
       k = ReadKeyPress(ui);
     }
     if (colour_col) {
-      int highest = HighestChartColour();
+      int highest = settings.highest_colour;
       if (k.ch == key::kEnter) {
         at = std::min(at + 1, n - 1);
         colour_col = false;
@@ -376,16 +370,16 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
           colour_col = !colour_col;
           break;
         case key::kPgDn:
-          if (db.Count()) Place(slot, slot.security ? slot.security % db.Count() + 1 : 1);
+          if (db.Count()) Place(slot, slot.security ? slot.security % db.Count() + 1 : 1, settings);
           break;
         case key::kPgUp:
-          if (db.Count()) Place(slot, slot.security > 1 ? slot.security - 1 : db.Count());
+          if (db.Count()) Place(slot, slot.security > 1 ? slot.security - 1 : db.Count(), settings);
           break;
         case key::kCtrlPgUp:
-          if (db.Count()) Place(slot, 1);
+          if (db.Count()) Place(slot, 1, settings);
           break;
         case key::kShiftF3:
-          if (db.Count()) Place(slot, db.Count());
+          if (db.Count()) Place(slot, db.Count(), settings);
           break;
         case key::kDel:
           slot = {};
@@ -394,7 +388,7 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
           for (DisplaySlot& x : list.slots) x = {};
           break;
         case key::kF10:
-          ChooseFromSelection(db, ui, list, at);
+          ChooseFromSelection(db, ui, list, at, settings);
           break;
         default:
           break;
@@ -402,8 +396,8 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
       continue;
     }
     if (k.ch == key::kTab) colour_col = !colour_col;
-    if (k.ch == key::kCtrlB) FillFromSector(db, ui, list);
-    if (k.ch == key::kCtrlL) LoadGroup(db, ui, list);
+    if (k.ch == key::kCtrlB) FillFromSector(db, ui, list, settings);
+    if (k.ch == key::kCtrlL) LoadGroup(db, ui, list, settings);
     if (k.ch == key::kCtrlS) SaveGroup(db, ui, list);
   }
   list.cursor = at;

@@ -10,6 +10,7 @@
 
 namespace zentar {
 
+struct ChartSettings;
 struct Ui;
 
 struct DisplaySlot {
@@ -30,21 +31,19 @@ DisplayList& Displayed();
 // Sets the number of slots for a text screen of that many rows (keeping what fits).
 void SizeDisplayList(DisplayList& list, int rows);
 
-// The highest colour a chart can use: 1 for GRAFIK 1 and 5, 255 for 21..24, else 15.
-int HighestChartColour();
-
 // Puts a security into the next free slot at or after the fill position with the counter's
-// colour (the counter skips BACKGR and wraps after the highest colour). A security already in
-// the list is not added again. False when no slot is free.
-bool AppendSecurity(DisplayList& list, int security);
+// colour (the counter skips BACKGR and wraps after the highest colour of the settings). A
+// security already in the list is not added again. False when no slot is free.
+bool AppendSecurity(DisplayList& list, int security, const ChartSettings& settings);
 
 // The security the identifier index gives for a typed text: from the identifier equal to it,
 // or else the first one after it, the first that is a security's name (wrapping round the
 // index). 0 when there is none.
 int SecurityForText(Database& db, std::string text);
 
-// The editor. Returns Esc when left with Esc; otherwise the key that ended it (F2, F5, F9,
-// Ctrl-D, or a main-menu hotkey).
+// The editor, with the chart's colours as the configuration has them when it opens. Returns
+// Esc when left with Esc; otherwise the key that ended it (F2, F5, F9, Ctrl-D, or a main-menu
+// hotkey).
 KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list);
 
 }  // namespace zentar

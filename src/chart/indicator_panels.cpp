@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "analysis/indicators.h"
-#include "config/config.h"
 #include "db/adjustments.h"
 #include "platform/cp437.h"
 
@@ -15,15 +14,10 @@ namespace zentar {
 
 namespace {
 
-uint16_t Setting(NumberKey k) {
-  return static_cast<uint16_t>(ConfigSettings.Word(k));
-}
-
 // The closes up to the period end as the price panel draws them: the adjustments that fall
 // between a price and the period end taken off when adjusted prices are drawn.
-std::vector<double> AdjustedCloses(const SecurityRecord& r, PackedDate end) {
+std::vector<double> AdjustedCloses(const SecurityRecord& r, PackedDate end, bool adjusted) {
   std::vector<double> values;
-  bool adjusted = ConfigSettings.Byte(kExCum) >= 1;
   double offset = adjusted ? AdjustmentSum(r, end) : 0;
   double factor = r.price_factor ? r.price_factor : 1;
   std::size_t cursor = 0;
@@ -45,8 +39,9 @@ std::vector<DayNumber> TradingDaysBetween(DayNumber from, DayNumber to) {
 
 // Momentum: each close of the period against the close of the trading day MOMENT trading
 // days before it.
-void Momentum(const SecurityRecord& r, PackedDate start, PackedDate end, IndicatorSeries& out) {
-  std::vector<double> values = AdjustedCloses(r, end);
+void Momentum(const SecurityRecord& r, PackedDate start, PackedDate end,
+              const IndicatorPanelSettings& settings, IndicatorSeries& out) {
+  std::vector<double> values = AdjustedCloses(r, end, settings.adjusted);
   if (values.empty()) return;
   auto first = std::lower_bound(r.closes.begin(), r.closes.begin() + values.size(), start,
                                 [](const PriceEntry& e, PackedDate d) { return e.date < d; });
@@ -57,7 +52,7 @@ void Momentum(const SecurityRecord& r, PackedDate start, PackedDate end, Indicat
   auto index = [&](DayNumber d) {
     return static_cast<long>(std::upper_bound(days.begin(), days.end(), d) - days.begin()) - 1;
   };
-  long moment = Setting(kMoment);
+  long moment = settings.momentum;
   DayNumber f = DayNumberFromPackedDate(first->date);
   // the MOMENT-th trading day before the first close of the period
   long reference_of_first = index(f) - moment + (IsTradingDay(f) ? 0 : 1);
@@ -79,10 +74,10 @@ void Momentum(const SecurityRecord& r, PackedDate start, PackedDate end, Indicat
 // the change of the price that follows the last price before it (0 on the other days of a
 // gap); the rises among the last RSI - 1 changes in percent of all their movement.
 void RelativeStrength(const SecurityRecord& r, PackedDate start, PackedDate end,
-                      IndicatorSeries& out) {
-  long window = Setting(kRsi);
+                      const IndicatorPanelSettings& settings, IndicatorSeries& out) {
+  long window = settings.relative_strength;
   if (window <= 1) return;
-  std::vector<double> values = AdjustedCloses(r, end);
+  std::vector<double> values = AdjustedCloses(r, end, settings.adjusted);
   if (values.size() < 2) return;
   DayNumber from = DayNumberFromPackedDate(start) - window;
   DayNumber to = DayNumberFromPackedDate(end);
@@ -167,30 +162,32 @@ void AppendIndicatorValue(double value, PackedDate date, IndicatorSeries& s) {
   s.entries.push_back({date, static_cast<uint16_t>(s.is_signed ? static_cast<int16_t>(n) : n)});
 }
 
-std::string IndicatorTitle(const Database& db, int security, int indicator) {
-  auto number = [](NumberKey k) { return std::to_string(Setting(k)); };
+std::string IndicatorTitle(const Database& db, int security, int indicator,
+                           const IndicatorPanelSettings& settings) {
+  auto number = [](uint16_t window) { return std::to_string(window); };
   std::string t;
   switch (indicator) {
     case kPanelMomentum:
-      t = "Momentum " + number(kMoment);
+      t = "Momentum " + number(settings.momentum);
       break;
     case kPanelRelativeStrength:
-      t = std::string("Relative Stärke "_cp) + number(kRsi);
+      t = std::string("Relative Stärke "_cp) + number(settings.relative_strength);
       break;
     case kPanelVolatility:
-      t = std::string("Volatilität "_cp) + number(kVolat);
+      t = std::string("Volatilität "_cp) + number(settings.volatility);
       break;
     case kPanelCorrelation: {
       int ref = CorrelationReference(db, security);
-      t = ref ? "Korrelation " + number(kKorrel) + " zu " + db.catalogue.Record(ref).name
+      t = ref ? "Korrelation " + number(settings.correlation) + " zu " +
+                    db.catalogue.Record(ref).name
               : std::string("Korrelation - kein Bezugswert");
       break;
     }
     case kPanelStochastic:
-      t = "Stochastik " + number(kStocha);
+      t = "Stochastik " + number(settings.stochastic);
       break;
     case kPanelTbi:
-      t = "TBI " + number(kGld2) + "/" + number(kGld1);
+      t = "TBI " + number(settings.average2) + "/" + number(settings.average1);
       break;
     case kPanelVolume:
       t = "Umsatz in 1000";
@@ -203,7 +200,8 @@ std::string IndicatorTitle(const Database& db, int security, int indicator) {
 }
 
 IndicatorSeries BuildIndicatorSeries(Database& db, int security, int indicator, PackedDate start,
-                                     PackedDate end, const IndicatorSeries* tbi) {
+                                     PackedDate end, const IndicatorSeries* tbi,
+                                     const IndicatorPanelSettings& settings) {
   IndicatorSeries out;
   out.room = IndicatorRoom(start, end);
   out.is_signed =
@@ -217,19 +215,19 @@ IndicatorSeries BuildIndicatorSeries(Database& db, int security, int indicator, 
   const SecurityRecord& r = db.Record(security);
   switch (indicator) {
     case kPanelMomentum:
-      Momentum(r, start, end, out);
+      Momentum(r, start, end, settings, out);
       break;
     case kPanelRelativeStrength:
-      RelativeStrength(r, start, end, out);
+      RelativeStrength(r, start, end, settings, out);
       break;
     case kPanelVolatility:
-      FromComputation(db, security, start, end, Setting(kVolat), kIndicatorVolatility, out);
+      FromComputation(db, security, start, end, settings.volatility, kIndicatorVolatility, out);
       break;
     case kPanelCorrelation:
-      FromComputation(db, security, start, end, Setting(kKorrel), kIndicatorCorrelation, out);
+      FromComputation(db, security, start, end, settings.correlation, kIndicatorCorrelation, out);
       break;
     case kPanelStochastic:
-      FromComputation(db, security, start, end, Setting(kStocha), kIndicatorStochastic, out);
+      FromComputation(db, security, start, end, settings.stochastic, kIndicatorStochastic, out);
       break;
     case kPanelVolume:
       Turnover(r, start, end, out);

@@ -14,6 +14,15 @@
 
 namespace zentar {
 
+// What the panels take from the configuration: whether adjusted prices are drawn (EXCUM at
+// least 1) and the windows in trading days, MOMENT, RSI, VOLAT, KORREL and STOCHA, and GLD1
+// and GLD2, the averages whose distance the TBI is (for its title).
+struct IndicatorPanelSettings {
+  bool adjusted = false;
+  uint16_t momentum = 0, relative_strength = 0, volatility = 0, correlation = 0, stochastic = 0;
+  uint16_t average1 = 0, average2 = 0;
+};
+
 // The indicators of the option dialog, in the order of their panels.
 enum ChartIndicator : int {
   kPanelMomentum = 1,
@@ -44,11 +53,13 @@ std::size_t IndicatorRoom(PackedDate start, PackedDate end);
 void AppendIndicatorValue(double value, PackedDate date, IndicatorSeries& series);
 
 // The title of an indicator's panel (at most 40 characters, code page 437).
-std::string IndicatorTitle(const Database& db, int security, int indicator);
+std::string IndicatorTitle(const Database& db, int security, int indicator,
+                           const IndicatorPanelSettings& settings);
 
 // The series of an indicator of the security over the period. Turnover and the TBI are
 // given as they are: the TBI collected while the price line was drawn.
 IndicatorSeries BuildIndicatorSeries(Database& db, int security, int indicator, PackedDate start,
-                                     PackedDate end, const IndicatorSeries* tbi);
+                                     PackedDate end, const IndicatorSeries* tbi,
+                                     const IndicatorPanelSettings& settings);
 
 }  // namespace zentar

@@ -40,10 +40,11 @@ class Chart : public testing::DbTest {
 
   // Draws the securities (table indexes) from start to end on the session's surface.
   bool Draw(std::vector<int> list, PackedDate start, PackedDate end, bool relative = false) {
+    const ChartSettings settings = ChartSettingsFromConfig();
     ChartRequest r;
     for (std::size_t k = 0; k < list.size(); ++k) {
       EXPECT_TRUE(LoadPrices(db, list[k]));
-      r.entries.push_back({list[k], SetEntryColour(static_cast<int>(k) + 1)});
+      r.entries.push_back({list[k], SetEntryColour(static_cast<int>(k) + 1, settings)});
     }
     r.start = start;
     r.end = end;
@@ -54,7 +55,7 @@ class Chart : public testing::DbTest {
     r.title_word = r.name_title ? db.Record(list[0]).name : std::string("der Kurse");
     GraphicsSurface& s = Charts().surface;
     EXPECT_EQ(StartGraphics(s, driver), kGraphicsOk);
-    return DrawChart(s, db, r, view);
+    return DrawChart(s, db, r, settings, view);
   }
 
   bool HasText(const GraphicsImage& image, std::string_view text) const {

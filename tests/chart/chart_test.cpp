@@ -187,7 +187,7 @@ TEST_F(Chart, NameLabelsAtTheRightEdge) {
     r.title_word = "der Aufgelder";
     r.signed_series = true;
     EXPECT_EQ(StartGraphics(Charts().surface, driver), kGraphicsOk);
-    bool drawn = DrawChart(Charts().surface, db, r, view);
+    bool drawn = DrawChart(Charts().surface, db, r, ChartSettingsFromConfig(), view);
     w = saved;
     return drawn;
   };

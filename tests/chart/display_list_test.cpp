@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/chart_fixture.h"
+#include "chart/chart_settings.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
 #include "platform/cp437.h"
@@ -37,20 +38,20 @@ TEST(DisplayListAppend, ColoursSkipTheBackgroundAndWrap) {
   ResetConfig(ConfigSettings);
   DisplayList l;
   SizeDisplayList(l, 8 + 40);
-  for (int i = 1; i <= 40; ++i) ASSERT_TRUE(AppendSecurity(l, i));
+  for (int i = 1; i <= 40; ++i) ASSERT_TRUE(AppendSecurity(l, i, ChartSettingsFromConfig()));
   std::vector<int> colours;
   for (const DisplaySlot& s : l.slots) colours.push_back(s.colour);
   std::vector<int> want;
   for (int i = 0; i < 40; ++i) want.push_back(i % 15 + 1);  // 1..15, then 1 again
   EXPECT_EQ(colours, want);
   // already there: not again; no free slot: false
-  EXPECT_TRUE(AppendSecurity(l, 7));
-  EXPECT_FALSE(AppendSecurity(l, 41));
+  EXPECT_TRUE(AppendSecurity(l, 7, ChartSettingsFromConfig()));
+  EXPECT_FALSE(AppendSecurity(l, 41, ChartSettingsFromConfig()));
   // a background of 3 is skipped, and after 15 comes 0
   ConfigSettings.number[kBackgr] = 3;
   DisplayList m;
   SizeDisplayList(m, 8 + 17);
-  for (int i = 1; i <= 17; ++i) AppendSecurity(m, i);
+  for (int i = 1; i <= 17; ++i) AppendSecurity(m, i, ChartSettingsFromConfig());
   std::vector<int> got;
   for (const DisplaySlot& s : m.slots) got.push_back(s.colour);
   EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1}));

@@ -9,11 +9,17 @@
 
 #include "analysis/indicators.h"
 #include "chart/chart_fixture.h"
+#include "chart/chart_settings.h"
 #include "db/adjustments.h"
 #include "platform/cp437.h"
 
 namespace zentar {
 namespace {
+
+// The panels' settings as the configuration has them now.
+IndicatorPanelSettings PanelSettings() {
+  return ChartSettingsFromConfig().indicators;
+}
 
 double ValueOf(const IndicatorSeries& s, std::size_t i) {
   uint16_t v = s.entries[i].close;
@@ -97,7 +103,8 @@ TEST_F(Panels, MomentumAndRelativeStrengthWorkedByHand) {
   int s = Replace(PackDate(2, 6, 1997), kWeek);
   PackedDate start = PackDate(2, 6, 1997), end = PackDate(10, 6, 1997);
   ConfigSettings.number[kMoment] = 2;
-  IndicatorSeries m = BuildIndicatorSeries(db, s, kPanelMomentum, start, end, nullptr);
+  IndicatorSeries m =
+      BuildIndicatorSeries(db, s, kPanelMomentum, start, end, nullptr, PanelSettings());
   const std::vector<std::pair<PackedDate, double>> momentum = {
       {PackDate(4, 6, 1997), 1.0},
       {PackDate(5, 6, 1997), 2.941},
@@ -115,19 +122,20 @@ TEST_F(Panels, MomentumAndRelativeStrengthWorkedByHand) {
   a.date = PackDate(6, 6, 1997);
   SetAdjustmentAmount(a, 4);
   db.Record(s).adjustments.push_back(a);
-  m = BuildIndicatorSeries(db, s, kPanelMomentum, start, end, nullptr);
+  m = BuildIndicatorSeries(db, s, kPanelMomentum, start, end, nullptr, PanelSettings());
   ASSERT_EQ(m.entries.size(), 5u);
   EXPECT_NEAR(ValueOf(m, 2), (104.0 / 97 - 1) * 100, 0.0011);
   EXPECT_NEAR(ValueOf(m, 3), (104.0 / 101 - 1) * 100, 0.0011);
   ConfigSettings.number[kExCum] = 0;  // unadjusted prices: no offset
-  m = BuildIndicatorSeries(db, s, kPanelMomentum, start, end, nullptr);
+  m = BuildIndicatorSeries(db, s, kPanelMomentum, start, end, nullptr, PanelSettings());
   EXPECT_NEAR(ValueOf(m, 2), 2.970, 0.0011);
   db.Record(s).adjustments.clear();
   ConfigSettings.number[kExCum] = 1;
 
   // RSI 3: the last two changes; 30.5. and 2.6. have none, so the first value is on 3.6.
   ConfigSettings.number[kRsi] = 3;
-  IndicatorSeries r = BuildIndicatorSeries(db, s, kPanelRelativeStrength, start, end, nullptr);
+  IndicatorSeries r =
+      BuildIndicatorSeries(db, s, kPanelRelativeStrength, start, end, nullptr, PanelSettings());
   const std::vector<std::pair<PackedDate, double>> rsi = {
       {PackDate(3, 6, 1997), 100}, {PackDate(4, 6, 1997), 66.67}, {PackDate(5, 6, 1997), 80},
       {PackDate(6, 6, 1997), 80},  {PackDate(9, 6, 1997), 0},     {PackDate(10, 6, 1997), 100}};
@@ -141,7 +149,7 @@ TEST_F(Panels, MomentumAndRelativeStrengthWorkedByHand) {
   // day after the price before it, and 6.6. gets 0; on 9.6. both changes are 0: no value
   auto& c = db.Record(s).closes;
   c.erase(c.begin() + 3);
-  r = BuildIndicatorSeries(db, s, kPanelRelativeStrength, start, end, nullptr);
+  r = BuildIndicatorSeries(db, s, kPanelRelativeStrength, start, end, nullptr, PanelSettings());
   const std::vector<std::pair<PackedDate, double>> hole = {{PackDate(3, 6, 1997), 100},
                                                            {PackDate(4, 6, 1997), 66.67},
                                                            {PackDate(5, 6, 1997), 75},
@@ -155,7 +163,8 @@ TEST_F(Panels, MomentumAndRelativeStrengthWorkedByHand) {
   for (int window : {0, 1}) {  // an empty panel
     ConfigSettings.number[kRsi] = window;
     EXPECT_TRUE(
-        BuildIndicatorSeries(db, s, kPanelRelativeStrength, start, end, nullptr).entries.empty());
+        BuildIndicatorSeries(db, s, kPanelRelativeStrength, start, end, nullptr, PanelSettings())
+            .entries.empty());
   }
 }
 
@@ -173,7 +182,8 @@ TEST_F(Panels, ComputedIndicatorsEqualTheDayByDayValues) {
   for (Case c : {Case{kPanelVolatility, kIndicatorVolatility, kVolat},
                  Case{kPanelCorrelation, kIndicatorCorrelation, kKorrel},
                  Case{kPanelStochastic, kIndicatorStochastic, kStocha}}) {
-    IndicatorSeries s = BuildIndicatorSeries(db, dax, c.indicator, start, end, nullptr);
+    IndicatorSeries s =
+        BuildIndicatorSeries(db, dax, c.indicator, start, end, nullptr, PanelSettings());
     EXPECT_EQ(s.is_signed, c.indicator == kPanelCorrelation);
     std::size_t next = 0;
     for (DayNumber d = DayNumberFromPackedDate(start); d <= DayNumberFromPackedDate(end); ++d) {
@@ -192,9 +202,11 @@ TEST_F(Panels, ComputedIndicatorsEqualTheDayByDayValues) {
     EXPECT_GT(next, 200u) << c.indicator;
   }
   // turnover: the volume in thousands; the DAX has none
-  EXPECT_TRUE(BuildIndicatorSeries(db, dax, kPanelVolume, start, end, nullptr).entries.empty());
+  EXPECT_TRUE(BuildIndicatorSeries(db, dax, kPanelVolume, start, end, nullptr, PanelSettings())
+                  .entries.empty());
   PackedDate from = PackDate(1, 10, 2000), to = PackDate(31, 12, 2000);
-  IndicatorSeries v = BuildIndicatorSeries(db, msft, kPanelVolume, from, to, nullptr);
+  IndicatorSeries v =
+      BuildIndicatorSeries(db, msft, kPanelVolume, from, to, nullptr, PanelSettings());
   std::size_t n = 0;
   for (const ExtendedPriceEntry& x : db.Record(msft).extended) {
     if (x.date < from || x.date > to || !x.volume) continue;
@@ -221,9 +233,10 @@ TEST_F(Panels, Titles) {
       {kPanelTbi, "TBI 100/200"},
       {kPanelVolume, "Umsatz in 1000"}};
   for (const auto& [indicator, title] : titles)
-    EXPECT_EQ(IndicatorTitle(db, dax, indicator), title);
+    EXPECT_EQ(IndicatorTitle(db, dax, indicator, PanelSettings()), title);
   db.catalogue.reference = 0;
-  EXPECT_EQ(IndicatorTitle(db, dax, kPanelCorrelation), "Korrelation - kein Bezugswert");
+  EXPECT_EQ(IndicatorTitle(db, dax, kPanelCorrelation, PanelSettings()),
+            "Korrelation - kein Bezugswert");
 }
 
 TEST_F(Panels, DaxWithMomentumRelativeStrengthVolatilityAndCorrelation) {
@@ -322,7 +335,8 @@ TEST_F(Panels, BadInputDrawsDefinedPanels) {
     ASSERT_EQ(db.Record(s).closes.size(), before.size()) << c.what;
     EXPECT_EQ(db.Record(s).price_factor, 100) << c.what;
     for (int ind = kPanelMomentum; ind <= kPanelVolume; ++ind) {
-      IndicatorSeries series = BuildIndicatorSeries(db, s, ind, before.front().date, end, nullptr);
+      IndicatorSeries series =
+          BuildIndicatorSeries(db, s, ind, before.front().date, end, nullptr, PanelSettings());
       for (std::size_t i = 0; i < series.entries.size(); ++i) {
         double v = ValueOf(series, i);
         if (ind == kPanelRelativeStrength || ind == kPanelStochastic) {
