@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "config/config.h"
 #include "platform/dos_files.h"
 #include "platform/safe_file.h"
 #include "teletext/page_rows.h"
@@ -280,22 +279,6 @@ void CheckTimeout(Acquisition& a, int c) {
 }
 
 }  // namespace
-
-void SetFormatFromPageFile(Config& c, const PageFormat& f) {
-  c.number[kDatum] = f.datum ? f.datum : 1;
-  c.number[kKurs] = f.kurs;
-  c.number[kBezsp1] = f.bezsp1;
-  c.number[kBezsp2] = f.bezsp2;
-  c.number[kSpalte] = f.spalte;
-  c.number[kSpAlt] = f.sp_alt;
-  c.number[kDatanz] = f.datanz;
-  c.number[kXline] = f.xline;
-  c.number[kDatzl] = f.datzl;
-  c.number[kVortag] = f.vortag;
-  c.number[kKrsmrk] = f.krsmrk;
-  c.number[kSpaces] = f.spaces;
-  c.number[kAktdat] = f.aktdat;
-}
 
 int32_t HundredthsSinceMidnight(Clock& clock) {
   DateTime t = clock.Now();

@@ -44,6 +44,8 @@ struct AcquisitionSettings {
   bool vttemp = false;  // page files are temporary: no dump appended
   int loglev = 5;
 };
+struct Config;
+AcquisitionSettings AcquisitionSettingsFromConfig(const Config& c);  // capture_settings.cpp
 
 // What an acquisition tells whoever runs it: the capture screen with a user, the reading log
 // alone in a batch run. The screen's members draw; every default does nothing.
@@ -105,11 +107,6 @@ struct Acquisition {
   int control_line = 0;            // lines of the control file read so far
   std::shared_ptr<HeldPage> held;  // the page of a step that waits for a confirmation
 };
-
-// The reading settings of a page file put in place of the configured ones for its parsing
-// (DATUM 0 is read as 1: the header row is then the file's first line).
-struct Config;
-void SetFormatFromPageFile(Config& c, const PageFormat& f);
 
 // The clock as CircuitRequest keeps it.
 int32_t HundredthsSinceMidnight(Clock& clock);

@@ -74,13 +74,7 @@ void SetUpAcquisition(CaptureContext& c, Acquisition& a) {
   const Config& cfg = ConfigSettings;
   a.clock = c.clock;
   a.input_dir = cfg.input_path.empty() ? "." : cfg.input_path;
-  a.settings.vtmin = cfg.Byte(kVtmin);
-  a.settings.vtmax = std::min<int>(cfg.Byte(kVtmax), 3);
-  a.settings.vttry = cfg.Byte(kVttry);
-  a.settings.vtrep = cfg.Byte(kVtrep);
-  a.settings.vtall = cfg.Byte(kVtall) != 0;
-  a.settings.vttemp = cfg.Byte(kVttemp) != 0;
-  a.settings.loglev = cfg.Byte(kLoglev);
+  a.settings = AcquisitionSettingsFromConfig(cfg);
 }
 
 // What a run shows and logs: the capture screen with a user, the log alone in a batch run.
@@ -101,6 +95,7 @@ class RunEvents {
 PriceCapture MakeReading(CaptureContext& c, Acquisition& a, RunEvents& events, bool teletext) {
   PriceCapture p;
   p.db = c.db;
+  p.settings = PriceTextSettingsFromConfig(ConfigSettings);
   p.switches = &c.switches;
   p.teletext = teletext;
   if (c.batch)
@@ -203,7 +198,7 @@ void RequestPages(Acquisition& a, CaptureScreen* screen) {
 void HandlePageFile(Acquisition& a, PriceCapture& reading, const PageFileRecord& r, bool& abort) {
   if (r.entry_index < 1 || r.entry_index > a.table.size()) return;
   PageEntry& e = a.table[r.entry_index - 1];
-  SetFormatFromPageFile(ConfigSettings, r.format);
+  SetFormatFromPageFile(reading.settings.layout, r.format);
   e.parsing = true;
   if (!ReadPriceText(reading, r.file_name)) abort = true;
   if (e.done && e.duplicate_follows && (!reading.date_failed || e.attempts + 1 >= a.settings.vttry))
@@ -431,7 +426,6 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
 }
 
 CaptureOutcome PriceFileRun(CaptureContext& c) {
-  Config& cfg = ConfigSettings;
   SavedFormatSettings saved = SaveFormatSettings();
   StartReadingLog(*c.ui, *c.log, "");
   CaptureOutcome outcome;
@@ -442,7 +436,9 @@ CaptureOutcome PriceFileRun(CaptureContext& c) {
     RunEvents events(c, a);
     a.teletext = false;
     PriceCapture reading = MakeReading(c, a, events, false);
-    std::string name = !c.price_file.empty() ? c.price_file : c.batch ? cfg.text[kKrsext] : "";
+    std::string name = !c.price_file.empty() ? c.price_file
+                       : c.batch             ? reading.settings.format.mask
+                                             : "";
     bool done = ReadPriceText(reading, name);
     c.files_read = reading.files_read;
     c.prices_stored = reading.stored;

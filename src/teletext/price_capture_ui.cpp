@@ -8,7 +8,6 @@
 
 #include "calendar/fields.h"
 #include "calendar/texts.h"
-#include "config/config.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
@@ -169,10 +168,10 @@ PriceCaptureHooks UiPriceCaptureHooks(Database& db, CaptureScreen& screen, Acqui
     return EditInPlace(screen, a, price, 10, ". 0123456789");
   };
   h.escape_typed = [&ui] { return EscapeTyped(ui); };
-  h.ask_file_name = [&ui, &screen](std::string& mask) {
+  h.ask_file_name = [&ui, &screen](std::string& mask, std::string_view directory) {
     screen.Prompt(
         std::string("\r\nDie einzulesenden Aktienkurse müssen sich im\r\nVerzeichnis "_cp) +
-        ConfigSettings.input_path + " befinden.\r\n");
+        std::string(directory) + " befinden.\r\n");
     return PromptText(ui, "Dateiname (*,? ok):", 12, mask, true) && !mask.empty();
   };
   h.error = [&ui](std::string_view text) { ErrorBox(ui, text, kHelpGeneral); };
