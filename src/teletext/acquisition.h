@@ -44,6 +44,7 @@ struct AcquisitionSettings {
   bool vttemp = false;  // page files are temporary: no dump appended
   int loglev = 5;
 };
+
 struct Config;
 AcquisitionSettings AcquisitionSettingsFromConfig(const Config& c);  // capture_settings.cpp
 
@@ -92,7 +93,7 @@ struct Acquisition {
   AcquisitionSettings settings;
   PageTable table;
   std::FILE* control_file = nullptr;  // the run's control file, open for the whole run
-  std::string input_dir = ".";        // page files and the freeze file
+  std::string input_dir = ".";        // where the page files are written
   std::string info_file = "VTINFO.TXT";
   bool teletext = true;  // a teletext run (AcquisitionTick serves only these)
 
