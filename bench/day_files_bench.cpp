@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   PriceCapture c;
   c.db = &db;
   c.switches = &switches;
+  c.settings = PriceTextSettingsFromConfig(ConfigSettings);
   int reports = 0;
   c.hooks.report = [&](std::string_view text, int category) {
     if (category > 1 && ++reports <= 3)

@@ -5,22 +5,27 @@
 #include <cstring>
 #include <filesystem>
 
-#include "config/config.h"
-#include "log/reading_log.h"
 #include "platform/dos_files.h"
 #include "platform/safe_file.h"
 #include "teletext/page_rows.h"
-#include "ui/dialogs.h"
-#include "ui/keys.h"
-#include "ui/ui.h"
 
 namespace zentar {
 
-namespace {
+// A page on its way into its page file, from its arrival to its status; a row error the user
+// is to confirm holds it across steps.
+struct HeldPage {
+  int circuit = 0;
+  std::size_t entry = 0;  // into the page table
+  TeletextPage page;
+  uint16_t subcode = 0;
+  std::string name, path;
+  SafeFile out;
+  bool wrote = false;          // a line is in the page file
+  bool error_heading = false;  // "Fehler in Seite" was said
+  bool confirmed = false;      // the user confirmed the row error it waits for
+};
 
-constexpr const char* kFreezeFile = "FREEZE$$.TMP";
-constexpr uint8_t kRingAttr = 0x79, kRingFailedAttr = 0x7C, kFailedAttr = 0x74;
-constexpr int kMessageTop = 15;
+namespace {
 
 std::string PageText(uint16_t page) {
   char t[8];
@@ -32,82 +37,13 @@ std::string InputPath(const Acquisition& a, const std::string& name) {
   return a.input_dir.empty() ? name : a.input_dir + "/" + name;
 }
 
-bool Interactive(const Acquisition& a) {
-  return a.ui != nullptr;
-}
-
-// Logged lines of the acquisition itself (give-ups, time-outs): only when the log is open and
-// LOGLEV is above 0.
+// Logged lines of the acquisition itself (give-ups, time-outs).
 void LogGiveUp(Acquisition& a, const std::string& text) {
-  if (a.log && a.log->log_open && a.settings.loglev > 0) WriteLogText(*a.log, text);
+  if (a.events) a.events->LogLine(text);
 }
 
-// The message area: inside the messages' frame of the capture screen, columns 4 to 77 and
-// lines 15 to the one above the frame's bottom edge; CR goes to the start of the line, LF
-// down, scrolling the area when it is full.
-void WriteMessageArea(Acquisition& a, std::string_view text) {
-  if (!a.ui) return;
-  Screen& s = a.ui->screen;
-  const int first_col = 4, last_col = s.Cols() - 3;
-  int bottom = std::max(kMessageTop, s.Rows() - 2);
-  uint8_t attr = s.text_attr;
-  auto scroll = [&] {
-    for (int r = kMessageTop; r < bottom; ++r)
-      for (int c = first_col; c <= last_col; ++c)
-        PutChar(s, r, c, CellChar(s, c, r + 1), CellAttr(s, c, r + 1));
-    FillCells(s, bottom, first_col, last_col - first_col + 1, MakeCell(' ', attr));
-  };
-  auto next_line = [&] {
-    a.message_col = first_col;
-    if (++a.message_row > bottom) {
-      scroll();
-      a.message_row = bottom;
-    }
-  };
-  if (a.message_col < first_col) a.message_col = first_col;
-  for (char ch : text) {
-    if (ch == '\r') {
-      a.message_col = first_col;
-    } else if (ch == '\n') {
-      int col = a.message_col;
-      next_line();
-      a.message_col = col;
-    } else {
-      if (a.message_col > last_col) next_line();
-      PutChar(s, a.message_row, a.message_col++, static_cast<uint8_t>(ch), attr);
-    }
-  }
-}
-
-// A status character in the entry's cell; the cell joins the highlight ring of the most
-// recently processed entries (as many as there are circuits in use).
 void ShowStatus(Acquisition& a, const PageEntry& e, char ch, bool highlight = true) {
-  if (!a.ui) return;
-  int col, row;
-  if (!StatusCell(e, col, row)) return;
-  Screen& s = a.ui->screen;
-  PutChar(s, row, col, static_cast<uint8_t>(ch), s.text_attr);
-  if (!highlight) return;
-  std::size_t size = static_cast<std::size_t>(std::clamp(a.settings.vtmax, 0, 3) + 1);
-  if (a.ring.size() != size) {
-    a.ring.assign(size, {0, 0});
-    a.ring_pos = 0;
-  }
-  auto& slot = a.ring[a.ring_pos];
-  if (slot.first && slot != std::make_pair(col, row)) {
-    bool failed = CellChar(s, slot.first, slot.second) == '#';
-    SetAttrs(s, slot.second, slot.first, 1, failed ? kFailedAttr : s.text_attr);
-  }
-  slot = {col, row};
-  a.ring_pos = (a.ring_pos + 1) % size;
-  SetAttrs(s, row, col, 1, ch == '#' ? kRingFailedAttr : kRingAttr);
-}
-
-// The highlight moved to a done entry's cell, which keeps its character.
-void RefreshHighlight(Acquisition& a, const PageEntry& e) {
-  int col, row;
-  if (!a.ui || !StatusCell(e, col, row)) return;
-  ShowStatus(a, e, static_cast<char>(CellChar(a.ui->screen, col, row)));
+  if (a.events) a.events->Status(e, ch, highlight);
 }
 
 // The control file positioned so that the next line read is line number `line`.
@@ -143,16 +79,16 @@ bool Request(Acquisition& a, uint16_t page, uint8_t selector) {
   return true;
 }
 
-// The row lines of entry e against the page, written into the open page file. True when a
-// line was written.
-bool WriteRows(Acquisition& a, PageEntry& e, TeletextPage& page, uint16_t subcode, std::FILE* out) {
-  bool wrote = false;
-  bool error_heading = false;
+// The row lines of the held page's entry against the page, written into its page file: true
+// at the end of its rows, false at a row error the user is asked to confirm (the page stays
+// held, and the next call goes on with the row after it).
+bool WriteRows(Acquisition& a, HeldPage& h) {
+  PageEntry& e = a.table[h.entry];
   std::string line;
-  const std::string where = std::to_string(e.page) + "/" + std::to_string(subcode);
+  const std::string where = std::to_string(e.page) + "/" + std::to_string(h.subcode);
   while (ReadTextLine(a.control_file, line, 255)) {
     ++a.control_line;
-    RowCheck r = CheckRowLine(page.data(), line, e.rows_matched);
+    RowCheck r = CheckRowLine(h.page.data(), line, e.rows_matched);
     if (r.end) break;
     if (r.matched && r.row != r.wanted_row)
       ReportCaptureMessage(a,
@@ -160,69 +96,34 @@ bool WriteRows(Acquisition& a, PageEntry& e, TeletextPage& page, uint16_t subcod
                                " durch Zeile " + std::to_string(r.row) + " ersetzt",
                            3);
     bool last_attempt = e.attempts + 1 >= a.settings.vttry;
+    bool confirm = false;
     if (!r.matched && r.file_line && last_attempt) {
-      if (!error_heading) ReportCaptureMessage(a, "\r\nFehler in Seite " + where, 4);
-      error_heading = true;
+      if (!h.error_heading) ReportCaptureMessage(a, "\r\nFehler in Seite " + where, 4);
+      h.error_heading = true;
       ReportCaptureMessage(a,
-                           "\r\nFehler in folgender Zeile:\r\n" + PageRowText(page.data(), r.row) +
-                               "\r\nErwartet wurde:\r\n" + r.pattern,
+                           "\r\nFehler in folgender Zeile:\r\n" +
+                               PageRowText(h.page.data(), r.row) + "\r\nErwartet wurde:\r\n" +
+                               r.pattern,
                            4);
-      if (a.settings.vttry == 0 && Interactive(a)) {
-        Beep(*a.ui, 250, 100);
-        WriteMessageArea(a, "\r\nCR...");
-        while (ReadKeyPress(*a.ui).ch != key::kEnter) {
-        }
-      }
+      confirm = a.settings.vttry == 0 && a.events && a.events->AskRowConfirmation();
     }
     if (r.file_line) {
       std::string text = *r.file_line + "\r\n";
-      std::fwrite(text.data(), 1, text.size(), out);
-      wrote = true;
+      std::fwrite(text.data(), 1, text.size(), h.out.file);
+      h.wrote = true;
     }
     if (!r.matched && r.file_line) e.done = false;
+    if (confirm) return false;
   }
-  return wrote;
+  return true;
 }
 
-// The arrival of entry k's page on a circuit: the page file, the status, the record for the
-// parser.
-void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t subcode) {
-  PageEntry& e = a.table[k];
-  ++e.arrivals;
-  if (e.done) {
-    RefreshHighlight(a, e);
-    return;
-  }
-  if (e.parsing) return;
-  ShowStatus(a, e, '?', false);
-  if (!a.freeze) ReplayFrozenMessages(a);
-  const std::string name = PageFileName(e.page, subcode);
-  const std::string path = InputPath(a, name);
-  // written beside its name, which it takes only when complete
-  SafeFile out;
-  char status;
-  if (int error = BeginReplace(out, path)) {
-    ReportCaptureMessage(a, "\r\nFehler " + std::to_string(error) + " bei Dateierzeugung: " + name,
-                         5);
-    a.disk_error = true;
-    return;
-  }
-  e.done = true;
-  SeekControlLine(a, e.first_row_line);
-  ConvertPageText(page);
-  if (e.log_info) AppendPageText(a, page, a.info_file, false);
-  bool wrote = false;
-  if (e.format.datum == 0) {
-    // the header row, its first columns (no text) holding the subcode that came: four digits
-    // alone are no date, so the date search passes over them
-    std::string header = PageRowText(page.data(), 0);
-    header.replace(1, 4, SubcodeDigits(subcode));
-    header += "\r\n";
-    std::fwrite(header.data(), 1, header.size(), out.file);
-    wrote = true;
-  }
-  wrote = WriteRows(a, e, page, subcode, out.file) || wrote;
-  bool flushed = !wrote || CommitReplace(out) == 0 || out.replaced;
+// The rest of a page after its rows: the page file in place, the record for the parser, the
+// status.
+void FinishEntry(Acquisition& a, HeldPage& h) {
+  PageEntry& e = a.table[h.entry];
+  bool wrote = h.wrote;
+  bool flushed = !wrote || CommitReplace(h.out) == 0 || h.out.replaced;
   if (!flushed) {
     ReportCaptureMessage(a, "\r\nPlattenfehler bei File-Refresh (Disk write error)", 5);
     a.disk_error = true;
@@ -232,15 +133,16 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
     e.done = false;
   }
   if (!wrote) {
-    std::remove(path.c_str());
+    std::remove(h.path.c_str());
   } else if (e.done || a.settings.vtall) {
     PageFileRecord r;
-    r.file_name = name;
+    r.file_name = h.name;
     r.done = e.done;
-    r.entry_index = static_cast<uint32_t>(k + 1);
+    r.entry_index = static_cast<uint32_t>(h.entry + 1);
     r.format = e.format;
     a.page_files.push_back(r);
   }
+  char status;
   if (e.done) {
     status = e.duplicate_follows ? '&' : '!';
   } else {
@@ -253,38 +155,61 @@ void ProcessEntry(Acquisition& a, std::size_t k, TeletextPage& page, uint16_t su
     }
   }
   ShowStatus(a, e, status);
-  if (status == '#' || !a.settings.vttemp) AppendPageText(a, page, path, true);
+  if (status == '#' || !a.settings.vttemp) AppendPageText(a, h.page, h.path, true);
 }
 
-// The subcode that arrived, beside its page's status line.
-void ShowArrivedSubcode(Acquisition& a, uint16_t page, const std::string& subcode) {
-  int col, row;
-  if (!a.ui || !ArrivedSubcodeCell(a.table, page, col, row)) return;
-  Screen& s = a.ui->screen;
-  WriteTextAttr(s, col, row, "/" + subcode.substr(0, 4), s.text_attr);
+// The arrival of entry k's page on circuit c: the page file, the status, the record for the
+// parser. False when the page is held for a confirmation.
+bool ProcessEntry(Acquisition& a, int c, std::size_t k, const TeletextPage& page,
+                  uint16_t subcode) {
+  PageEntry& e = a.table[k];
+  ++e.arrivals;
+  if (e.done) {
+    if (a.events) a.events->Highlight(e);
+    return true;
+  }
+  if (e.parsing) return true;
+  ShowStatus(a, e, '?', false);
+  if (a.events) a.events->PageArriving();
+  auto h = std::make_shared<HeldPage>();
+  h->circuit = c;
+  h->entry = k;
+  h->page = page;
+  h->subcode = subcode;
+  h->name = PageFileName(e.page, subcode);
+  h->path = InputPath(a, h->name);
+  // written beside its name, which it takes only when complete
+  if (int error = BeginReplace(h->out, h->path)) {
+    ReportCaptureMessage(
+        a, "\r\nFehler " + std::to_string(error) + " bei Dateierzeugung: " + h->name, 5);
+    a.disk_error = true;
+    return true;
+  }
+  e.done = true;
+  SeekControlLine(a, e.first_row_line);
+  ConvertPageText(h->page);
+  if (e.log_info) AppendPageText(a, h->page, a.info_file, false);
+  if (e.format.datum == 0) {
+    // the header row, its first columns (no text) holding the subcode that came: four digits
+    // alone are no date, so the date search passes over them
+    std::string header = PageRowText(h->page.data(), 0);
+    header.replace(1, 4, SubcodeDigits(subcode));
+    header += "\r\n";
+    std::fwrite(header.data(), 1, header.size(), h->out.file);
+    h->wrote = true;
+  }
+  if (!WriteRows(a, *h)) {
+    a.held = std::move(h);
+    return false;
+  }
+  FinishEntry(a, *h);
+  return true;
 }
 
-void HandleArrival(Acquisition& a, int c) {
+// After an arrival on circuit c (k: the entry that came, or the table's size for none): the
+// page stays requested while an entry of it is outstanding and may still come.
+void AfterArrival(Acquisition& a, int c, std::size_t k) {
   const uint16_t p = a.requests[static_cast<std::size_t>(c)].page;
-  TeletextPage page;
-  page.fill(' ');
-  a.driver->ReadPage(c, page);
-  StripParity(page);
-  Subcode s = DecodeSubcode(page);
-  ShowArrivedSubcode(a, p, s.text);
-  std::size_t k = a.table.size();  // no entry
-  if (s.decimal)
-    for (std::size_t i = 0; i < a.table.size(); ++i)
-      if (a.table[i].page == p && a.table[i].subpage == s.number) {
-        k = i;
-        break;
-      }
-  if (k < a.table.size())
-    ProcessEntry(a, k, page, s.number);
-  else
-    a.requests[static_cast<std::size_t>(c)].other_subcode = s.text;
-
-  // Stays requested while an entry of the page is outstanding and may still come.
   bool again = false;
   for (PageEntry& e : a.table) {
     if (e.page != p || e.done) continue;
@@ -302,6 +227,31 @@ void HandleArrival(Acquisition& a, int c) {
     Request(a, p, static_cast<uint8_t>(0x80 | c));
   else
     FreeCircuitAndRequestNext(a, c);
+}
+
+// The page that arrived on circuit c. False when it is held for a confirmation.
+bool HandleArrival(Acquisition& a, int c) {
+  const uint16_t p = a.requests[static_cast<std::size_t>(c)].page;
+  TeletextPage page;
+  page.fill(' ');
+  a.driver->ReadPage(c, page);
+  StripParity(page);
+  Subcode s = DecodeSubcode(page);
+  if (a.events) a.events->ArrivedSubcode(a.table, p, s.text);
+  std::size_t k = a.table.size();  // no entry
+  if (s.decimal)
+    for (std::size_t i = 0; i < a.table.size(); ++i)
+      if (a.table[i].page == p && a.table[i].subpage == s.number) {
+        k = i;
+        break;
+      }
+  if (k < a.table.size()) {
+    if (!ProcessEntry(a, c, k, page, s.number)) return false;
+  } else {
+    a.requests[static_cast<std::size_t>(c)].other_subcode = s.text;
+  }
+  AfterArrival(a, c, k);
+  return true;
 }
 
 void CheckTimeout(Acquisition& a, int c) {
@@ -329,22 +279,6 @@ void CheckTimeout(Acquisition& a, int c) {
 }
 
 }  // namespace
-
-void SetFormatFromPageFile(Config& c, const PageFormat& f) {
-  c.number[kDatum] = f.datum ? f.datum : 1;
-  c.number[kKurs] = f.kurs;
-  c.number[kBezsp1] = f.bezsp1;
-  c.number[kBezsp2] = f.bezsp2;
-  c.number[kSpalte] = f.spalte;
-  c.number[kSpAlt] = f.sp_alt;
-  c.number[kDatanz] = f.datanz;
-  c.number[kXline] = f.xline;
-  c.number[kDatzl] = f.datzl;
-  c.number[kVortag] = f.vortag;
-  c.number[kKrsmrk] = f.krsmrk;
-  c.number[kSpaces] = f.spaces;
-  c.number[kAktdat] = f.aktdat;
-}
 
 int32_t HundredthsSinceMidnight(Clock& clock) {
   DateTime t = clock.Now();
@@ -379,8 +313,7 @@ void BeginAcquisition(Acquisition& a) {
   a.requests = {};
   a.pending.clear();
   a.page_files.clear();
-  a.ring.clear();
-  a.ring_pos = 0;
+  a.held.reset();
   a.all_done = false;
   a.ticks = 0;
 }
@@ -408,53 +341,47 @@ void FreeCircuitAndRequestNext(Acquisition& a, int circuit) {
   if (Request(a, a.pending.front(), 0)) a.pending.erase(a.pending.begin());
 }
 
-void AcquisitionStep(Acquisition& a, bool& all_done) {
+StepState AcquisitionStep(Acquisition& a, bool& all_done) {
   int last = std::min(a.settings.vtmax, kCircuitCount - 1);
-  for (int c = 0; c <= last; ++c) {
+  int first = 0;
+  if (a.held) {
+    // the held page goes on with the row after the one confirmed, then its circuit
+    if (!a.held->confirmed) return StepState::kAwaitingConfirmation;
+    std::shared_ptr<HeldPage> h = a.held;
+    h->confirmed = false;
+    if (!WriteRows(a, *h)) return StepState::kAwaitingConfirmation;
+    a.held.reset();
+    FinishEntry(a, *h);
+    AfterArrival(a, h->circuit, h->entry);
+    if (a.driver->CircuitInUse[static_cast<std::size_t>(h->circuit)]) CheckTimeout(a, h->circuit);
+    first = h->circuit + 1;
+  }
+  for (int c = first; c <= last; ++c) {
     if (!a.driver->CircuitInUse[static_cast<std::size_t>(c)]) continue;
-    if (a.driver->PageArrived(c)) HandleArrival(a, c);
+    if (a.driver->PageArrived(c) && !HandleArrival(a, c)) return StepState::kAwaitingConfirmation;
     // also after an arrival: a page that keeps coming as another subpage still has its time
     if (a.driver->CircuitInUse[static_cast<std::size_t>(c)]) CheckTimeout(a, c);
   }
   all_done = true;
   for (int c = 0; c <= last; ++c)
     if (a.driver->CircuitInUse[static_cast<std::size_t>(c)]) all_done = false;
+  return StepState::kRunning;
 }
 
-void AcquisitionTick(Acquisition& a) {
-  if (++a.ticks <= kTickInterval) return;
+StepState AcquisitionTick(Acquisition& a) {
+  if (++a.ticks <= kTickInterval)
+    return a.held ? StepState::kAwaitingConfirmation : StepState::kRunning;
   a.ticks = 0;
-  if (a.teletext && a.driver) AcquisitionStep(a, a.all_done);
+  if (a.teletext && a.driver) return AcquisitionStep(a, a.all_done);
+  return StepState::kRunning;
+}
+
+void ConfirmHeldPage(Acquisition& a) {
+  if (a.held) a.held->confirmed = true;
 }
 
 void ReportCaptureMessage(Acquisition& a, std::string_view text, int category) {
-  if (a.log && a.log->log_open && CaptureMessageLogged(category, a.settings.loglev))
-    WriteLogText(*a.log, text);
-  if (!Interactive(a)) return;
-  if (a.freeze) {
-    if (!a.freeze_file) a.freeze_file = std::fopen(InputPath(a, kFreezeFile).c_str(), "w+b");
-    if (a.freeze_file) std::fwrite(text.data(), 1, text.size(), a.freeze_file);
-    return;
-  }
-  WriteMessageArea(a, text);
-}
-
-void WriteCaptureText(Acquisition& a, std::string_view text) {
-  if (!a.freeze) WriteMessageArea(a, text);
-}
-
-void ReplayFrozenMessages(Acquisition& a) {
-  if (!a.freeze_file) return;
-  std::rewind(a.freeze_file);
-  std::string line;
-  bool first = true;
-  while (ReadTextLine(a.freeze_file, line)) {
-    WriteMessageArea(a, first ? line : "\r\n" + line);
-    first = false;
-  }
-  std::fclose(a.freeze_file);
-  a.freeze_file = nullptr;
-  std::remove(InputPath(a, kFreezeFile).c_str());
+  if (a.events) a.events->Message(text, category);
 }
 
 bool AppendPageText(Acquisition& a, const TeletextPage& page, const std::string& path, bool dump) {

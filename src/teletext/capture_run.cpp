@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "config/config.h"
 #include "log/reading_log.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/signals.h"
+#include "teletext/capture_screen.h"
 #include "teletext/control_file.h"
 #include "teletext/decoder_driver.h"
 #include "teletext/teletext_port.h"
@@ -36,11 +38,11 @@ void Say(CaptureContext& c, std::string_view text) {
   }
 }
 
-// The capture screen as long as the run lasts: drawn at the start, the text screen back at
-// the end.
-class CaptureScreen {
+// The capture screen's window as long as the run lasts: drawn at the start, the text screen
+// back at the end.
+class CaptureWindow {
  public:
-  CaptureScreen(CaptureContext& c, std::string_view source) : c_(c) {
+  CaptureWindow(CaptureContext& c, std::string_view source) : c_(c) {
     if (c_.batch) return;
     Screen& s = c_.ui->screen;
     saved_attr_ = s.text_attr;
@@ -50,14 +52,14 @@ class CaptureScreen {
     ShowCaptureScreen(*c_.ui, source);
     open_ = true;
   }
-  ~CaptureScreen() {
+  ~CaptureWindow() {
     if (!open_) return;
     Screen& s = c_.ui->screen;
     CloseWindow(s, rect_, save_);
     s.text_attr = saved_attr_;
   }
-  CaptureScreen(const CaptureScreen&) = delete;
-  CaptureScreen& operator=(const CaptureScreen&) = delete;
+  CaptureWindow(const CaptureWindow&) = delete;
+  CaptureWindow& operator=(const CaptureWindow&) = delete;
 
  private:
   CaptureContext& c_;
@@ -67,26 +69,33 @@ class CaptureScreen {
   bool open_ = false;
 };
 
-// The acquisition of a run, with the screen, the log and the settings.
+// The acquisition of a run with its settings.
 void SetUpAcquisition(CaptureContext& c, Acquisition& a) {
   const Config& cfg = ConfigSettings;
   a.clock = c.clock;
-  a.ui = c.batch ? nullptr : c.ui;
-  a.log = c.log;
   a.input_dir = cfg.input_path.empty() ? "." : cfg.input_path;
-  a.settings.vtmin = cfg.Byte(kVtmin);
-  a.settings.vtmax = std::min<int>(cfg.Byte(kVtmax), 3);
-  a.settings.vttry = cfg.Byte(kVttry);
-  a.settings.vtrep = cfg.Byte(kVtrep);
-  a.settings.vtall = cfg.Byte(kVtall) != 0;
-  a.settings.vttemp = cfg.Byte(kVttemp) != 0;
-  a.settings.loglev = cfg.Byte(kLoglev);
+  a.settings = AcquisitionSettingsFromConfig(cfg);
 }
 
+// What a run shows and logs: the capture screen with a user, the log alone in a batch run.
+class RunEvents {
+ public:
+  RunEvents(CaptureContext& c, Acquisition& a) : log_(c.log, a.settings.loglev) {
+    if (!c.batch) screen_.emplace(*c.ui, c.log, a.settings.loglev, a.settings.vtmax, a.input_dir);
+    a.events = screen_ ? static_cast<AcquisitionEvents*>(&*screen_) : &log_;
+  }
+  CaptureScreen* screen() { return screen_ ? &*screen_ : nullptr; }
+
+ private:
+  CaptureLog log_;
+  std::optional<CaptureScreen> screen_;
+};
+
 // The reading that parses the run's files: the user's hooks, or none in a batch run.
-PriceCapture MakeReading(CaptureContext& c, Acquisition& a, bool teletext) {
+PriceCapture MakeReading(CaptureContext& c, Acquisition& a, RunEvents& events, bool teletext) {
   PriceCapture p;
   p.db = c.db;
+  p.settings = PriceTextSettingsFromConfig(ConfigSettings);
   p.switches = &c.switches;
   p.teletext = teletext;
   if (c.batch)
@@ -94,7 +103,7 @@ PriceCapture MakeReading(CaptureContext& c, Acquisition& a, bool teletext) {
       ReportCaptureMessage(a, text, category);
     };
   else
-    p.hooks = UiPriceCaptureHooks(*c.db, *c.ui, a, c.switches);
+    p.hooks = UiPriceCaptureHooks(*c.db, *events.screen(), a, c.switches);
   return p;
 }
 
@@ -179,32 +188,17 @@ bool WaitForSignal(CaptureContext& c, DecoderDriver& driver) {
 }
 
 // The ruler and every page of the table in the status area, each first one requested.
-void RequestPages(Acquisition& a) {
-  int groups = 0;
-  for (const PageEntry& e : a.table) groups = std::max<int>(groups, e.screen_group);
-  if (a.ui) {
-    Screen& s = a.ui->screen;
-    for (int j = 0; j <= std::min(groups, 2); ++j)
-      WriteTextAttr(s, 3 + j * 20 + 5, 4, "01234567890", s.text_attr);
-  }
-  for (const PageEntry& e : a.table) {
+void RequestPages(Acquisition& a, CaptureScreen* screen) {
+  if (screen) screen->ShowPages(a.table);
+  for (const PageEntry& e : a.table)
     if (e.first_of_page) QueuePageRequest(a, e.page, false);
-    int col, row;
-    if (a.ui && StatusCell(e, col, row)) {
-      Screen& s = a.ui->screen;
-      char page[8];
-      std::snprintf(page, sizeof page, "%03u", static_cast<unsigned>(e.page % 1000));
-      WriteTextAttr(s, 3 + e.screen_group * 20 + 1, row, page, s.text_attr);
-      PutChar(s, row, col, 'o', s.text_attr);
-    }
-  }
 }
 
 // One page file the acquisition finished, parsed with its page's settings.
 void HandlePageFile(Acquisition& a, PriceCapture& reading, const PageFileRecord& r, bool& abort) {
   if (r.entry_index < 1 || r.entry_index > a.table.size()) return;
   PageEntry& e = a.table[r.entry_index - 1];
-  SetFormatFromPageFile(ConfigSettings, r.format);
+  SetFormatFromPageFile(reading.settings.layout, r.format);
   e.parsing = true;
   if (!ReadPriceText(reading, r.file_name)) abort = true;
   if (e.done && e.duplicate_follows && (!reading.date_failed || e.attempts + 1 >= a.settings.vttry))
@@ -214,10 +208,7 @@ void HandlePageFile(Acquisition& a, PriceCapture& reading, const PageFileRecord&
   if (!reading.date_failed) return;
   if (e.done) ++e.attempts;
   if (e.attempts < a.settings.vttry) {
-    int col, row;
-    if (a.ui && StatusCell(e, col, row))
-      PutChar(a.ui->screen, row, col, static_cast<uint8_t>('0' + e.attempts % 10),
-              a.ui->screen.text_attr);
+    if (a.events) a.events->Status(e, static_cast<char>('0' + e.attempts % 10), false);
     e.done = false;
     a.all_done = false;
     e.rows_matched = 0;
@@ -278,12 +269,15 @@ CaptureOutcome BatchShortfall(CaptureContext& c, const Acquisition& a,
   return CaptureOutcome::kDone;
 }
 
-CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, PriceCapture& reading,
-                           SignalWatch& watch) {
+CaptureOutcome CaptureLoop(CaptureContext& c, Acquisition& a, CaptureScreen* screen,
+                           PriceCapture& reading, SignalWatch& watch) {
   bool abort = false, lost = false;
   PushHelpTopic(*c.ui, kHelpCapture);
   for (;;) {
-    if (!a.all_done) AcquisitionStep(a, a.all_done);
+    if (!a.all_done) {
+      StepState state = AcquisitionStep(a, a.all_done);
+      if (screen) screen->Serve(a, state);  // a row error confirmed with Enter
+    }
     bool idle = a.page_files.empty();
     if (EscapeWithin(c, idle && !a.all_done ? kLoopWaitMs : 0) &&
         AskYesNo(*c.ui, "Einlesen der Kurse abbrechen?", kHelpConfirm, true)) {
@@ -386,9 +380,10 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
     }
   }
   if (outcome == CaptureOutcome::kDone) {
-    CaptureScreen screen(c, "Videotext");
+    CaptureWindow window(c, "Videotext");
     Acquisition a;
     SetUpAcquisition(c, a);
+    RunEvents events(c, a);
     a.driver = driver.get();
     a.control_file = control;
     if (cfg.Byte(kVttime) && port.simulated) {
@@ -409,10 +404,10 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
       outcome = CaptureOutcome::kControlFileError;
     } else {
       BeginAcquisition(a);
-      RequestPages(a);
-      PriceCapture reading = MakeReading(c, a, true);
+      RequestPages(a, events.screen());
+      PriceCapture reading = MakeReading(c, a, events, true);
       SignalWatch watch(c, port.live ? driver.get() : nullptr);
-      outcome = CaptureLoop(c, a, reading, watch);
+      outcome = CaptureLoop(c, a, events.screen(), reading, watch);
       // without a user nobody saw the disk error on the screen: the run must not end as done
       if (c.batch && a.disk_error && outcome == CaptureOutcome::kDone) {
         Say(c, "Plattenfehler: Videotextseiten konnten nicht gespeichert werden");
@@ -423,7 +418,6 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
     if (a.settings.vttemp)
       for (const PageFileRecord& r : a.page_files)
         std::remove((a.input_dir + "/" + r.file_name).c_str());
-    if (a.freeze_file) std::fclose(a.freeze_file);
   }
   if (control) std::fclose(control);
   RestoreFormatSettings(saved);
@@ -432,17 +426,19 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
 }
 
 CaptureOutcome PriceFileRun(CaptureContext& c) {
-  Config& cfg = ConfigSettings;
   SavedFormatSettings saved = SaveFormatSettings();
   StartReadingLog(*c.ui, *c.log, "");
   CaptureOutcome outcome;
   {
-    CaptureScreen screen(c, "Datei");
+    CaptureWindow window(c, "Datei");
     Acquisition a;
     SetUpAcquisition(c, a);
+    RunEvents events(c, a);
     a.teletext = false;
-    PriceCapture reading = MakeReading(c, a, false);
-    std::string name = !c.price_file.empty() ? c.price_file : c.batch ? cfg.text[kKrsext] : "";
+    PriceCapture reading = MakeReading(c, a, events, false);
+    std::string name = !c.price_file.empty() ? c.price_file
+                       : c.batch             ? reading.settings.format.mask
+                                             : "";
     bool done = ReadPriceText(reading, name);
     c.files_read = reading.files_read;
     c.prices_stored = reading.stored;

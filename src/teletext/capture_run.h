@@ -16,6 +16,7 @@ namespace zentar {
 
 struct Ui;
 struct ReadingLog;
+class CaptureScreen;
 
 // The 29 byte settings of price formats (DATUM .. AKTDAT) and VT, kept for the time of a run.
 struct SavedFormatSettings {
@@ -69,8 +70,8 @@ void ManualPriceEntry(CaptureContext& c);
 
 // The hooks of a reading with a user: the "Warnung" menu (learning identifiers), questions,
 // editing a year, a date or a price in place; while a dialog waits, a teletext capture keeps
-// its decoder served and its messages frozen.
-PriceCaptureHooks UiPriceCaptureHooks(Database& db, Ui& ui, Acquisition& a,
+// its decoder served and the screen's messages frozen.
+PriceCaptureHooks UiPriceCaptureHooks(Database& db, CaptureScreen& screen, Acquisition& a,
                                       WarningSwitches& switches);
 
 // The pages of VTINFO.TXT: listed newest first, shown, deleted.

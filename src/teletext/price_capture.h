@@ -8,9 +8,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calendar/calendar.h"
 #include "db/database.h"
+#include "prices/price_files.h"
+#include "teletext/page_table.h"
 
 namespace zentar {
 
@@ -45,17 +48,54 @@ struct PriceCaptureHooks {
   std::function<bool(std::string& price)> edit_price;
   // Looks at the keyboard without waiting: true when Esc was typed.
   std::function<bool()> escape_typed;
-  // The file name prompt "Dateiname (*,? ok): " with the mask to edit; false after Esc.
-  std::function<bool(std::string& mask)> ask_file_name;
+  // The file name prompt "Dateiname (*,? ok): " with the mask to edit, below the directory
+  // the files are read from; false after Esc.
+  std::function<bool(std::string& mask, std::string_view directory)> ask_file_name;
   // An error shown in a box (interactive "Keine Dateien gefunden").
   std::function<void(std::string_view text)> error;
   // Where a reading of several files stands: the file being read and how many follow.
   std::function<void(std::string_view file, int left)> progress;
 };
 
+// Where the prices stand in a text: DATUM .. AKTDAT, SPACES, FRAC and FILDAT. A teletext page
+// file brings its own (SetFormatFromPageFile).
+struct PriceLayout {
+  int datum = 1, kurs = 1, datanz = 0, aktdat = 0, datzl = 0, bezsp1 = 0, bezsp2 = 0, spalte = 0,
+      sp_alt = 0, krsmrk = 0, xline = 1, spaces = 1;
+  bool vortag = false;
+  bool frac = false;    // numbers may be fractions ("12 1/2")
+  bool fildat = false;  // a per-date file names its date inside, not in its name
+};
+
+// What a reading works with, taken from the settings where its run starts
+// (PriceTextSettingsFromConfig); the reading itself reads no configuration.
+struct PriceTextSettings {
+  PriceLayout layout;
+  // The line parser's format (KRSSQ2 other than "SC"), with KRSEXT (mask), DATART, WARNG
+  // (overwrite: 0 overwrite, 1 ask, 2 keep) and ALLOW.
+  PriceFileFormat format;
+  std::string input_path;  // the price files' directory (empty: the current one)
+  // Warnings: an unknown identifier (WARNA), the price difference to warn at and to ignore
+  // the price at (WARNB, WARNC, percent), a format problem (WARND), a date without a year
+  // (WARNE), a file without a date (WARNF).
+  int warna = 0, warnb = 0, warnc = 0, warnd = 0, warne = 0, warnf = 0;
+  // Learning identifiers: LERNEN (0: no), LRNTYP, SMART (only plausible names).
+  int lernen = 0, lrntyp = 0;
+  bool smart = false;
+  PackedDate hilow = 0;                    // new highs and lows since this date; 0: none
+  std::vector<std::string> program_files;  // DATEN, INDEX and LOG, never read as price files
+};
+
+struct Config;
+PriceTextSettings PriceTextSettingsFromConfig(const Config& c);  // capture_settings.cpp
+// The layout of a page file put in place of the configured one for its reading (DATUM 0 is
+// read as 1: the header row is then the file's first line).
+void SetFormatFromPageFile(PriceLayout& layout, const PageFormat& f);
+
 // One reading: the database, the user (or none), the switches, and what the reading found.
 struct PriceCapture {
   Database* db = nullptr;
+  PriceTextSettings settings;
   PriceCaptureHooks hooks;
   WarningSwitches* switches = nullptr;
   bool teletext = false;

@@ -8,13 +8,13 @@
 
 #include "calendar/fields.h"
 #include "calendar/texts.h"
-#include "config/config.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "records/catalogue_dialogs.h"
 #include "records/selection.h"
 #include "teletext/capture_run.h"
+#include "teletext/capture_screen.h"
 #include "ui/dialogs.h"
 #include "ui/keys.h"
 #include "ui/menus.h"
@@ -31,19 +31,22 @@ constexpr uint8_t kWarningSelection = 0x6E;  // yellow on brown
 // A dialog's time: frozen messages, the decoder served from the key wait.
 class DialogScope {
  public:
-  DialogScope(Ui& ui, Acquisition& a) : ui_(ui), a_(a), idle_(ui.keys.idle) {
-    a_.freeze = true;
-    if (a_.teletext && a_.driver) ui_.keys.idle = [this] { AcquisitionTick(a_); };
+  DialogScope(CaptureScreen& screen, Acquisition& a)
+      : ui_(screen.ui()), screen_(screen), a_(a), idle_(ui_.keys.idle) {
+    screen_.freeze = true;
+    if (a_.teletext && a_.driver)
+      ui_.keys.idle = [this] { screen_.Serve(a_, AcquisitionTick(a_)); };
   }
   ~DialogScope() {
     ui_.keys.idle = idle_;
-    a_.freeze = false;
+    screen_.freeze = false;
   }
   DialogScope(const DialogScope&) = delete;
   DialogScope& operator=(const DialogScope&) = delete;
 
  private:
   Ui& ui_;
+  CaptureScreen& screen_;
   Acquisition& a_;
   std::function<void()> idle_;
 };
@@ -71,11 +74,13 @@ int Learn(Database& db, Ui& ui, std::string_view identifier, bool new_security) 
 
 // The "Warnung" menu: white on red with its own menu record, so that it opens a window of
 // its own over the pull-down the reading was started from and gives back what it covered.
-WarningChoice WarningMenu(Database& db, Ui& ui, Acquisition& a, WarningSwitches& switches,
-                          int category, bool replay, std::string_view identifier, int& security) {
+WarningChoice WarningMenu(Database& db, CaptureScreen& screen, Acquisition& a,
+                          WarningSwitches& switches, int category, bool replay,
+                          std::string_view identifier, int& security) {
+  Ui& ui = screen.ui();
   WarningChoice choice = WarningChoice::kContinue;
   {
-    DialogScope scope(ui, a);
+    DialogScope scope(screen, a);
     Screen& s = ui.screen;
     std::vector<std::string> entries;
     if (category == 4) entries.push_back("Bezeichner lernen");
@@ -115,14 +120,16 @@ WarningChoice WarningMenu(Database& db, Ui& ui, Acquisition& a, WarningSwitches&
       break;
     }
   }
-  if (replay || choice == WarningChoice::kAbort) ReplayFrozenMessages(a);
+  if (replay || choice == WarningChoice::kAbort) screen.ReplayFrozenMessages();
   return choice;
 }
 
 // A short text edited where the message area's cursor stands.
-bool EditInPlace(Ui& ui, Acquisition& a, std::string& text, int length, std::string_view allowed) {
-  DialogScope scope(ui, a);
-  GotoCell(ui.screen, a.message_col, a.message_row);
+bool EditInPlace(CaptureScreen& screen, Acquisition& a, std::string& text, int length,
+                 std::string_view allowed) {
+  Ui& ui = screen.ui();
+  DialogScope scope(screen, a);
+  GotoCell(ui.screen, screen.message_col, screen.message_row);
   ui.edit.start_offset = 0;
   KeyPress k = LineEdit(ui, text, length, length, allowed, ExitKeys{"\r\x1b", ""});
   return k.ch != key::kEsc;
@@ -130,25 +137,26 @@ bool EditInPlace(Ui& ui, Acquisition& a, std::string& text, int length, std::str
 
 }  // namespace
 
-PriceCaptureHooks UiPriceCaptureHooks(Database& db, Ui& ui, Acquisition& a,
+PriceCaptureHooks UiPriceCaptureHooks(Database& db, CaptureScreen& screen, Acquisition& a,
                                       WarningSwitches& switches) {
+  Ui& ui = screen.ui();
   PriceCaptureHooks h;
   h.report = [&a](std::string_view text, int category) { ReportCaptureMessage(a, text, category); };
   h.beep = [&ui] { Beep(ui, 250, 100); };
-  h.warning_menu = [&db, &ui, &a, &switches](int category, bool replay, std::string_view id,
-                                             int& security) {
-    return WarningMenu(db, ui, a, switches, category, replay, id, security);
+  h.warning_menu = [&db, &screen, &a, &switches](int category, bool replay, std::string_view id,
+                                                 int& security) {
+    return WarningMenu(db, screen, a, switches, category, replay, id, security);
   };
-  h.ask = [&ui, &a](std::string_view question, bool default_yes) {
-    DialogScope scope(ui, a);
+  h.ask = [&ui, &screen, &a](std::string_view question, bool default_yes) {
+    DialogScope scope(screen, a);
     return AskYesNo(ui, question, kHelpConfirm, default_yes);
   };
-  h.edit_year = [&ui, &a](std::string& year) {
-    a.message_col = std::max(2, a.message_col - 2);  // over the year just written
-    return EditInPlace(ui, a, year, 2, "0123456789");
+  h.edit_year = [&screen, &a](std::string& year) {
+    screen.message_col = std::max(2, screen.message_col - 2);  // over the year just written
+    return EditInPlace(screen, a, year, 2, "0123456789");
   };
-  h.edit_date = [&ui, &a](PackedDate& date) {
-    DialogScope scope(ui, a);
+  h.edit_date = [&ui, &screen, &a](PackedDate& date) {
+    DialogScope scope(screen, a);
     MessageBox(ui, "Richtiges Datum:", false, g_text_settings.date_width + 1);
     KeyPress k;
     bool ok =
@@ -156,19 +164,19 @@ PriceCaptureHooks UiPriceCaptureHooks(Database& db, Ui& ui, Acquisition& a,
     CloseMessageBox(ui);
     return ok;
   };
-  h.edit_price = [&ui, &a](std::string& price) {
-    return EditInPlace(ui, a, price, 10, ". 0123456789");
+  h.edit_price = [&screen, &a](std::string& price) {
+    return EditInPlace(screen, a, price, 10, ". 0123456789");
   };
   h.escape_typed = [&ui] { return EscapeTyped(ui); };
-  h.ask_file_name = [&ui, &a](std::string& mask) {
-    WriteCaptureText(
-        a, std::string("\r\nDie einzulesenden Aktienkurse müssen sich im\r\nVerzeichnis "_cp) +
-               ConfigSettings.input_path + " befinden.\r\n");
+  h.ask_file_name = [&ui, &screen](std::string& mask, std::string_view directory) {
+    screen.Prompt(
+        std::string("\r\nDie einzulesenden Aktienkurse müssen sich im\r\nVerzeichnis "_cp) +
+        std::string(directory) + " befinden.\r\n");
     return PromptText(ui, "Dateiname (*,? ok):", 12, mask, true) && !mask.empty();
   };
   h.error = [&ui](std::string_view text) { ErrorBox(ui, text, kHelpGeneral); };
   h.progress = [&ui, &a](std::string_view file, int left) {
-    if (!a.ui || a.teletext) return;  // teletext pages show in the status area
+    if (a.teletext) return;  // teletext pages show in the status area
     Screen& s = ui.screen;
     std::string text =
         "Datei " + std::string(file) +

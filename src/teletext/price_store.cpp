@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "calendar/texts.h"
-#include "config/config.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "teletext/price_capture.h"
@@ -53,9 +52,9 @@ double AskPrice(PriceCapture& c, int category, std::string text) {
 
 bool CheckPriceDifference(PriceCapture& c, int security, int pos, bool inserting, double& value,
                           std::string_view line) {
-  const Config& cfg = ConfigSettings;
-  double warn = cfg.Byte(kWarnb) / 100.0, ignore = cfg.Byte(kWarnc) / 100.0;
-  if (!c.switches->On(5) || cfg.Byte(kWarnb) == 0) return true;
+  const PriceTextSettings& s = c.settings;
+  double warn = s.warnb / 100.0, ignore = s.warnc / 100.0;
+  if (!c.switches->On(5) || s.warnb == 0) return true;
   const SecurityRecord& r = c.db->Record(security);
   const auto& closes = r.closes;
   // the neighbours: the entry before pos, and the one behind it (at an insertion the entry
@@ -95,8 +94,7 @@ bool CheckPriceDifference(PriceCapture& c, int security, int pos, bool inserting
 }
 
 void ReportNewHighLow(PriceCapture& c, int security, int pos, std::string_view line) {
-  const Config& cfg = ConfigSettings;
-  PackedDate hilow = cfg.date[kHilow];
+  PackedDate hilow = c.settings.hilow;
   const SecurityRecord& r = c.db->Record(security);
   if (!hilow || pos != static_cast<int>(r.closes.size()) - 1 || pos < 0) return;
   uint16_t v = r.closes[static_cast<std::size_t>(pos)].close;
@@ -120,7 +118,6 @@ void ReportNewHighLow(PriceCapture& c, int security, int pos, std::string_view l
 
 void StorePrice(PriceCapture& c, const FoundPrice& f) {
   Database& db = *c.db;
-  const Config& cfg = ConfigSettings;
   double p = f.price;
   if (p <= 0 && !NumberText(f.number_text) && c.switches->On(3)) {
     c.Report(std::string("\r\nUngültiger Kurs in Zeile:\r\n"_cp) + std::string(f.line), 4);
@@ -158,7 +155,7 @@ void StorePrice(PriceCapture& c, const FoundPrice& f) {
                                    [](PackedDate d, const PriceEntry& e) { return d < e.date; });
   int k = static_cast<int>(at - r.closes.begin()) - 1;
   bool same = k >= 0 && r.closes[static_cast<std::size_t>(k)].date == f.date;
-  int warng = cfg.Byte(kWarng);
+  int warng = c.settings.format.overwrite;
   if (same) {
     uint16_t old = r.closes[static_cast<std::size_t>(k)].close;
     if (!scale.rescale && scale.scaled == old) return;  // the same price: nothing to do

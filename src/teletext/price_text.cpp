@@ -12,7 +12,6 @@
 
 #include "calendar/calendar.h"
 #include "calendar/texts.h"
-#include "config/config.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
 #include "platform/cp437.h"
@@ -29,32 +28,37 @@ namespace {
 constexpr std::size_t kMaxLine = 255;
 constexpr std::string_view kDumpMark = "@@@@@";
 
-// The settings of one reading, taken when it starts.
-struct Layout {
-  int datum, kurs, datanz, aktdat, datzl, bezsp1, bezsp2, spalte, sp_alt, krsmrk, xline, spaces;
-  bool vortag, frac, fildat;
+// The layout of one reading, with the numbers of dates and prices a line has.
+struct Layout : PriceLayout {
   int date_slots = 1, price_slots = 1;
 };
 
-Layout LayoutFromConfig(const Config& c) {
-  Layout l{};
-  l.datum = c.Byte(kDatum);
-  l.kurs = c.Byte(kKurs);
-  l.datanz = c.Byte(kDatanz);
-  l.aktdat = c.Byte(kAktdat);
-  l.datzl = c.Byte(kDatzl);
-  l.bezsp1 = c.Byte(kBezsp1);
-  l.bezsp2 = c.Byte(kBezsp2);
-  l.spalte = c.Byte(kSpalte);
-  l.sp_alt = c.Byte(kSpAlt);
-  l.krsmrk = c.Byte(kKrsmrk);
-  l.xline = std::max<int>(c.Byte(kXline), 1);
-  l.spaces = c.Byte(kSpaces);
-  l.vortag = c.Byte(kVortag) != 0;
-  l.frac = c.Byte(kFrac) != 0;
-  l.fildat = c.Byte(kFildat) != 0;
+Layout LayoutOf(const PriceLayout& p) {
+  Layout l;
+  static_cast<PriceLayout&>(l) = p;
+  l.xline = std::max(p.xline, 1);
   return l;
 }
+
+}  // namespace
+
+void SetFormatFromPageFile(PriceLayout& l, const PageFormat& f) {
+  l.datum = f.datum ? f.datum : 1;
+  l.kurs = f.kurs;
+  l.bezsp1 = f.bezsp1;
+  l.bezsp2 = f.bezsp2;
+  l.spalte = f.spalte;
+  l.sp_alt = f.sp_alt;
+  l.datanz = f.datanz;
+  l.xline = f.xline;
+  l.datzl = f.datzl;
+  l.vortag = f.vortag != 0;
+  l.krsmrk = f.krsmrk;
+  l.spaces = f.spaces;
+  l.aktdat = f.aktdat;
+}
+
+namespace {
 
 bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
@@ -172,7 +176,7 @@ class Reader {
   }
 
  private:
-  const Config& cfg() const { return ConfigSettings; }
+  const PriceTextSettings& settings() const { return c_.settings; }
   bool OnePair() const { return c_.pairs == 1; }
   int CountingSlot() const { return std::max(l_.datum, 1); }
 
@@ -201,7 +205,7 @@ class Reader {
         d = PackedDateFromText(candidate + y);
       }
     }
-    if (d && cfg().Byte(kWarne) && (!OnePair() || counts)) {
+    if (d && settings().warne && (!OnePair() || counts)) {
       c_.Report("\r\nDatum ohne Jahreszahl in " + name + " gefunden. Jahr: " + c_.year_text, 3);
       if (c_.Interactive() && c_.hooks.edit_year) {
         std::string year = c_.year_text;
@@ -296,7 +300,7 @@ class Reader {
     bool name_dates = c_.line_format && !l_.fildat;
     if ((!LastPairDate() || rejected) && !name_dates) {
       c_.date_failed = true;
-      if ((c_.switches->On(1) && cfg().Byte(kWarnf)) || !c_.Interactive()) {
+      if ((c_.switches->On(1) && settings().warnf) || !c_.Interactive()) {
         int found = static_cast<int>(
             std::count_if(dates_.begin(), dates_.end(), [](PackedDate d) { return d != 0; }));
         if (found == 0 || rejected)
@@ -324,7 +328,7 @@ class Reader {
 
   void FormatProblem(int category, const std::string& text) {
     c_.Report(text, category);
-    if (c_.Interactive() && cfg().Byte(kWarnd) && c_.switches->On(2)) {
+    if (c_.Interactive() && settings().warnd && c_.switches->On(2)) {
       if (c_.hooks.beep) c_.hooks.beep();
       int unused = 0;
       if (c_.hooks.warning_menu(2, false, {}, unused) == WarningChoice::kAbort) c_.aborted = true;
@@ -373,7 +377,7 @@ class Reader {
   }
 
   void LineWithFormat(const std::string& line) {
-    PriceFileFormat f = PriceFileFormatFromConfig(cfg());
+    const PriceFileFormat& f = settings().format;
     ParsedPriceLine p = ParsePriceLine(line, f.date_fields, f);
     char error = p.error;
     if (!error && p.symbol.empty()) error = 'S';
@@ -514,10 +518,9 @@ class Reader {
 
 // A plausible name for a new security: a securities number of 6 digits, or only blanks,
 // digits, capitals, German letters and the characters of ALLOW.
-bool Plausible(const std::string& id) {
+bool Plausible(const std::string& id, const std::string& allow) {
   if (id.empty()) return false;
   if (IsDigit(id[0])) return id.size() == 6;
-  const std::string& allow = ConfigSettings.text[kAllow];
   for (char ch : id) {
     auto u = static_cast<uint8_t>(ch);
     bool ok = ch == ' ' || IsDigit(ch) || (ch >= 'A' && ch <= 'Z') || u == 0x8E || u == 0x99 ||
@@ -531,23 +534,23 @@ bool Plausible(const std::string& id) {
 
 int HandleUnknownIdentifier(PriceCapture& c, const std::string& identifier,
                             const std::string& line) {
-  const Config& cfg = ConfigSettings;
-  if (!c.switches->On(4) || (cfg.Byte(kWarna) == 0 && cfg.Byte(kLernen) == 0)) return 0;
+  const PriceTextSettings& s = c.settings;
+  if (!c.switches->On(4) || (s.warna == 0 && s.lernen == 0)) return 0;
   c.Report("\r\nKeine Aktie in folgender Zeile gefunden: \r\n" + line, 3);
   if (identifier.empty()) return 0;
-  if (cfg.Byte(kSmart) && !Plausible(identifier)) {
+  if (s.smart && !Plausible(identifier, s.format.allow)) {
     c.Report("\r\nZeile ignoriert", 2);
     return 0;
   }
   c.Report("\r\nVorschlag: " + identifier, 2);
   if (!c.Interactive()) return 0;
   int security = 0;
-  if (cfg.Byte(kLernen) != 0) {
+  if (s.lernen != 0) {
     static constexpr SecurityType kTypes[] = {kTypeShare, kTypeShare, kTypeOption, kTypeBond,
                                               kTypeCurrency};
-    SecurityType type = kTypes[std::min<int>(cfg.Byte(kLrntyp), 4)];
-    security = AddSecurityWithCode(*c.db, identifier, identifier, cfg.Byte(kLernen),
-                                   [type] { return type; });
+    SecurityType type = kTypes[std::min<int>(s.lrntyp, 4)];
+    security =
+        AddSecurityWithCode(*c.db, identifier, identifier, s.lernen, [type] { return type; });
     if (security) {
       c.Report("\r\nAktie neu in Datenbank aufgenommen", 2);
       return security;
@@ -569,14 +572,13 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-std::vector<FileId> ProgramFileIds() {
-  const Config& cfg = ConfigSettings;
+std::vector<FileId> ProgramFileIds(const std::vector<std::string>& configured) {
+  std::vector<std::string> names = configured;
+  for (const char* fixed : {"ZENTAR.DAT", "ZENTAR.IDX", "ZENTAR.LOG", "ZENTAR.HLP", "ZENTAR.CFG",
+                            "ZENTASK.001", "VTINFO.TXT", "WPINFO.TXT"})
+    names.emplace_back(fixed);
   std::vector<FileId> ids;
-  for (const std::string& own :
-       {cfg.text[kDaten], cfg.text[kIndex], cfg.text[kLog], std::string("ZENTAR.DAT"),
-        std::string("ZENTAR.IDX"), std::string("ZENTAR.LOG"), std::string("ZENTAR.HLP"),
-        std::string("ZENTAR.CFG"), std::string("ZENTASK.001"), std::string("VTINFO.TXT"),
-        std::string("WPINFO.TXT")}) {
+  for (const std::string& own : names) {
     struct stat st;
     if (!own.empty() && stat(ResolveDosPath(own).c_str(), &st) == 0)
       ids.push_back({st.st_dev, st.st_ino});
@@ -627,19 +629,20 @@ bool LooksBinary(const std::string& path) {
 }  // namespace
 
 bool ReadPriceText(PriceCapture& c, std::string name) {
-  Config& cfg = ConfigSettings;
-  const std::string dir = cfg.input_path.empty() ? "." : cfg.input_path;
+  const PriceTextSettings& settings = c.settings;
+  const std::string dir = settings.input_path.empty() ? "." : settings.input_path;
   std::vector<std::string> files;
   bool asked = name.empty();
-  std::string mask = asked ? cfg.text[kKrsext] : name;
+  std::string mask = asked ? settings.format.mask : name;
   for (;;) {
-    if (asked && (!c.hooks.ask_file_name || !c.hooks.ask_file_name(mask))) return true;
+    if (asked && (!c.hooks.ask_file_name || !c.hooks.ask_file_name(mask, settings.input_path)))
+      return true;
     if (c.teletext && !asked)
       files = FileExists(dir + "/" + mask) ? std::vector<std::string>{mask} : FindFiles(dir, mask);
     else
       files = FindFiles(dir, mask);
     if (!c.teletext)
-      std::erase_if(files, [&, own = ProgramFileIds()](const std::string& f) {
+      std::erase_if(files, [&, own = ProgramFileIds(settings.program_files)](const std::string& f) {
         return IsProgramFile(dir, f, own);
       });
     if (!files.empty()) break;
@@ -649,10 +652,9 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
       c.hooks.error("Keine Dateien gefunden");
     if (!asked) return true;
   }
-  if (asked && cfg.Byte(kSpalte) != 0) cfg.number[kKurs] = 0;
-
-  Layout l = LayoutFromConfig(cfg);
-  c.line_format = !c.teletext && cfg.text[kKrssq2] != "SC";
+  Layout l = LayoutOf(settings.layout);
+  if (asked && l.spalte != 0) l.kurs = 0;  // a file asked for: its price by column alone
+  c.line_format = !c.teletext && settings.format.date_fields != "SC";
   if (c.line_format) {
     c.pairs = 1;
   } else if (l.datanz <= 1) {
@@ -669,7 +671,7 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
   c.year_text = year;
   c.user_year = false;
   c.date_failed = false;
-  DateOrderScope order(cfg.Byte(kDatart));
+  DateOrderScope order(settings.format.date_order);
   Reader reader(c, l);
   for (std::size_t k = 0; k < files.size() && !c.aborted; ++k) {
     if (!c.Interactive() && PendingTerminateSignal()) {

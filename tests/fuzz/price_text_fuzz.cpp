@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PriceCapture capture;
   capture.db = &db;
   capture.switches = &switches;
+  capture.settings = PriceTextSettingsFromConfig(c);
   capture.teletext = data[0] & 0x80;
   capture.hooks.report = [](std::string_view, int category) {
     if (category < 1 || category > 5) std::abort();

@@ -16,6 +16,7 @@
 #include "sim/card.h"
 #include "sim/carousel.h"
 #include "sim/packet_loop.h"
+#include "teletext/capture_screen.h"
 #include "teletext/control_file.h"
 #include "temp_dir.h"
 #include "test_support.h"
@@ -51,12 +52,13 @@ class AcquisitionTest : public testing::InTempDir {
     control_ = std::fopen("TEST.VT", "rb");
     a_.driver = driver_.get();
     a_.clock = clock_.get();
-    a_.ui = &f_.ui;
     a_.control_file = control_;
     a_.input_dir = ".";
     log_.settings.log = "ZENTAR.LOG";
     StartReadingLog(f_.ui, log_, " aus VT");
-    a_.log = &log_;
+    screen_ = std::make_unique<CaptureScreen>(f_.ui, &log_, a_.settings.loglev, a_.settings.vtmax,
+                                              a_.input_dir);
+    a_.events = screen_.get();
     StatusSlots slots;
     ASSERT_TRUE(ParseControlFile(control_, "TEST.VT", a_.table, slots, nullptr));
     BeginAcquisition(a_);
@@ -95,6 +97,7 @@ class AcquisitionTest : public testing::InTempDir {
   std::unique_ptr<DecoderDriver> driver_;
   std::FILE* control_ = nullptr;
   ReadingLog log_;
+  std::unique_ptr<CaptureScreen> screen_;
   Acquisition a_;
 };
 
@@ -179,6 +182,56 @@ TEST_F(AcquisitionTest, AttemptsUpToVttryThenFailedForGood) {
   EXPECT_NE(file.find("  ###"), std::string::npos);
 }
 
+// With VTTRY 0 every row error of a page waits for Enter ("CR..."): the step ends holding the
+// page and does nothing more until the confirmation; the next step writes on from the row
+// after it. The capture screen's Serve reads the keys up to Enter, other keys pass unnoticed.
+TEST_F(AcquisitionTest, RowErrorsWithVttryZeroWaitForEnter) {
+  a_.settings.vttry = 0;
+  Start({MakePage(0x400, 0, {" Falsch", " Auch verkehrt", " Alpha  12,50"})},
+        "400\n01 Richtig\n02 Ebenso\n03 Alpha\n\n");
+  auto count = [this](const std::string& text) {
+    std::string screen = Screen();
+    int n = 0;
+    for (std::size_t p = screen.find(text); p != std::string::npos; p = screen.find(text, p + 1))
+      ++n;
+    return n;
+  };
+  bool done = false;
+  StepState state = StepState::kRunning;
+  for (int t = 0; t < 6000 && state == StepState::kRunning && !done; ++t) {
+    state = AcquisitionStep(a_, done);
+    clock_->SleepMs(100);
+  }
+  ASSERT_EQ(state, StepState::kAwaitingConfirmation);
+  EXPECT_EQ(count("CR..."), 1);
+  EXPECT_EQ(count("Falsch"), 1);
+  EXPECT_EQ(count("Auch verkehrt"), 0) << "the second row waits for the first confirmation";
+  EXPECT_EQ(Status(0), '?');
+  // without the confirmation nothing moves, however long
+  const std::string before = Screen();
+  clock_->SleepMs(200000);
+  EXPECT_EQ(AcquisitionStep(a_, done), StepState::kAwaitingConfirmation);
+  EXPECT_EQ(Screen(), before);
+  EXPECT_FALSE(a_.table[0].given_up);
+
+  ConfirmHeldPage(a_);
+  EXPECT_EQ(AcquisitionStep(a_, done), StepState::kAwaitingConfirmation);
+  EXPECT_EQ(count("CR..."), 2);
+  EXPECT_EQ(count("Auch verkehrt"), 1);
+
+  f_.keys.Add(InputEvent::Char('x'));
+  f_.keys.Add(InputEvent::Char(13));
+  screen_->Serve(a_, StepState::kAwaitingConfirmation);
+  EXPECT_EQ(f_.keys.Remaining(), 0u);
+  EXPECT_EQ(count("CR..."), 2) << "no third row error";
+  EXPECT_EQ(Status(0), '#');
+  EXPECT_TRUE(a_.table[0].done);
+  std::string file = Read("400-0.KRS");
+  for (const char* row : {"Falsch", "Auch verkehrt", "Alpha"})
+    EXPECT_NE(file.find(row), std::string::npos) << row << "\n" << file;
+  RunUntilDone();
+}
+
 // LOGINFO keeps every captured copy in VTINFO.TXT; when that file cannot be written the
 // capture says so and goes on.
 TEST_F(AcquisitionTest, PagesForVtinfoAndAnUnwritableVtinfo) {
@@ -200,13 +253,13 @@ TEST_F(AcquisitionTest, PagesForVtinfoAndAnUnwritableVtinfo) {
 // the message area when it closes, and the file goes.
 TEST_F(AcquisitionTest, MessagesFrozenUnderADialogAreReplayed) {
   Start({MakePage(0x500, 0, {" Da"})}, "500\n01 Da\n\n");
-  a_.freeze = true;
+  screen_->freeze = true;
   ReportCaptureMessage(a_, "\r\nErste Meldung", 3);
   ReportCaptureMessage(a_, "\r\nZweite Meldung", 3);
   EXPECT_TRUE(std::filesystem::exists("FREEZE$$.TMP"));
   EXPECT_EQ(Screen().find("Erste Meldung"), std::string::npos);
-  a_.freeze = false;
-  ReplayFrozenMessages(a_);
+  screen_->freeze = false;
+  screen_->ReplayFrozenMessages();
   EXPECT_NE(Screen().find("Erste Meldung"), std::string::npos);
   EXPECT_NE(Screen().find("Zweite Meldung"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("FREEZE$$.TMP"));

@@ -109,8 +109,9 @@ class CaptureChain : public testing::DbTest {
     c.switches = &switches;
     c.teletext = true;
     c.hooks.report = [this](std::string_view m, int) { said += std::string(m); };
+    c.settings = PriceTextSettingsFromConfig(ConfigSettings);
     for (const PageFileRecord& r : a.page_files) {
-      SetFormatFromPageFile(ConfigSettings, r.format);
+      SetFormatFromPageFile(c.settings.layout, r.format);
       ReadPriceText(c, r.file_name);
       EXPECT_FALSE(c.date_failed) << r.file_name << said;
     }
@@ -222,6 +223,7 @@ TEST_F(CaptureChain, DayFilesOfTheDemoSeriesReadBack) {
   c.db = &db;
   c.switches = &switches;
   c.hooks.report = [this](std::string_view m, int) { said += std::string(m); };
+  c.settings = PriceTextSettingsFromConfig(ConfigSettings);
   EXPECT_TRUE(ReadPriceText(c, "*.KRS"));
   for (const Source& s : sources) {
     int i = FindIdentifier(db, s.name).owner;

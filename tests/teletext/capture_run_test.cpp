@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/safe_file.h"
 #include "sim/carousel.h"
+#include "teletext/capture_screen.h"
 #include "test_support.h"
 #include "ui/menus.h"
 #include "ui/topics.h"
@@ -289,11 +290,12 @@ TEST_F(CaptureRun, TheWarningMenuOpensAFramedWindowOfItsOwnAndGivesBackWhatItCov
     if (k.category == 4) u.keys.Add(InputEvent::Ext(key::kDown));
     u.keys.Add(InputEvent::Char(13));  // "OK, weiter"
     Acquisition a;
-    a.ui = &u.ui;
+    CaptureScreen capture(u.ui, nullptr, 5, 3, ".");
+    a.events = &capture;
     a.teletext = false;
     WarningSwitches switches;
     int security = 0;
-    PriceCaptureHooks hooks = UiPriceCaptureHooks(db, u.ui, a, switches);
+    PriceCaptureHooks hooks = UiPriceCaptureHooks(db, capture, a, switches);
     EXPECT_EQ(hooks.warning_menu(k.category, false, "GAMMA SE", security),
               WarningChoice::kContinue);
     EXPECT_EQ(u.keys.Remaining(), 0u);

@@ -43,7 +43,12 @@ class PageParser : public testing::DbTest {
     for (auto [k, v] : settings) ConfigSettings.number[k] = v;
     Write("245-0.KRS", text);
     c.teletext = true;
-    ReadPriceText(c, "245-0.KRS");
+    Read("245-0.KRS");
+  }
+  // A reading with the settings as they are now.
+  bool Read(const std::string& name) {
+    c.settings = PriceTextSettingsFromConfig(ConfigSettings);
+    return ReadPriceText(c, name);
   }
   // The close stored for a security on a date, in display units; 0 when none.
   double CloseOf(std::string_view name, PackedDate date) {
@@ -70,6 +75,7 @@ class PageParser : public testing::DbTest {
     f.identifier = std::string(name);
     std::string line = std::string(name) + " " + std::to_string(price);
     f.line = line;
+    c.settings = PriceTextSettingsFromConfig(ConfigSettings);
     StorePrice(c, f);
     WriteBackPrices(db, f.security);
   }
@@ -113,7 +119,7 @@ TEST_F(PageParser, LinesOfAPageTable) {
     messages.clear();
     Write("245-0.KRS", kHeader + t.line + "\n");
     c.teletext = true;
-    ReadPriceText(c, "245-0.KRS");
+    Read("245-0.KRS");
     if (t.security) {
       // above 1000 a share is kept in whole units
       EXPECT_NEAR(CloseOf(t.security, k11Dec), t.price, t.price > 1000 ? 0.5 : 1e-9) << t.line;
@@ -147,7 +153,7 @@ TEST_F(PageParser, DittoLinesAndDatesFromHeadersAndFiles) {
     ConfigSettings.number[kWarne] = 1;
     Write("x.KRS", std::string("Kurse vom ") + d.date + "\nALPHA AG 20,00\n");
     c.teletext = false;
-    ReadPriceText(c, "x.KRS");
+    Read("x.KRS");
     if (d.stored) EXPECT_EQ(CloseOf("ALPHA AG", d.stored), 20.00) << d.date;
   }
   EXPECT_EQ(CloseOf("ALPHA AG", PackDate(23, 12, 2025)), 20.00);
