@@ -183,10 +183,12 @@ KeyPress KeyFigures(Database& db, Ui& ui, int security, bool display_only) {
   DividendFigures dividend = LastDividendOf(r);
   f.Div = dividend.amount;
   f.H = dividend.meeting;
+  // the windows as this run's settings hold them; an edited window goes back into them
+  KeyFigureSettings settings = SettingsFromConfig(ConfigSettings);
   int chosen = 1;
   bool first = true;
   for (;;) {
-    f.Draw(first, SettingsFromConfig(ConfigSettings));
+    f.Draw(first, settings);
     first = false;
     if (display_only) break;
     struct Place {
@@ -229,13 +231,19 @@ KeyPress KeyFigures(Database& db, Ui& ui, int security, bool display_only) {
       }
     } else if (chosen <= 12) {
       const NumberKey keys[] = {kKorrel, kGld1, kGld2, kGld3, kMoment, kRsi, kVolat, kStocha};
-      NumberKey key = keys[chosen - 5];
-      double v = ConfigSettings.Word(key);
+      int* const windows[] = {&settings.correlation, &settings.averages[0], &settings.averages[1],
+                              &settings.averages[2], &settings.momentum,    &settings.rsi,
+                              &settings.volatility,  &settings.stochastic};
+      int& window = *windows[chosen - 5];
+      double v = window;
       GotoCell(s, p.col, p.row);
       KeyPress e = NumberField(ui, v, 4, 9999, 0, ExitKeys{"\r\x1b", ""});
-      if (e.ch == key::kEnter && v >= 0) ConfigSettings.number[key] = std::lround(v);
+      if (e.ch == key::kEnter && v >= 0) {
+        window = static_cast<int>(std::lround(v));
+        ConfigSettings.number[keys[chosen - 5]] = window;
+      }
       FillCells(s, p.row, p.col, 4, MakeCell(' ', s.colours.window));
-      WriteTextAttr(s, p.col, p.row, Int(ConfigSettings.Word(key), 4), s.colours.window);
+      WriteTextAttr(s, p.col, p.row, Int(window, 4), s.colours.window);
     } else if (r.type == kTypeShare || r.type == kTypeCurrency) {
       int current = std::max(KeyFigureReference(db, security), 1);
       ChooserArgs c;
