@@ -1,3 +1,4 @@
+// The window "Renditeberechnung" and the accrued interest dialog (bonds.h).
 #include "analysis/bonds.h"
 
 #include <algorithm>
@@ -19,19 +20,10 @@ namespace {
 
 constexpr float kEditLimit = 999.94f;
 
-double Frac(double x) {
-  return x - std::trunc(x);
-}
-
 std::string Fixed(double v, int width, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
   return buf;
-}
-
-int CouponsPerYear(SecurityRecord& r) {
-  if (r.bond.coupons_per_year == 0) r.bond.coupons_per_year = 1;
-  return r.bond.coupons_per_year;
 }
 
 }  // namespace
@@ -40,64 +32,8 @@ BondRates BondRatesFromSettings() {
   return {ConfigSettings.Real(kZins), ConfigSettings.Real(kEkst), ConfigSettings.Real(kAnlgeb)};
 }
 
-bool BondYieldOf(double coupon, int n, long days, const BondRates& rates, float& yield,
-                 float& price, int direction) {
-  if (days <= 0) {
-    if (direction == kPriceFromYield)
-      price = 100;
-    else
-      yield = static_cast<float>(coupon);
-    return false;
-  }
-  n = std::max(n, 1);
-  if (rates.zins <= -100) return false;            // no reinvestment rate to grow the coupons with
-  double t = static_cast<double>(days) / 360;      // years of 360 days
-  long m = static_cast<long>(n * t);               // coupons after the next one
-  double c = (1 - rates.ekst / 100) * coupon / n;  // net coupon per payment
-  double growth = std::log(1 + rates.zins / 100);
-  double f = 100;  // the value at maturity
-  for (long i = 0; i <= m; ++i) f += c * std::exp(static_cast<double>(m - i) / n * growth);
-  double a = c * (1 - Frac(n * t));  // accrued interest paid on purchase
-  if (direction == kPriceFromYield) {
-    double y = yield;
-    if (y > 0 && rates.anlgeb != -100) {
-      double p = (f / std::exp(t * std::log(1 + y / 100)) - a) / (1 + rates.anlgeb / 100);
-      if (std::isfinite(p)) {
-        price = static_cast<float>(p);
-        return true;
-      }
-    }
-    price = 0;
-    return false;
-  }
-  if (price == 0) {
-    yield = 0;
-    return false;
-  }
-  double x = f / (a + price * (1 + rates.anlgeb / 100));
-  if (!(x > 0) || !std::isfinite(x)) return false;
-  double y = (std::exp(std::log(x) / t) - 1) * 100;
-  if (!std::isfinite(y)) return false;  // beyond any number (days before maturity, tiny price)
-  yield = static_cast<float>(y);
-  return true;
-}
-
 bool BondYield(Database& db, int bond, float& yield, float& price, PackedDate date, int direction) {
-  SecurityRecord& r = db.Record(bond);
-  int n = CouponsPerYear(r);
-  long days = r.bond.maturity == 0 || date == 0
-                  ? 0
-                  : static_cast<long>(DayNumberFromPackedDate(r.bond.maturity)) -
-                        DayNumberFromPackedDate(date);
-  return BondYieldOf(r.bond.coupon, n, days, BondRatesFromSettings(), yield, price, direction);
-}
-
-double AccruedInterest(double coupon, int n, PackedDate maturity, DayNumber today) {
-  n = std::max(n, 1);
-  long days = static_cast<long>(DayNumberFromPackedDate(maturity)) - today;
-  if (days <= 0) return 0;  // matured: nothing accrues any more
-  double t = static_cast<double>(days) / 360;
-  return coupon / n * (1 - Frac(n * t));
+  return BondYield(db, bond, BondRatesFromSettings(), yield, price, date, direction);
 }
 
 KeyPress BondYieldWindow(Database& db, Ui& ui, int bond, bool display_only) {
@@ -121,7 +57,10 @@ KeyPress BondYieldWindow(Database& db, Ui& ui, int bond, bool display_only) {
              !display_only && s.pointer_mode, !display_only && s.pointer_mode);
   const char* labels[5] = {"Kurs der Anleihe:", "Gebühren        :", "Steuersatz      :",
                            "Weiterverzinsung:", "Rendite         :"};
+  // the rates of this run's settings; an edited rate goes back into them
+  BondRates rates = BondRatesFromSettings();
   const NumberKey settings[3] = {kAnlgeb, kEkst, kZins};
+  double* const rate_fields[3] = {&rates.anlgeb, &rates.ekst, &rates.zins};
   static int chosen = 1;
   uint8_t a = s.colours.window;
   for (;;) {
@@ -132,9 +71,9 @@ KeyPress BondYieldWindow(Database& db, Ui& ui, int bond, bool display_only) {
     }
     WriteTextAttr(s, 45, 14, Fixed(price, 7, 2), a);
     for (int k = 0; k < 3; ++k)
-      WriteTextAttr(s, 45, 16 + 2 * k, Fixed(ConfigSettings.Real(settings[k]), 7, 2) + " %", a);
+      WriteTextAttr(s, 45, 16 + 2 * k, Fixed(*rate_fields[k], 7, 2) + " %", a);
     float yield = 0, p = price;
-    if (BondYield(db, bond, yield, p, date, kYieldFromPrice))
+    if (BondYield(db, bond, rates, yield, p, date, kYieldFromPrice))
       WriteTextAttr(s, 45, 22, Fixed(yield, 7, 2) + " %", a);
     if (display_only) break;
     std::vector<FieldItem> items;
@@ -165,13 +104,15 @@ KeyPress BondYieldWindow(Database& db, Ui& ui, int bond, bool display_only) {
     if (chosen == 1) {
       EditValueInPlace(ui, 45, row, 7, 2, price, kEditLimit);
     } else if (chosen <= 4) {
-      float v = ConfigSettings.Real(settings[chosen - 2]);
-      if (EditValueInPlace(ui, 45, row, 7, 2, v, kEditLimit))
+      float v = static_cast<float>(*rate_fields[chosen - 2]);
+      if (EditValueInPlace(ui, 45, row, 7, 2, v, kEditLimit)) {
+        *rate_fields[chosen - 2] = v;
         ConfigSettings.number[settings[chosen - 2]] = v;  // for this run; the file stays
+      }
     } else {
       float wanted = yield;
       if (EditValueInPlace(ui, 45, row, 7, 2, wanted, kEditLimit))
-        BondYield(db, bond, wanted, price, date, kPriceFromYield);
+        BondYield(db, bond, rates, wanted, price, date, kPriceFromYield);
     }
     PopHelpTopic(ui);
   }

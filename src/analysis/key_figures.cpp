@@ -1,3 +1,4 @@
+// The key figures window (key_figures.h).
 #include "analysis/key_figures.h"
 
 #include <algorithm>
@@ -5,13 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/indicators.h"
-#include "analysis/ranking.h"
+#include "analysis/key_figure_math.h"
 #include "analysis/warrants.h"
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
-#include "db/adjustments.h"
 #include "platform/cp437.h"
 #include "records/selection.h"
 #include "ui/dialogs.h"
@@ -39,6 +38,19 @@ std::string Int(int v, int width) {
   return buf;
 }
 
+// The windows and the tax credit of the settings, as the window shows and uses them.
+KeyFigureSettings SettingsFromConfig(const Config& cfg) {
+  KeyFigureSettings s;
+  s.correlation = cfg.Word(kKorrel);
+  s.averages = {cfg.Word(kGld1), cfg.Word(kGld2), cfg.Word(kGld3)};
+  s.momentum = cfg.Word(kMoment);
+  s.rsi = cfg.Word(kRsi);
+  s.volatility = cfg.Word(kVolat);
+  s.stochastic = cfg.Word(kStocha);
+  s.steuer = cfg.Real(kSteuer);
+  return s;
+}
+
 struct Figures {
   Database& db;
   Ui& ui;
@@ -49,26 +61,13 @@ struct Figures {
   PackedDate last = 0;
   std::array<int, 3> averages_used{};  // windows of the averages shown; 0 at first
   int momentum_used = 0;
+  float start_price = 0;
 
   void Text(int col, int row, const std::string& t) {
     WriteTextAttr(ui.screen, col, row, t, ui.screen.colours.window);
   }
 
-  float Indicator(NumberKey window, IndicatorKind kind, bool& ok) {
-    float v = 0;
-    ok = ConfigSettings.Word(window) > 0 &&
-         ComputeIndicator(db, i, 0, static_cast<uint16_t>(ConfigSettings.Word(window)), kind, v, P);
-    return v;
-  }
-
-  int ReferenceOf() const {
-    const SecurityRecord& r = db.catalogue.Record(i);
-    int own = TableIndexOfNumber(db, r.share.correlation);
-    return own ? own : db.catalogue.reference;
-  }
-
-  void Draw(bool first) {
-    Config& cfg = ConfigSettings;
+  void Draw(bool first, const KeyFigureSettings& settings) {
     Text(12, 12, std::string("Kurs ") + (share ? "der Aktie:" : "         :"));
     Text(27, 12, Num(P));
     if (share) {
@@ -84,32 +83,28 @@ struct Figures {
       Text(27, 18, H == 0 && Div == 0 ? std::string(9, ' ') : Num(Div));
       bool yields = Div != 0 && P != 0;
       Text(12, 19, "Netto-Rendite :");
-      Text(27, 19, (yields ? Num(Div / P * 100) : std::string(9, ' ')) + " %");
+      Text(27, 19, (yields ? Num(NetDividendYield(Div, P)) : std::string(9, ' ')) + " %");
       Text(12, 20, "Brutto-Rendite:");
-      Text(27, 20,
-           (yields ? Num((cfg.Real(kSteuer) / 100 + 1) * Div / P * 100) : std::string(9, ' ')) +
-               " %");
+      Text(
+          27, 20,
+          (yields ? Num(GrossDividendYield(Div, P, settings.steuer)) : std::string(9, ' ')) + " %");
     }
     // correlation
     Text(12, 22, "Korrelat.");
-    Text(22, 22, Int(cfg.Word(kKorrel), 4));
+    Text(22, 22, Int(settings.correlation, 4));
     Text(26, 22, ":");
-    bool ok = false;
-    float c = Indicator(kKorrel, kIndicatorCorrelation, ok);
+    float c = 0;
+    bool ok = IndicatorAtLatest(db, i, settings.correlation, kIndicatorCorrelation, P, c);
     Text(27, 22, ok ? Num(c) : std::string(9, ' '));
     FillCells(ui.screen, 22, 38, 33, MakeCell(' ', ui.screen.colours.window));
-    if (int ref = ReferenceOf()) Text(38, 22, "zu " + db.Record(ref).name.substr(0, 20));
+    if (int ref = KeyFigureReference(db, i))
+      Text(38, 22, "zu " + db.Record(ref).name.substr(0, 20));
     // moving averages, when their windows changed
-    std::array<int, 3> windows{cfg.Word(kGld1), cfg.Word(kGld2), cfg.Word(kGld3)};
+    const std::array<int, 3>& windows = settings.averages;
     bool any = windows[0] || windows[1] || windows[2];
     if (windows != averages_used && (any || !first)) {
       averages_used = windows;
-      MovingAverages averages{{static_cast<uint16_t>(std::max(windows[0], 0)),
-                               static_cast<uint16_t>(std::max(windows[1], 0)),
-                               static_cast<uint16_t>(std::max(windows[2], 0))}};
-      float unused = 0;
-      ComputeIndicator(db, i, 0, 0, kIndicatorAverages, unused, P, averages);
-      std::array<float, 3> a = averages.results;
+      std::array<float, 3> a = AveragesAtLatest(db, i, windows, P);
       for (int k = 0; k < 3; ++k) {
         int row = 12 + k;
         FillCells(ui.screen, row, 41, 30, MakeCell(' ', ui.screen.colours.window));
@@ -118,7 +113,7 @@ struct Figures {
         if (windows[k] == 0 || a[k] == 0) continue;
         std::string t = Num(a[k]) + " (";
         if (P != 0) {
-          double d = (P - a[k]) / a[k] * 100;
+          double d = PercentFrom(a[k], P);
           t += (d >= 0 ? "+" : "-") + Num(std::fabs(d), 5, std::fabs(d) > 99.94 ? 0 : 2) + " %)";
         } else {
           t += std::string(8, ' ') + ")";
@@ -130,40 +125,34 @@ struct Figures {
         FillCells(ui.screen, row, 41, 30, MakeCell(' ', ui.screen.colours.window));
         Text(41, row, "TBI " + Int(windows[k], 4) + " /" + Int(windows[k - 1], 4));
         Text(57, row, ":");
-        if (a[k] != 0 && a[k - 1] != 0)
-          Text(58, row, Num((a[k] - a[k - 1]) / a[k - 1] * 100) + " %");
+        if (a[k] != 0 && a[k - 1] != 0) Text(58, row, Num(PercentFrom(a[k - 1], a[k])) + " %");
       }
     }
     // momentum: the start price when the window changed, the percentage from the current P
-    int moment = cfg.Word(kMoment);
+    int moment = settings.momentum;
     if (moment != momentum_used && moment != 0) {
       momentum_used = moment;
-      DayNumber d = DayNumberFromPackedDate(last);
-      for (int counted = 0; counted < moment;)
-        if (IsTradingDay(--d)) ++counted;
-      start_price = Momentum(db, i, PackedDateFromDayNumber(d), last).start_price;
+      start_price = MomentumStartPrice(db, i, moment, last);
     }
     Text(41, 17, "Momentum    " + Int(moment, 4));
     Text(57, 17, ":");
-    Text(58, 17,
-         start_price != 0 ? Num((P - start_price) / start_price * 100) + " %"
-                          : std::string(11, ' '));
+    Text(58, 17, start_price != 0 ? Num(PercentFrom(start_price, P)) + " %" : std::string(11, ' '));
     const struct {
       const char* label;
-      NumberKey key;
+      int window;
       IndicatorKind kind;
       int row;
-    } lines[] = {{"RSI         ", kRsi, kIndicatorRelativeStrength, 18},
-                 {"Volatilität ", kVolat, kIndicatorVolatility, 19},
-                 {"Stochastik  ", kStocha, kIndicatorStochastic, 20}};
+    } lines[] = {{"RSI         ", settings.rsi, kIndicatorRelativeStrength, 18},
+                 {"Volatilität ", settings.volatility, kIndicatorVolatility, 19},
+                 {"Stochastik  ", settings.stochastic, kIndicatorStochastic, 20}};
     for (const auto& l : lines) {
-      Text(41, l.row, Utf8ToCp437(l.label) + Int(cfg.Word(l.key), 4));
+      Text(41, l.row, Utf8ToCp437(l.label) + Int(l.window, 4));
       Text(57, l.row, ":");
-      float v = Indicator(l.key, l.kind, ok);
+      float v = 0;
+      ok = IndicatorAtLatest(db, i, l.window, l.kind, P, v);
       Text(58, l.row, (ok ? Num(v) : std::string(9, ' ')) + " %");
     }
   }
-  float start_price = 0;
 };
 
 }  // namespace
@@ -191,21 +180,15 @@ KeyPress KeyFigures(Database& db, Ui& ui, int security, bool display_only) {
   f.last = r.closes.back().date;
   f.P = static_cast<float>(r.closes.back().close) / r.price_factor;
   f.E = r.eps;
-  for (auto a = r.adjustments.rbegin(); a != r.adjustments.rend(); ++a) {
-    if ((a->flags & 7) != kAdjustDividend) continue;
-    f.Div = static_cast<float>(AdjustmentAmount(*a, r));
-    CalendarDate d = UnpackDate(a->date);
-    if (!(d.day == 1 && d.month == 1)) {
-      DayNumber h = DayNumberFromPackedDate(a->date) - 1;
-      while (!IsTradingDay(h)) --h;
-      f.H = PackedDateFromDayNumber(h);
-    }
-    break;
-  }
+  DividendFigures dividend = LastDividendOf(r);
+  f.Div = dividend.amount;
+  f.H = dividend.meeting;
+  // the windows as this run's settings hold them; an edited window goes back into them
+  KeyFigureSettings settings = SettingsFromConfig(ConfigSettings);
   int chosen = 1;
   bool first = true;
   for (;;) {
-    f.Draw(first);
+    f.Draw(first, settings);
     first = false;
     if (display_only) break;
     struct Place {
@@ -248,15 +231,21 @@ KeyPress KeyFigures(Database& db, Ui& ui, int security, bool display_only) {
       }
     } else if (chosen <= 12) {
       const NumberKey keys[] = {kKorrel, kGld1, kGld2, kGld3, kMoment, kRsi, kVolat, kStocha};
-      NumberKey key = keys[chosen - 5];
-      double v = ConfigSettings.Word(key);
+      int* const windows[] = {&settings.correlation, &settings.averages[0], &settings.averages[1],
+                              &settings.averages[2], &settings.momentum,    &settings.rsi,
+                              &settings.volatility,  &settings.stochastic};
+      int& window = *windows[chosen - 5];
+      double v = window;
       GotoCell(s, p.col, p.row);
       KeyPress e = NumberField(ui, v, 4, 9999, 0, ExitKeys{"\r\x1b", ""});
-      if (e.ch == key::kEnter && v >= 0) ConfigSettings.number[key] = std::lround(v);
+      if (e.ch == key::kEnter && v >= 0) {
+        window = static_cast<int>(std::lround(v));
+        ConfigSettings.number[keys[chosen - 5]] = window;
+      }
       FillCells(s, p.row, p.col, 4, MakeCell(' ', s.colours.window));
-      WriteTextAttr(s, p.col, p.row, Int(ConfigSettings.Word(key), 4), s.colours.window);
+      WriteTextAttr(s, p.col, p.row, Int(window, 4), s.colours.window);
     } else if (r.type == kTypeShare || r.type == kTypeCurrency) {
-      int current = std::max(f.ReferenceOf(), 1);
+      int current = std::max(KeyFigureReference(db, security), 1);
       ChooserArgs c;
       KeyPress e = ChooseSecurity(db, ui, current, c);
       SecurityRecord& rec = db.Record(security);

@@ -274,8 +274,8 @@ bool ReadHolding(DepotReader& in, Depot& d, const std::string& line,
 
 }  // namespace
 
-std::string DepotFileText(Database& db, const Depot& d, bool all_holdings, bool yields) {
-  ValuationSettings settings = CurrentValuationSettings();
+std::string DepotFileText(Database& db, const Depot& d, const ValuationSettings& settings,
+                          bool all_holdings, bool yields) {
   std::vector<std::string> out;
   out.push_back("Depot   :" + d.number);
   out.push_back("Inhaber :" + d.holder);
@@ -316,8 +316,8 @@ std::string DepotFileText(Database& db, const Depot& d, bool all_holdings, bool 
   return text;
 }
 
-std::string DepotListText(Database& db, const Depot& d, bool yields) {
-  ValuationSettings settings = CurrentValuationSettings();
+std::string DepotListText(Database& db, const Depot& d, const ValuationSettings& settings,
+                          bool yields) {
   std::vector<std::string> out;
   out.push_back("Depot " + d.number);
   out.emplace_back();
@@ -357,8 +357,9 @@ std::string DepotListText(Database& db, const Depot& d, bool yields) {
   return text;
 }
 
-bool SaveDepotFile(Database& db, const Depot& d, const std::string& path, bool all_holdings) {
-  return ReplaceFile(path, DepotFileText(db, d, all_holdings, false)) == 0;
+bool SaveDepotFile(Database& db, const Depot& d, const ValuationSettings& settings,
+                   const std::string& path, bool all_holdings) {
+  return ReplaceFile(path, DepotFileText(db, d, settings, all_holdings, false)) == 0;
 }
 
 std::string LoadDepotText(Database& db, Depot& depot, std::string_view text) {

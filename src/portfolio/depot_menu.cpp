@@ -5,11 +5,13 @@
 #include <sstream>
 
 #include "calendar/texts.h"
+#include "config/config.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "portfolio/accounts.h"
 #include "portfolio/depots.h"
 #include "portfolio/trade_screens.h"
+#include "portfolio/valuation_settings.h"
 #include "ui/ui.h"
 
 namespace zentar {
@@ -90,7 +92,9 @@ void SaveDepot(Database& db, Ui& ui, Depot& d) {
   bool open = OutputFilePrompt(ui, out, d.number.substr(0, 8), name, ext, true, true);
   PopHelpTopic(ui);
   if (!open) return;
-  std::string text = chosen == 1 ? DepotFileText(db, d, all, yields) : DepotListText(db, d, yields);
+  ValuationSettings settings = ValuationSettingsFromConfig(ConfigSettings);
+  std::string text = chosen == 1 ? DepotFileText(db, d, settings, all, yields)
+                                 : DepotListText(db, d, settings, yields);
   std::fwrite(text.data(), 1, text.size(), out.file);
   // a depot file saved over an old one replaces it only when written whole
   if (FinishOutputFile(out) != 0)

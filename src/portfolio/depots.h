@@ -16,6 +16,7 @@
 namespace zentar {
 
 struct Ui;
+struct ValuationSettings;
 
 constexpr std::size_t kMaxDepotNumber = 20;
 constexpr std::size_t kMaxHolder = 31;
@@ -145,9 +146,13 @@ KeyPress DepotScreen(Database& db, Ui& ui, int& j);
 // LoadDepotText reads such a text (of at most kMaxDepotFile bytes) into the depot and gives ""
 // or the message that stopped it; the depot is then as it was. A depot that outgrows its
 // database block stops the reading at once.
-std::string DepotFileText(Database& db, const Depot& depot, bool all_holdings, bool yields);
-std::string DepotListText(Database& db, const Depot& depot, bool yields);
-bool SaveDepotFile(Database& db, const Depot& depot, const std::string& path, bool all_holdings);
+// The valuation of the yield columns and balances follows settings.
+std::string DepotFileText(Database& db, const Depot& depot, const ValuationSettings& settings,
+                          bool all_holdings, bool yields);
+std::string DepotListText(Database& db, const Depot& depot, const ValuationSettings& settings,
+                          bool yields);
+bool SaveDepotFile(Database& db, const Depot& depot, const ValuationSettings& settings,
+                   const std::string& path, bool all_holdings);
 std::string LoadDepotText(Database& db, Depot& depot, std::string_view text);
 
 }  // namespace zentar

@@ -84,7 +84,7 @@ struct EntryEditor {
 
   void RealiseKeepingEntry() {
     int cursor = static_cast<int>(k);
-    Realise(h, ConfigSettings.Byte(kDepIo), c.unit, &cursor);
+    Realise(h, Settings().order, c.unit, &cursor);
     k = static_cast<std::size_t>(cursor);
   }
 
@@ -196,7 +196,7 @@ struct EntryEditor {
     KeyPress e;
     bool fresh = walking && (t.kind == kPurchase || t.kind == kSale);
     if (fresh) {
-      fee = std::round(ProposeFee(d.fees, t, c, Real(kAnlgeb)) * 100) / 100;
+      fee = std::round(ProposeFee(d.fees, t, c, Settings().anlgeb) * 100) / 100;
       e = EditNumber(kFeeCol, 8, fee, kMaxFee, 2);
     } else if (t.fee != 0) {
       KeyPress a = ShowAndWait(ui, "A = Gebühr addieren, N = Neuer Wert? A"_cp);
@@ -218,8 +218,6 @@ struct EntryEditor {
     }
     return e;
   }
-
-  static double Real(NumberKey key) { return ConfigSettings.number[key]; }
 
   KeyPress EditField(int f) {
     TradeEntry& t = T();

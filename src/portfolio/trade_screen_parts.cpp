@@ -11,6 +11,7 @@
 #include "chart/chart_screen.h"
 #include "platform/cp437.h"
 #include "portfolio/trades.h"
+#include "portfolio/valuation_settings.h"
 #include "ui/ui.h"
 
 namespace zentar::trade_screens {
@@ -66,7 +67,7 @@ KeyPress ShowAndWait(Ui& ui, std::string_view text) {
 }
 
 ValuationSettings Settings() {
-  return CurrentValuationSettings();
+  return ValuationSettingsFromConfig(ConfigSettings);
 }
 
 std::string HoldingName(const SecurityContext& c) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "calendar/texts.h"
-#include "config/config.h"
 #include "db/adjustments.h"
 #include "platform/cp437.h"
 #include "portfolio/trades.h"
@@ -38,10 +37,6 @@ bool LatestClose(Database& db, int i, PackedDate as_of, double& price, PackedDat
   }
   if (!loaded && !r.modified) UnloadPrices(db, i);
   return have;
-}
-
-double Real(NumberKey k) {
-  return ConfigSettings.number[k];
 }
 
 std::string Fixed(double v, int width, int decimals) {
@@ -138,23 +133,6 @@ SecurityContext MakeSecurityContext(Database& db, uint16_t number, PackedDate as
     if (LatestClose(db, currency, as_of, price, date)) c.rate_quote = price;
   }
   return c;
-}
-
-ValuationSettings CurrentValuationSettings() {
-  ValuationSettings s;
-  s.saldo = ConfigSettings.Byte(kSaldo) != 0;
-  s.zinsen = ConfigSettings.Byte(kZinsen) != 0;
-  s.zzins = ConfigSettings.Byte(kZzins) != 0;
-  s.zins = Real(kZins);
-  s.soll = Real(kSoll);
-  s.steuer = Real(kSteuer);
-  s.st93 = Real(kSt93);
-  s.anlgeb = Real(kAnlgeb);
-  s.order = ConfigSettings.Byte(kDepIo);
-  s.bilanz = ConfigSettings.date[kBilanz];
-  s.today = TodayPacked;
-  s.last_trading_day = LastTradingDayPacked;
-  return s;
 }
 
 double YearsBetween(PackedDate from, PackedDate to) {

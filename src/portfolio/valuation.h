@@ -32,7 +32,8 @@ struct SecurityContext {
 // The context of security `number` (0: none). as_of set: the latest price on or before it.
 SecurityContext MakeSecurityContext(Database& db, uint16_t number, PackedDate as_of = 0);
 
-// The settings of the valuation, read from the configuration.
+// The settings of the valuation, built from the configuration where a screen or the depot
+// file output starts (valuation_settings.h).
 struct ValuationSettings {
   bool saldo = true, zinsen = true, zzins = false;
   double zins = 7.5, soll = 7.5, steuer = 0, st93 = 0, anlgeb = 0;
@@ -40,7 +41,6 @@ struct ValuationSettings {
   PackedDate bilanz = 0;  // "Bilanzieren ab"; 0: not set
   PackedDate today = 0, last_trading_day = 0;
 };
-ValuationSettings CurrentValuationSettings();
 
 // Years between two dates: whole years of 365.25 days, the other days at 1/360 year each.
 double YearsBetween(PackedDate from, PackedDate to);

@@ -64,6 +64,28 @@ TEST_F(KeyFiguresTest, TypedRatioGivesTheEarnings) {
   EXPECT_FALSE(f.Find("Kennzahlen am"));  // the window is closed again
 }
 
+TEST_F(KeyFiguresTest, TypedWindowsStayForTheRun) {
+  // Alt+I: the RSI window, Alt+1: the first average; Esc leaves a field as it was
+  testing::UiFixture f;
+  f.display.keep_history = true;
+  f.keys.Add(InputEvent::Ext(ScanCodeOfChar('I')));
+  f.keys.AddText("20");  // over "14"
+  f.keys.Add(InputEvent::Char(key::kEnter));
+  f.keys.Add(InputEvent::Ext(ScanCodeOfChar('1')));
+  f.keys.AddText("77");
+  f.keys.Add(InputEvent::Char(key::kEsc));
+  f.keys.Add(InputEvent::Ext(key::kF10));
+  int average = ConfigSettings.Word(kGld1);
+  KeyFigures(db, f.ui, share, false);
+  EXPECT_EQ(ConfigSettings.Word(kRsi), 20);
+  EXPECT_EQ(ConfigSettings.Word(kGld1), average);
+  EXPECT_TRUE(f.WasShown("RSI           20:"));
+  // the next window starts with the typed window
+  testing::UiFixture g;
+  KeyFigures(db, g.ui, share, true);
+  EXPECT_EQ(g.Row(18, 41, 17), "RSI           20:");
+}
+
 TEST_F(KeyFiguresTest, CurrencyAndNoPrices) {
   int currency = InsertSecurity(db, "DOLLAR", kTypeCurrency);
   ASSERT_TRUE(StoreClose(db, currency, PackDate(3, 5, 2005), 1.75).Stored());

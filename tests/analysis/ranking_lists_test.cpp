@@ -224,6 +224,7 @@ TEST_F(MasterDataLists, DividendsMeetingsEarningsAndBadInput) {
   ConfigSettings.number[kSteuer] = 36;
   std::vector<int> all{a, b, c, d, o, z};
   RankingParams p;
+  p.settings = RankingSettingsFromConfig();
   RankingList yields = ComputeRankingList(db, kListDividendYield, all, p);
   ASSERT_EQ(yields.size(), 2u);
   EXPECT_EQ(yields[0].security, b);  // 1.36 * 2 / 40 = 6.80 %

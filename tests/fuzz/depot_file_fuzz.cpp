@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "config/config.h"
 #include "db/identifiers.h"
 #include "portfolio/depots.h"
+#include "portfolio/valuation_settings.h"
 
 namespace {
 
@@ -54,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zentar::Depot first = before;
   first.accounts.clear();
   // the text of the depot read back gives the same holdings (quantities above 0 are listed)
-  std::string saved = zentar::DepotFileText(db, depot, true, false);
+  std::string saved = zentar::DepotFileText(
+      db, depot, zentar::ValuationSettingsFromConfig(zentar::ConfigSettings), true, false);
   if (!zentar::LoadDepotText(db, again, saved).empty()) std::abort();
   if (again.holdings.size() != depot.holdings.size()) std::abort();
   return 0;

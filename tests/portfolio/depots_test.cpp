@@ -11,6 +11,7 @@
 
 #include "calendar/calendar.h"
 #include "calendar/texts.h"
+#include "config/config.h"
 #include "db/db_test_support.h"
 #include "db/identifiers.h"
 #include "db/updates.h"
@@ -18,6 +19,7 @@
 #include "portfolio/accounts.h"
 #include "portfolio/trades.h"
 #include "portfolio/valuation.h"
+#include "portfolio/valuation_settings.h"
 #include "test_paths.h"
 
 namespace zentar {
@@ -273,7 +275,7 @@ TEST_F(RealDepot, WrittenLoadedSavedAndLoadedIntoAnEmptyDatabaseWithEveryFieldEq
   ASSERT_TRUE(StoreDepot(db, j, d));
   ASSERT_TRUE(Reload());
   ASSERT_EQ(ReadDepot(db, 1), d);
-  std::string text = DepotFileText(db, d, true, false);
+  std::string text = DepotFileText(db, d, ValuationSettingsFromConfig(ConfigSettings), true, false);
   EXPECT_NE(text.find("      30 St. IBM"), std::string::npos) << text;
   EXPECT_NE(text.find("Konten: 2\r\n"), std::string::npos);
 
@@ -448,7 +450,8 @@ TEST_F(DepotFile, BondPricesZeroFeesAndExchangeRates) {
   EXPECT_EQ(d.holdings[1].trades[0].kind, kAssignedLot);
   EXPECT_EQ(d.holdings[1].trades[0].second_date, PackDate(6, 1, 1993));
   EXPECT_EQ(d.holdings[1].trades[1].second_date, 0);
-  std::string saved = DepotFileText(db, d, true, false);
+  std::string saved =
+      DepotFileText(db, d, ValuationSettingsFromConfig(ConfigSettings), true, false);
   EXPECT_NE(saved.find("       98.50     10.00"), std::string::npos) << saved;
 }
 
