@@ -55,8 +55,7 @@ bool AskLayoutName(Ui& ui, std::string& name) {
 
 // The list of the ten layouts; loading (store false) or storing. Enter acts on a slot and
 // closes the list; ">" renames a slot; Esc closes it.
-void LayoutList(Ui& ui, bool store) {
-  static int current = 1;
+void LayoutList(Ui& ui, bool store, int& current) {
   Config& c = ConfigSettings;
   ListMenuArgs a;
   a.title = "Konfigurationen";

@@ -47,8 +47,9 @@ int DigitCount(int n);
 KeyPress RunDialog(Ui& ui, const SettingDialog& d, int& current, const ExitKeys& extra);
 
 // The stored price-file layouts: the list of Ctrl+L (store: the current layout is stored
-// under a name), and Ctrl+E, the beginning of a price file of INPUT.
-void LayoutList(Ui& ui, bool store);
+// under a name; current: the entry it opens on, left on the one chosen), and Ctrl+E, the
+// beginning of a price file of INPUT.
+void LayoutList(Ui& ui, bool store, int& current);
 void ShowPriceFile(Ui& ui);
 
 }  // namespace settings
