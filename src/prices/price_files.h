@@ -29,6 +29,7 @@ struct PriceFileFormat {
   int fractions = 0;                   // FRAC
   int overwrite = 0;                   // WARNG: 0 overwrite, 1 ask, 2 keep
   std::string input = ".";             // INPUT
+  std::string input_path;              // INPUT as checked when the settings were read; "": not
   std::string mask = "*.KRS";          // KRSEXT
   std::string allow;                   // ALLOW
   int symbol_from = 0, symbol_to = 0;  // BEZSP1, BEZSP2: the columns identifiers are read from
