@@ -1,3 +1,5 @@
+#include "config/price_layouts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
-#include "config/setting_editors.h"
 #include "config/settings_menu.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
@@ -23,6 +24,8 @@ namespace zentar::settings {
 
 // ---------------------------------------------------------------------------------------------
 // The stored layouts of price files
+
+namespace {
 
 void TakeLayout(const PriceFileLayout& l) {
   Config& c = ConfigSettings;
@@ -52,6 +55,8 @@ bool AskLayoutName(Ui& ui, std::string& name) {
   PopHelpTopic(ui);
   return ok && !name.empty();
 }
+
+}  // namespace
 
 // The list of the ten layouts; loading (store false) or storing. Enter acts on a slot and
 // closes the list; ">" renames a slot; Esc closes it.

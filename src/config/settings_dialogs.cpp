@@ -8,6 +8,7 @@
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/price_layouts.h"
 #include "config/setting_editors.h"
 #include "config/settings_menu.h"
 #include "platform/cp437.h"
