@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "prices/price_files.h"
+#include "prices/price_reader.h"
 #include "prices/price_writer.h"
 #include "records/selection.h"
 #include "records/set_selection.h"

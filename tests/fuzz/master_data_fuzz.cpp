@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "prices/price_files.h"
+#include "prices/price_reader.h"
 #include "records/master_data.h"
 #include "records/set_selection.h"
 #include "ui/ui.h"
