@@ -11,6 +11,7 @@
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/config_writer.h"
 #include "config/settings_menu.h"
 #include "db/identifiers.h"
 #include "db/updates.h"

@@ -10,6 +10,7 @@
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/config_writer.h"
 #include "config/settings_menu.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"

@@ -8,6 +8,8 @@
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/config_writer.h"
+#include "config/display_settings.h"
 #include "config/price_layouts.h"
 #include "config/setting_editors.h"
 #include "config/settings_menu.h"

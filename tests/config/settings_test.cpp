@@ -10,6 +10,7 @@
 
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/config_writer.h"
 #include "config/settings_menu.h"
 #include "full_disk.h"
 #include "platform/cp437.h"
