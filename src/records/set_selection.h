@@ -50,7 +50,7 @@ struct SelectionResult {
 // and group menus behind BRGRP and the style of ^E for the next call.
 SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args,
                              const SelectionSettings& settings, SelectionMemory& memory);
-// The same with the settings of ConfigSettings and the memory of ui.session.
+// The same with the settings read from the configuration and the memory of ui.session.
 SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args);
 
 // Reads a list file into the database; mode is the key: ^L (12) identifiers and the target
