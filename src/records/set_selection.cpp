@@ -119,8 +119,8 @@ KeyPress ShowMenu(Ui& ui, const std::vector<std::string>& names, int& pos, ListM
   return k;
 }
 
-// A BRGRP entry becomes a sector or group through its menu, which opens on the entry memory
-// keeps for it; false after Esc there.
+// A BRGRP entry becomes a sector or group through its menu, opened on the entry that memory
+// kept from its last use; false after Esc there.
 bool Resolve(Database& db, Ui& ui, SelectionMemory& memory, SelectionEntry& e) {
   if (e.kind == SelectionEntry::kType || e.number) return true;
   KeyPress k;
