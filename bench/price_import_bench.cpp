@@ -14,6 +14,7 @@
 #include "db/database.h"
 #include "db/updates.h"
 #include "prices/price_files.h"
+#include "prices/price_reader.h"
 #include "timing.h"
 
 namespace {

@@ -23,6 +23,7 @@
 
 #include "analysis/warrants.h"
 #include "config/config.h"
+#include "config/config_writer.h"
 #include "db/adjustments.h"
 #include "db/database.h"
 #include "db/updates.h"

@@ -14,7 +14,7 @@
 #include "config/config.h"
 #include "db/identifiers.h"
 #include "db/sectors_groups.h"
-#include "editor/text_editor.h"
+#include "editor/info_file.h"
 #include "platform/cp437.h"
 #include "records/adjustments.h"
 #include "records/catalogue_dialogs.h"

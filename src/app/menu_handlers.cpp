@@ -12,6 +12,7 @@
 #include "db/updates.h"
 #include "portfolio/depots.h"
 #include "prices/price_files.h"
+#include "prices/price_reader.h"
 #include "records/master_data.h"
 
 namespace zentar {

@@ -13,6 +13,7 @@
 #include "calendar/calendar.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/display_settings.h"
 #include "log/reading_log.h"
 #include "log/timestamp.h"
 #include "platform/cp437.h"

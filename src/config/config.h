@@ -1,5 +1,6 @@
-// The configuration file ZENTAR.CFG: every setting with its built-in default, the reader, the
-// writer that keeps the user's lines, and the ten stored price-file layouts.
+// The configuration file ZENTAR.CFG: every setting with its built-in default, the reader and
+// the ten stored price-file layouts. Writing it back is config/config_writer.h, putting the
+// display settings on the screen config/display_settings.h.
 #pragma once
 
 #include <array>
@@ -13,8 +14,6 @@
 #include "calendar/calendar.h"
 
 namespace zentar {
-
-struct Ui;
 
 // Text keys, in table order.
 enum TextKey : int {
@@ -207,16 +206,5 @@ bool CheckInputDirectory(Config& c, const ConfigReporter& report);
 // A printer key's value: decimal bytes separated by ",". The valid bytes go to bytes; the
 // text of the first problem is returned (empty when there was none).
 std::string ParsePrinterBytes(const std::string& value, std::vector<uint8_t>& bytes);
-// Applies the display settings (text mode, colours, hotkey colour) to the screen.
-void ApplyDisplaySettings(const Config& c, Ui& ui);
-// Writes ZENTAR.CFG back, keeping comments and the order of the file. The new file replaces
-// the old one only when it was written whole; a failed writing shows "Plattenfehler bei
-// File-Refresh" and asks whether to try again (a new try writes the whole file anew, "N" ends
-// the program). Returns 0, or the errno value when the file could not be written (its
-// temporary could not be made): the old file stays then.
-int WriteConfig(Config& c, Ui& ui);
-// WriteConfig, and when that fails the message "ZENTAR.CFG konnte nicht geschrieben werden"
-// with the error number. True when the file was written.
-bool SaveConfig(Config& c, Ui& ui);
 
 }  // namespace zentar

@@ -1,3 +1,5 @@
+#include "config/config_writer.h"
+
 #include <cstdio>
 #include <string>
 

@@ -1,3 +1,5 @@
+#include "config/display_settings.h"
+
 #include "config/config.h"
 #include "ui/ui.h"
 

@@ -1,3 +1,5 @@
+#include "config/price_layouts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,7 @@
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
-#include "config/setting_editors.h"
+#include "config/config_writer.h"
 #include "config/settings_menu.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
@@ -23,6 +25,8 @@ namespace zentar::settings {
 
 // ---------------------------------------------------------------------------------------------
 // The stored layouts of price files
+
+namespace {
 
 void TakeLayout(const PriceFileLayout& l) {
   Config& c = ConfigSettings;
@@ -53,10 +57,11 @@ bool AskLayoutName(Ui& ui, std::string& name) {
   return ok && !name.empty();
 }
 
+}  // namespace
+
 // The list of the ten layouts; loading (store false) or storing. Enter acts on a slot and
 // closes the list; ">" renames a slot; Esc closes it.
-void LayoutList(Ui& ui, bool store) {
-  static int current = 1;
+void LayoutList(Ui& ui, bool store, int& current) {
   Config& c = ConfigSettings;
   ListMenuArgs a;
   a.title = "Konfigurationen";

@@ -1,6 +1,6 @@
 // The field editors of the settings dialogs: a dialog is a window with a table of fields,
 // drawn and edited field by field (RunDialog); the accessors read and write the setting a
-// field is bound to. For the settings dialogs and the layout list of config/ only.
+// field is bound to. For the settings dialogs of config/ only.
 #pragma once
 
 #include <cstdint>
@@ -45,11 +45,6 @@ int DigitCount(int n);
 // Shows the dialog and edits its fields from field current on until Enter on an action,
 // Esc or one of the extra keys; current is left on the field last edited.
 KeyPress RunDialog(Ui& ui, const SettingDialog& d, int& current, const ExitKeys& extra);
-
-// The stored price-file layouts: the list of Ctrl+L (store: the current layout is stored
-// under a name), and Ctrl+E, the beginning of a price file of INPUT.
-void LayoutList(Ui& ui, bool store);
-void ShowPriceFile(Ui& ui);
 
 }  // namespace settings
 }  // namespace zentar

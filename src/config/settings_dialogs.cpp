@@ -8,6 +8,9 @@
 #include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/config_writer.h"
+#include "config/display_settings.h"
+#include "config/price_layouts.h"
 #include "config/setting_editors.h"
 #include "config/settings_menu.h"
 #include "platform/cp437.h"
@@ -185,8 +188,7 @@ std::vector<SettingField> MakeTeletextFields() {
   };
 }
 
-void TeletextDialog(Ui& ui) {
-  static int current = 1;
+void TeletextDialog(Ui& ui, int& current) {
   SettingDialog d;
   d.title = "Videotext-Steuerung";
   d.fields = &TeletextSettingFields();
@@ -201,9 +203,7 @@ void TeletextDialog(Ui& ui) {
 }
 
 // "Verzeichnisse & Dateien": four texts under their labels. The database's two names are
-// edited in copies and taken only when both changed together.
-std::string g_data_copy, g_index_copy;
-
+// edited in copies (FileDialog's) and taken only when both changed together.
 std::vector<SettingField> MakeFileFields() {
   std::vector<SettingField> f = {
       TextOf(kInput, 0, 1, "Verzeichnis für einzulesende Kurse"_cp, 44),
@@ -213,8 +213,6 @@ std::vector<SettingField> MakeFileFields() {
   };
   for (SettingField& x : f) x.no_blanks = false;
   f[0].input_directory = true;
-  f[1].text_ref = &g_data_copy;
-  f[2].text_ref = &g_index_copy;
   return f;
 }
 
@@ -395,39 +393,41 @@ void ApplyDisplayUnderMenu(Ui& ui) {
   RestoreEdgeRows(ui, e);
 }
 
-void FileDialog(Ui& ui, const SettingsHooks& hooks) {
-  static int current = 1;
+void FileDialog(Ui& ui, const SettingsHooks& hooks, int& current) {
   Config& c = ConfigSettings;
-  g_data_copy = c.text[kDaten];
-  g_index_copy = c.text[kIndex];
+  std::string data_copy = c.text[kDaten], index_copy = c.text[kIndex];
   const std::string old_log = c.text[kLog];
   SettingDialog d =
       PullDownDialog(1, "Verzeichnisse & Dateien", {19, 4, 66, 18}, 2, kHelpFileSettings);
+  std::vector<SettingField> fields = *d.fields;
+  fields[1].text_ref = &data_copy;
+  fields[2].text_ref = &index_copy;
+  d.fields = &fields;
   for (;;) {
     RunDialogInWindow(ui, d, current, 0, true);
-    TrimText(g_data_copy);
-    TrimText(g_index_copy);
-    bool data_changed = g_data_copy != c.text[kDaten];
-    bool index_changed = g_index_copy != c.text[kIndex];
+    TrimText(data_copy);
+    TrimText(index_copy);
+    bool data_changed = data_copy != c.text[kDaten];
+    bool index_changed = index_copy != c.text[kIndex];
     if (!data_changed && !index_changed) break;
     if (!data_changed || !index_changed) {
       ErrorBox(ui, "Sie können Datenbank und Indexdatei nur gemeinsam ändern"_cp, kHelpGeneral);
       continue;
     }
-    std::string upper_data = g_data_copy, upper_index = g_index_copy;
+    std::string upper_data = data_copy, upper_index = index_copy;
     UpperText(upper_data);
     UpperText(upper_index);
     if (upper_data == upper_index) {
       ErrorBox(ui, "Datenbank und Indexdatei müssen unterschiedliche Namen haben"_cp, kHelpGeneral);
       continue;
     }
-    if (g_data_copy.empty() || g_index_copy.empty()) {
+    if (data_copy.empty() || index_copy.empty()) {
       ErrorBox(ui, "Datenbank und Indexdatei müssen angegeben werden"_cp, kHelpGeneral);
       continue;
     }
     const std::string old_data = c.text[kDaten], old_index = c.text[kIndex];
-    c.text[kDaten] = g_data_copy;
-    c.text[kIndex] = g_index_copy;
+    c.text[kDaten] = data_copy;
+    c.text[kIndex] = index_copy;
     if (!hooks.load_database || hooks.load_database()) break;
     ErrorBox(ui, "Datenbank konnte nicht geladen werden", kHelpLoadError);
     c.text[kDaten] = old_data;
@@ -445,8 +445,7 @@ void FileDialog(Ui& ui, const SettingsHooks& hooks) {
   if (c.text[kLog] != old_log && hooks.settings_changed) hooks.settings_changed();
 }
 
-void DisplayDialog(Ui& ui) {
-  static int current = 1;
+void DisplayDialog(Ui& ui, int& current) {
   SettingDialog d =
       PullDownDialog(2, "Display-Modi & Farben", {13, 5, 66, 14}, 2, kHelpDisplaySettings);
   d.headings = {{"Farbeinstellungen", 0, 2}};
@@ -454,21 +453,18 @@ void DisplayDialog(Ui& ui) {
   ApplyDisplayUnderMenu(ui);
 }
 
-void ChartSettingsDialog(Ui& ui) {
-  static int current = 1;
+void ChartSettingsDialog(Ui& ui, int& current) {
   SettingDialog d = PullDownDialog(3, "Chart-Darstellung", {18, 6, 66, 22}, 2, kHelpChartSettings);
   RunDialogInWindow(ui, d, current, 0, true);
 }
 
-void DepotSettingsDialog(Ui& ui) {
-  static int current = 1;
+void DepotSettingsDialog(Ui& ui, int& current) {
   SettingDialog d =
       PullDownDialog(6, "Depotsaldo & Anleihen", {12, 9, 66, 19}, 2, kHelpDepotSettings);
   RunDialogInWindow(ui, d, current, 0, true);
 }
 
-void PrinterDialog(Ui& ui) {
-  static int current = 1;
+void PrinterDialog(Ui& ui, int& current) {
   SettingDialog d =
       PullDownDialog(7, "Drucker-Einstellungen", {13, 10, 66, 23}, 1, kHelpPrinterSettings);
   d.headings = {{"Grafikmodus-Initialisierung", 0, 3}, {"Zeilenabstand in/nach Grafikmodus", 0, 9}};
@@ -504,8 +500,7 @@ void ShowLegend(Ui& ui, KeyPress& k) {
                     0);
 }
 
-bool OutputDialog(Ui& ui) {
-  static int current = 1;
+bool OutputDialog(Ui& ui, int& current) {
   SettingDialog d;
   d.title = "Ausgabe";
   d.fields = &PriceOutputFields();
@@ -620,7 +615,7 @@ bool CheckPriceFileDirectory(Ui& ui) {
 }
 
 bool PriceParameterDialog(Ui& ui, bool for_writing) {
-  static int current = 1;
+  SettingsMemory& memory = ui.session.settings;
   Screen& s = ui.screen;
   SettingDialog d;
   d.title = "Parameter";
@@ -638,16 +633,17 @@ bool PriceParameterDialog(Ui& ui, bool for_writing) {
   if (for_writing) extra.exts += static_cast<char>(key::kPgDn);
   bool done = false;
   for (;;) {
-    KeyPress k = RunDialog(ui, d, current, extra);
+    KeyPress k = RunDialog(ui, d, memory.parameters, extra);
     if (IsExtKey(k, key::kF1) || IsExtKey(k, key::kCtrlF1)) ShowLegend(ui, k);
     if (k.ch == key::kEsc) break;
     if (IsExtKey(k, key::kF10)) {
       done = true;
       break;
     }
-    if (k.ch == key::kCtrlL || k.ch == key::kCtrlS) LayoutList(ui, k.ch == key::kCtrlS);
+    if (k.ch == key::kCtrlL || k.ch == key::kCtrlS)
+      LayoutList(ui, k.ch == key::kCtrlS, memory.layouts);
     if (k.ch == key::kCtrlE) ShowPriceFile(ui);
-    if (IsExtKey(k, key::kPgDn) && for_writing && OutputDialog(ui)) {
+    if (IsExtKey(k, key::kPgDn) && for_writing && OutputDialog(ui, memory.output)) {
       done = true;
       break;
     }
@@ -668,7 +664,6 @@ bool MovingAverageDialog(Ui& ui) {
         NumberOf(kGld2, 5, 2, "---", 0, 9999),          colour(kGldc2, 2),
         NumberOf(kGld3, 5, 3, "\xF9\xF9\xF9", 0, 9999), colour(kGldc3, 3)};
   }();
-  static int current = 1;
   Screen& s = ui.screen;
   SettingDialog d;
   d.title = "Tage  Farbe";
@@ -678,7 +673,7 @@ bool MovingAverageDialog(Ui& ui) {
   d.origin_row = d.window.top + 1;
   SavedArea save;
   OpenWindow(s, d.window, d.title, &save, s.pointer_mode, s.pointer_mode);
-  KeyPress k = RunDialog(ui, d, current, ExitKeys{});
+  KeyPress k = RunDialog(ui, d, ui.session.settings.averages, ExitKeys{});
   CloseWindow(s, d.window, save);
   return IsExtKey(k, key::kF10);
 }
@@ -713,22 +708,23 @@ const std::vector<SettingField>& SettingsDialogFields(int entry) {
 }
 
 void RunSettingsEntry(Ui& ui, int entry, const SettingsHooks& hooks) {
+  SettingsMemory& memory = ui.session.settings;
   MarkMenuBar(ui, false, 0);
   switch (entry) {
     case 1:
-      FileDialog(ui, hooks);
+      FileDialog(ui, hooks, memory.files);
       return;
     case 2:
-      DisplayDialog(ui);
+      DisplayDialog(ui, memory.display);
       return;
     case 3:
-      ChartSettingsDialog(ui);
+      ChartSettingsDialog(ui, memory.chart);
       return;
     case 6:
-      DepotSettingsDialog(ui);
+      DepotSettingsDialog(ui, memory.depot);
       return;
     case 7:
-      PrinterDialog(ui);
+      PrinterDialog(ui, memory.printer);
       return;
     case 8:
       ReloadSettings(ui, hooks);
@@ -737,7 +733,7 @@ void RunSettingsEntry(Ui& ui, int entry, const SettingsHooks& hooks) {
       PriceParameterDialog(ui, false);
       return;
     case 5:
-      TeletextDialog(ui);
+      TeletextDialog(ui, memory.teletext);
       return;
     case 9: {
       if (SaveConfig(ConfigSettings, ui)) {
@@ -770,7 +766,7 @@ std::vector<std::string> SettingsMenuTexts() {
 }
 
 uint8_t SettingsMenu(Ui& ui, const SettingsHooks& hooks) {
-  static int current = 1;
+  int& current = ui.session.settings.menu;
   Screen& s = ui.screen;
   uint8_t saved_field = ui.edit.field_colour;
   uint8_t saved_frame = s.frame_style;

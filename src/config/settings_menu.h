@@ -1,6 +1,8 @@
 // The dialogs that edit the settings in memory: a dialog is a table of fields, each bound to
 // one setting of ConfigSettings and shown in its own way (yes/no, number, text, a value out
 // of a list ...). Nothing reaches ZENTAR.CFG here, except when a price-file layout is stored.
+// The pull-down and each dialog open where they were left in this run: on the entry and
+// fields kept in ui.session.settings (SettingsMemory).
 #pragma once
 
 #include <functional>

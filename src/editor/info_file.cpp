@@ -1,5 +1,7 @@
 // WPINFO.TXT: finding an entry in the file's bytes, and storing an edited one so that the file
 // is replaced only by a complete copy (a temporary file renamed over it).
+#include "editor/info_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <string>

@@ -1,10 +1,9 @@
-// Price files: the layout settings, the line parser by field letters (shared with the
-// teletext page parser), numbers with fractions, and the reader of per-security files.
+// Price files: the layout settings and the line parser by field letters (shared with the
+// teletext page parser), numbers with fractions. The reader of per-security files is
+// prices/price_reader.h, the writers prices/price_writer.h.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +12,6 @@
 #include "db/database.h"
 
 namespace zentar {
-
-struct Ui;
 
 // The layout of price files, taken from the settings.
 struct PriceFileFormat {
@@ -29,6 +26,7 @@ struct PriceFileFormat {
   int fractions = 0;                   // FRAC
   int overwrite = 0;                   // WARNG: 0 overwrite, 1 ask, 2 keep
   std::string input = ".";             // INPUT
+  std::string input_path;              // INPUT as checked when the settings were read; "": not
   std::string mask = "*.KRS";          // KRSEXT
   std::string allow;                   // ALLOW
   int symbol_from = 0, symbol_to = 0;  // BEZSP1, BEZSP2: the columns identifiers are read from
@@ -81,45 +79,5 @@ ParsedPriceLine ParsePriceLine(std::string_view line, std::string_view fields,
 bool ParseFraction(std::string_view text, double& value);
 // A decimal number with a point, or with fractions allowed the fraction form.
 bool ParsePriceNumber(std::string_view text, bool fractions, double& value);
-
-// Where the reader sends messages (a message box, or the reading log in a batch run).
-using PriceReporter = std::function<void(std::string_view text, int help_topic)>;
-
-struct PriceReadHooks {
-  PriceReporter report;
-  // The overwrite question; empty in a batch run (the new close is taken).
-  std::function<bool(std::string_view question)> ask;
-  // True when the user chose to end the function.
-  std::function<bool()> aborted;
-  // A status line ("Einlesen der Datei ..."); may be empty.
-  std::function<void(std::string_view text)> status;
-};
-
-// Hooks on the screen: questions with AskYesNo, the abort flag of the message boxes, status
-// lines in a message box. Messages go to report.
-PriceReadHooks UiPriceReadHooks(Ui& ui, PriceReporter report);
-
-struct PriceFileResult {
-  int security = 0;  // table index, 0: not found
-  int prices = 0;    // lines that gave a price
-  bool aborted = false;
-};
-
-// Reads one per-security file (lines with KRSSQ1). Dates are read in the DATART order.
-PriceFileResult ReadSecurityPriceFile(Database& db, const PriceFileFormat& f,
-                                      const std::string& path, const PriceReadHooks& hooks);
-// Reads every file of the INPUT directory that matches mask, in name order; returns the
-// number of files processed. The series are written back together at the end, in one grouped
-// commit (sooner when the series read take more than kLoadedSeriesLimit).
-int ReadSecurityPriceFiles(Database& db, const PriceFileFormat& f, std::string_view mask,
-                           const PriceReadHooks& hooks);
-// The interactive reading: "Dateiname (oder -maske):" asks for a name or mask, the matching
-// files of the INPUT directory are read, and the prompt comes again until Esc.
-void ReadPriceFilesInteractively(Database& db, Ui& ui, const PriceFileFormat& f,
-                                 PriceReporter report);
-// Reads line_count lines of an open file for security i: mode 1 with KRSSQ1, mode 0 as a
-// date and a price (master-data import; no extended values).
-int ReadPricesForSecurity(Database& db, int i, const PriceFileFormat& f, std::FILE* file,
-                          int line_count, int mode, const PriceReadHooks& hooks);
 
 }  // namespace zentar

@@ -239,6 +239,7 @@ PriceFileFormat PriceFileFormatFromConfig(const Config& c) {
   f.fractions = c.Byte(kFrac);
   f.overwrite = c.Byte(kWarng);
   f.input = c.text[kInput].empty() ? "." : c.text[kInput];
+  f.input_path = c.input_path;
   f.mask = c.text[kKrsext];
   f.allow = c.text[kAllow];
   f.symbol_from = c.Byte(kBezsp1);

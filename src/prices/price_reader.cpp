@@ -1,3 +1,5 @@
+#include "prices/price_reader.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
-#include "prices/price_files.h"
 #include "ui/ui.h"
 
 namespace zentar {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "calendar/texts.h"
-#include "config/config.h"
 #include "platform/dos_files.h"
 #include "platform/safe_file.h"
 
@@ -223,7 +222,7 @@ std::string SymbolOfSecurity(const Database& db, int i, bool by_wpkn) {
 }
 
 std::string PriceFileDirectory(const PriceFileFormat& f) {
-  if (!ConfigSettings.input_path.empty()) return ConfigSettings.input_path;
+  if (!f.input_path.empty()) return f.input_path;
   return ResolveDosPath(f.input.empty() ? "." : f.input);
 }
 

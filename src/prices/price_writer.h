@@ -48,8 +48,8 @@ std::string PriceFileLine(const SecurityRecord& r, const PriceLineData& data,
 // its name.
 std::string SymbolOfSecurity(const Database& db, int i, bool by_wpkn);
 
-// The directory price files are written to: INPUT as checked when the configuration was read,
-// else the format's own.
+// The directory price files are written to: INPUT as checked when the configuration was read
+// (the format's input_path), else the format's INPUT itself.
 std::string PriceFileDirectory(const PriceFileFormat& f);
 
 // The file name of a day's per-date file: the date text with "-" between its parts (none with

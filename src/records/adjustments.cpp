@@ -55,13 +55,14 @@ std::string AdjustmentLine(const AdjustmentEntry& a) {
 
 namespace {
 
-// Edits the fields of entry k in turn; false when Esc ended it.
-bool EditEntry(Ui& ui, SecurityRecord& r, std::size_t k, int row, bool is_new) {
+// Edits the fields of entry k in turn; false when Esc ended it. With dummy_dates (DIVDUM) a
+// new entry is dated 1 January of the coming year instead of asking for the date.
+bool EditEntry(Ui& ui, SecurityRecord& r, std::size_t k, int row, bool is_new, bool dummy_dates) {
   Screen& s = ui.screen;
   AdjustmentEntry& a = r.adjustments[k];
   KeyPress key{};
   // the date
-  if (is_new && ConfigSettings.Byte(kDivdum) && TodayPacked) {
+  if (is_new && dummy_dates && TodayPacked) {
     a.date = PackDate(1, 1, UnpackDate(TodayPacked).year + 1900);
   } else {
     PackedDate d = a.date;
@@ -123,6 +124,7 @@ void EditAdjustments(Database& db, Ui& ui, int i) {
   const std::vector<KeyLegend> legend = {{"CR   Editieren", {key::kEnter, 0, false}},
                                          {"F2   Neueintrag", {0, key::kF2, false}},
                                          {std::string("F8   Löschen"_cp), {0, key::kF8, false}}};
+  const bool dummy_dates = ConfigSettings.Byte(kDivdum) != 0;
   int current = 1;
   bool start_new = r.adjustments.empty();
   for (;;) {
@@ -166,7 +168,7 @@ void EditAdjustments(Database& db, Ui& ui, int i) {
       r.adjustments.push_back(AdjustmentEntry{});
       std::size_t at = r.adjustments.size() - 1;
       int row = top + 2 + static_cast<int>(std::min<std::size_t>(at, 15));
-      EditEntry(ui, r, at, row, true);
+      EditEntry(ui, r, at, row, true, dummy_dates);
       r.modified = true;
       if (r.adjustments[at].date == 0) {
         r.adjustments.erase(r.adjustments.begin() + static_cast<std::ptrdiff_t>(at));
@@ -178,7 +180,7 @@ void EditAdjustments(Database& db, Ui& ui, int i) {
     } else if (k.ch == key::kEnter && current >= 1) {
       std::size_t at = static_cast<std::size_t>(current - 1);
       PackedDate before = r.adjustments[at].date;
-      EditEntry(ui, r, at, top + 2 + std::min(current - 1, 15), false);
+      EditEntry(ui, r, at, top + 2 + std::min(current - 1, 15), false, dummy_dates);
       r.modified = true;
       if (r.adjustments[at].date != before) KeepDateOrder(r, at);
       current = static_cast<int>(at) + 1;

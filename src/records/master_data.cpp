@@ -185,8 +185,7 @@ void ExportSecurity(Database& db, Ui& ui, int i) {
   WriteOut(ui, out, SecurityText(db, i, kStyleWithPrices));
 }
 
-void ExportList(Database& db, Ui& ui, const std::vector<int>& list) {
-  static int style = 0;
+void ExportList(Database& db, Ui& ui, const std::vector<int>& list, int& style) {
   if (style == 0) style = ConfigSettings.Byte(kWpkn) ? kStyleWpkn : kStyleName;
   std::vector<std::string> styles = {std::string("Nur Kürzel"_cp), "Nur WPKN",
                                      std::string("Kürzel und WPKN"_cp), "Alle Synonyme",
@@ -312,6 +311,7 @@ struct Reader {
   std::FILE* file;
   const MasterDataHooks& hooks;
   uint16_t number;  // of the security being read: its table index moves when one is added
+  int learn_mode;   // LERNEN
 
   int Index() const { return TableIndexOfNumber(db, number); }
   SecurityRecord& Record() { return db.Record(Index()); }
@@ -320,14 +320,14 @@ struct Reader {
   }
   bool Aborted() const { return hooks.aborted && hooks.aborted(); }
 
-  // The security an identifier names; an unknown one is created (LERNEN as mode).
+  // The security an identifier names; an unknown one is created in the learning mode.
   uint16_t Referenced(std::string text, SecurityType type) {
     TrimText(text);
     UpperText(text);
     if (text.empty()) return 0;
     IdentifierLookup l = FindIdentifier(db, text);
     if (l.found) return db.Record(l.owner).number;
-    int created = AddSecurity(db, ui, text, ConfigSettings.Byte(kLernen), type);
+    int created = AddSecurity(db, ui, text, learn_mode, type);
     return created ? db.Record(created).number : 0;
   }
 
@@ -475,9 +475,10 @@ struct Reader {
 
 }  // namespace
 
-void ReadMasterData(Database& db, Ui& ui, std::FILE* file, int& i, const MasterDataHooks& hooks) {
+void ReadMasterData(Database& db, Ui& ui, std::FILE* file, int& i, int learn_mode,
+                    const MasterDataHooks& hooks) {
   if (i < 1 || i > db.Count() || !file) return;
-  Reader rd{db, ui, file, hooks, db.Record(i).number};
+  Reader rd{db, ui, file, hooks, db.Record(i).number, learn_mode};
   if (hooks.show_name) hooks.show_name(db.Record(i).name);
   bool first = true, end_of_block = false;
   std::string line, pending;

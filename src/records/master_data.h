@@ -34,8 +34,9 @@ std::string SecurityText(Database& db, int i, int style);
 // ".EXP", then the block with prices.
 void ExportSecurity(Database& db, Ui& ui, int i);
 // ^E of the set selection: the "Ausgabe" menu chooses the style, the output-file prompt the
-// file (preset AKTIEN.LST), and each security of the list is written.
-void ExportList(Database& db, Ui& ui, const std::vector<int>& list);
+// file (preset AKTIEN.LST), and each security of the list is written. style is the one chosen
+// last, in and out (0 at first: WPKN decides between the WPKNs and the short codes).
+void ExportList(Database& db, Ui& ui, const std::vector<int>& list, int& style);
 
 // Reads "date close" lines of an import for security i (table index): the price-file reader
 // of one given security. Returns the prices taken.
@@ -51,8 +52,10 @@ struct MasterDataHooks {
 
 // Reads the master-data lines that follow an identifier line, up to an empty line or the end
 // of the file, into security i (a table index; it follows the table when securities are added
-// on the way). Accepted lines mark the security modified; the caller writes it.
-void ReadMasterData(Database& db, Ui& ui, std::FILE* file, int& i, const MasterDataHooks& hooks);
+// on the way). A security the lines name that is not known is added in learn_mode (LERNEN, the
+// mode of AddSecurity). Accepted lines mark the security modified; the caller writes it.
+void ReadMasterData(Database& db, Ui& ui, std::FILE* file, int& i, int learn_mode,
+                    const MasterDataHooks& hooks);
 
 // The longest line the list and import readers take; the rest of a longer one is dropped.
 constexpr std::size_t kMaxImportLine = 255;

@@ -27,11 +27,6 @@ constexpr int kMaxListFileName = 40;
 constexpr int kMaxSearchText = 30;
 constexpr std::string_view kDefaultListFile = "AKTIEN.LST";
 
-int g_position = 1;        // menu entry when the caller keeps none
-int g_outdated_days = 30;  // last answer of ^F
-int g_sector_entry = 1;    // the sector and group menus behind BRGRP
-int g_group_entry = 1;
-
 KeyPress Ext(uint8_t code) {
   return {0, code, false};
 }
@@ -124,16 +119,17 @@ KeyPress ShowMenu(Ui& ui, const std::vector<std::string>& names, int& pos, ListM
   return k;
 }
 
-// A BRGRP entry becomes a sector or group through its menu; false after Esc there.
-bool Resolve(Database& db, Ui& ui, SelectionEntry& e) {
+// A BRGRP entry becomes a sector or group through its menu, opened on the entry that memory
+// kept from its last use; false after Esc there.
+bool Resolve(Database& db, Ui& ui, SelectionMemory& memory, SelectionEntry& e) {
   if (e.kind == SelectionEntry::kType || e.number) return true;
   KeyPress k;
   if (e.kind == SelectionEntry::kSector) {
-    k = SectorMenu(db, ui, g_sector_entry);
-    e.number = g_sector_entry;
+    k = SectorMenu(db, ui, memory.sector_entry);
+    e.number = memory.sector_entry;
   } else {
-    k = GroupMenu(db, ui, g_group_entry);
-    e.number = g_group_entry;
+    k = GroupMenu(db, ui, memory.group_entry);
+    e.number = memory.group_entry;
   }
   if (k.ch == key::kEsc || e.number <= 0) {
     e.number = 0;
@@ -222,11 +218,13 @@ void Rename(Database& db, int& i, std::string_view text) {
   if (int p = AddFurtherIdentifier(db, i, text)) MakeIdentifierName(db, i, p);
 }
 
-// An unknown code of a list file: created at once with LERNEN, otherwise after a question a
-// new one (F2) or an existing one from the chooser. Returns the table index, 0 for none.
-int Learn(Database& db, Ui& ui, const std::string& code, bool& stop) {
-  if (int mode = ConfigSettings.Byte(kLernen))
-    return AddSecurity(db, ui, code, mode, ConfigSettings.Byte(kLrntyp));
+// An unknown code of a list file: created at once in the learning mode, otherwise after a
+// question a new one (F2) or an existing one from the chooser. Returns the table index, 0 for
+// none.
+int Learn(Database& db, Ui& ui, const SelectionSettings& settings, const std::string& code,
+          bool& stop) {
+  if (settings.learn_mode)
+    return AddSecurity(db, ui, code, settings.learn_mode, settings.learn_type);
   int answer = AskYesNoEsc(ui, code + " unbekannt. Lernen?");
   if (answer < 0) stop = true;
   if (answer <= 0) return 0;
@@ -270,7 +268,7 @@ std::vector<std::string> SplitFields(std::string line) {
   return fields;
 }
 
-void DefineMembers(Database& db, Ui& ui, SelectionEntry e) {
+void DefineMembers(Database& db, Ui& ui, SelectionEntry e, uint8_t member_colour) {
   if (db.Count() == 0) return;
   std::vector<int> members = EntryList(db, e);
   std::vector<std::string> names;
@@ -301,7 +299,7 @@ void DefineMembers(Database& db, Ui& ui, SelectionEntry e) {
   });
   for (int i = 1; i <= db.Count(); ++i)
     if (flags[static_cast<std::size_t>(i - 1)])
-      AddGroupMember(db, e.number, db.Record(i).number, ConfigSettings.Byte(kChart));
+      AddGroupMember(db, e.number, db.Record(i).number, member_colour);
   WriteGroupBlock(db, false);
 }
 
@@ -323,7 +321,7 @@ void RenameEntry(Database& db, Ui& ui, SelectionEntry e) {
 }  // namespace
 
 bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
-                  SelectionEntry target) {
+                  SelectionEntry target, const SelectionSettings& settings) {
   std::FILE* f = std::fopen(ResolveDosPath(name).c_str(), "rb");
   if (!f) {
     ErrorBox(ui, "Datei kann nicht geöffnet werden"_cp, kHelpGeneral);
@@ -366,7 +364,7 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
       int i = l.found ? l.owner : 0;
       if (!i) {
         bool stop = false;
-        i = Learn(db, ui, fields[0], stop);
+        i = Learn(db, ui, settings, fields[0], stop);
         if (stop) break;
         if (!i) {
           skip_block();
@@ -398,7 +396,7 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
           WriteTextAttr(s, 1, s.video.rows, shown, s.colours.window);
           PresentScreen(ui);
         };
-        ReadMasterData(db, ui, f, i, hooks);
+        ReadMasterData(db, ui, f, i, settings.learn_mode, hooks);
         changed.push_back(number);
         continue;
       }
@@ -407,7 +405,7 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
         r.sector = static_cast<uint8_t>(target.number);
         r.modified = true;
       } else if (target.kind == SelectionEntry::kGroup && target.number) {
-        group_changed |= AddGroupMember(db, target.number, r.number, ConfigSettings.Byte(kChart));
+        group_changed |= AddGroupMember(db, target.number, r.number, settings.member_colour);
       }
       changed.push_back(r.number);
       continue;
@@ -466,7 +464,8 @@ bool CheckSecurities(Database& db, Ui& ui, SelectionEntry at, std::vector<int>& 
 }
 
 // The keys that change sectors, groups and identifiers (F2, F4, F6, F8, F10, ^K, ^L, ^W).
-void ChangeEntries(Database& db, Ui& ui, KeyPress k, SelectionEntry at, int& pos, bool brgrp) {
+void ChangeEntries(Database& db, Ui& ui, const SelectionSettings& settings, SelectionMemory& memory,
+                   KeyPress k, SelectionEntry at, int& pos) {
   int sectors = static_cast<int>(db.catalogue.sectors.size());
   if (IsExt(k, key::kF2)) {
     int position = 1;
@@ -476,36 +475,50 @@ void ChangeEntries(Database& db, Ui& ui, KeyPress k, SelectionEntry at, int& pos
       position = at.number;
     else if (at.kind != SelectionEntry::kType)
       position = sectors + 1;
-    if (int s = AddSector(db, ui, "", position); s && !brgrp) pos = 4 + s;
+    if (int s = AddSector(db, ui, "", position); s && !settings.brgrp) pos = 4 + s;
   } else if (IsExt(k, key::kF4)) {
     int position = at.kind == SelectionEntry::kGroup && at.number ? at.number : 1;
-    if (int g = AddGroup(db, ui, position); g && !brgrp) pos = 4 + sectors + g;
+    if (int g = AddGroup(db, ui, position); g && !settings.brgrp) pos = 4 + sectors + g;
   } else if (IsExt(k, key::kF6) || IsExt(k, key::kF8) || IsExt(k, key::kF10)) {
-    if (RefuseType(ui, at) || !Resolve(db, ui, at)) return;
+    if (RefuseType(ui, at) || !Resolve(db, ui, memory, at)) return;
     if (IsExt(k, key::kF6)) {
       RenameEntry(db, ui, at);
     } else if (IsExt(k, key::kF10)) {
-      DefineMembers(db, ui, at);
+      DefineMembers(db, ui, at, settings.member_colour);
     } else if (at.kind == SelectionEntry::kGroup) {
       RemoveGroup(db, at.number);
     } else if (DbAsk(db, "Branche wirklich löschen?"_cp, false, kHelpGeneral)) {
       RemoveSector(db, at.number);
     }
   } else {  // ^I, ^K, ^L, ^W
-    if (k.ch == key::kCtrlL && !Resolve(db, ui, at)) return;
+    if (k.ch == key::kCtrlL && !Resolve(db, ui, memory, at)) return;
     std::string name(kDefaultListFile);
     if (!PromptText(ui, "Dateiname:", kMaxListFileName, name) || name.empty()) return;
-    ReadListFile(db, ui, name, k.ch, at);
+    ReadListFile(db, ui, name, k.ch, at, settings);
   }
 }
 
 }  // namespace
 
+SelectionSettings SelectionSettingsFromConfig(const Config& c) {
+  SelectionSettings s;
+  s.brgrp = c.Byte(kBrgrp) != 0;
+  s.learn_mode = c.Byte(kLernen);
+  s.learn_type = c.Byte(kLrntyp);
+  s.member_colour = c.Byte(kChart);
+  return s;
+}
+
 SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args) {
+  return SetSelection(db, ui, args, SelectionSettingsFromConfig(ConfigSettings),
+                      ui.session.selection);
+}
+
+SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args,
+                             const SelectionSettings& settings, SelectionMemory& memory) {
   ReadGroups(db);
-  int& pos = args.position ? *args.position : g_position;
+  int& pos = args.position ? *args.position : memory.position;
   if (args.help_topic) PushHelpTopic(ui, args.help_topic);
-  bool brgrp = ConfigSettings.Byte(kBrgrp) != 0;
   ListMenuArgs m;
   m.title = args.title;
   m.left = args.left;
@@ -518,7 +531,7 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
 
   SelectionResult result;
   for (;;) {
-    std::vector<SelectionEntry> entries = MenuEntries(db, brgrp);
+    std::vector<SelectionEntry> entries = MenuEntries(db, settings.brgrp);
     std::vector<std::string> names;
     for (SelectionEntry e : entries) names.push_back(EntryName(db, e));
     pos = std::clamp(pos, 1, static_cast<int>(entries.size()));
@@ -541,7 +554,7 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
       break;
     }
     if (k.ch == key::kEnter) {
-      if (!Resolve(db, ui, at)) continue;
+      if (!Resolve(db, ui, memory, at)) continue;
       result.list = EntryList(db, at);
       done(k, at);
       break;
@@ -551,13 +564,14 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
         ErrorBox(ui, "Funktion hier nicht unterstützt"_cp, kHelpGeneral);
         continue;
       }
-      if (!Resolve(db, ui, at) || !CheckSecurities(db, ui, at, result.list)) continue;
+      if (!Resolve(db, ui, memory, at) || !CheckSecurities(db, ui, at, result.list)) continue;
       done(k, at);
       break;
     }
     if (k.ch == key::kCtrlF) {
-      if (!PromptDays(ui, "Finde Werte ohne Kurse seit wieviel Tagen?", g_outdated_days)) continue;
-      result.list = OutdatedSecurities(db, g_outdated_days);
+      if (!PromptDays(ui, "Finde Werte ohne Kurse seit wieviel Tagen?", memory.outdated_days))
+        continue;
+      result.list = OutdatedSecurities(db, memory.outdated_days);
       done({key::kEnter, 0, false}, at);
       break;
     }
@@ -567,7 +581,7 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
       break;
     }
     if (k.ch == key::kCtrlE) {
-      if (Resolve(db, ui, at)) ExportList(db, ui, EntryList(db, at));
+      if (Resolve(db, ui, memory, at)) ExportList(db, ui, EntryList(db, at), memory.export_style);
       continue;
     }
     if (k.ch == key::kCtrlS) {
@@ -587,7 +601,7 @@ SelectionResult SetSelection(Database& db, Ui& ui, const SetSelectionArgs& args)
     bool changes = IsExt(k, key::kF2) || IsExt(k, key::kF4) || IsExt(k, key::kF6) ||
                    IsExt(k, key::kF8) || IsExt(k, key::kF10) || k.ch == key::kCtrlK ||
                    k.ch == key::kCtrlL || k.ch == key::kCtrlW || k.ch == key::kCtrlI;
-    if (changes && !RefuseReadOnly(db)) ChangeEntries(db, ui, k, at, pos, brgrp);
+    if (changes && !RefuseReadOnly(db)) ChangeEntries(db, ui, settings, memory, k, at, pos);
   }
   if (args.help_topic) PopHelpTopic(ui);
   return result;

@@ -13,6 +13,7 @@
 #include "ui/keys.h"
 #include "ui/menus.h"
 #include "ui/screen.h"
+#include "ui/session.h"
 
 namespace zentar {
 
@@ -32,6 +33,8 @@ struct Ui {
   // A run without a terminal (a batch job from a scheduler): every message shown in a box is
   // also written here, so that nobody is left without the reason for an exit code.
   std::FILE* mirror = nullptr;
+  // Where menus and dialogs were left, for the next time they open in this run.
+  SessionMemory session;
 };
 
 // A ready Ui on the given display, input and clock: 25 x 80 screen, one menu record.

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "config/config_writer.h"
+#include "config/display_settings.h"
 #include "platform/cp437.h"
 #include "temp_dir.h"
 #include "test_support.h"

@@ -10,6 +10,7 @@
 
 #include "calendar/texts.h"
 #include "config/config.h"
+#include "config/config_writer.h"
 #include "config/settings_menu.h"
 #include "full_disk.h"
 #include "platform/cp437.h"
@@ -470,6 +471,33 @@ TEST_F(SettingsDialogs, DepotAndPrinterSettings) {
   EXPECT_TRUE(f.WasShown(std::string("Ungültiges Byte in Druckersteuerung"_cp)));
   EXPECT_TRUE(f.WasShown("Drucker-Sequenz zu lang"));
   EXPECT_TRUE(f.WasShown("HP Deskjet"));
+}
+
+// The pull-down and its dialogs open where they were left, as long as the Ui lives; another
+// Ui opens them on their first entry.
+TEST_F(SettingsDialogs, ThePullDownAndItsDialogsOpenWhereTheyWereLeft) {
+  Open({key::kDown, key::kDown});  // "Chart-Darstellung"
+  Key(key::kHome);
+  for (int i = 0; i < 6; ++i) Key(key::kDown);  // "Momentum (Tage)"
+  Char(27);
+  Char(27);
+  EXPECT_EQ(SettingsMenu(f.ui, {}), key::kEsc);
+  Char(13);  // "Chart-Darstellung" again
+  Char(13);  // "Momentum (Tage)" again
+  Type("44");
+  Char(27);
+  Char(27);
+  EXPECT_EQ(SettingsMenu(f.ui, {}), key::kEsc);
+  EXPECT_EQ(Value(kMoment), 44);
+
+  testing::UiFixture other;
+  other.display.keep_history = true;
+  other.keys.Add(InputEvent::Char(13));  // "Verzeichnisse & Dateien"
+  other.keys.Add(InputEvent::Char(27));
+  other.keys.Add(InputEvent::Char(27));
+  EXPECT_EQ(SettingsMenu(other.ui, {}), key::kEsc);
+  EXPECT_TRUE(other.WasShown("Name der Zentar-Datenbank"));
+  EXPECT_FALSE(other.WasShown("Momentum (Tage)"));
 }
 
 // "Einstellung laden" reads the file again; "Einstellung speichern" writes the values in

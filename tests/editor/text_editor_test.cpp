@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "editor/info_file.h"
 #include "full_disk.h"
 #include "platform/cp437.h"
 #include "platform/safe_file.h"

@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "prices/price_files.h"
+#include "prices/price_reader.h"
 #include "records/master_data.h"
 #include "records/set_selection.h"
 #include "ui/ui.h"
@@ -102,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) std::abort();
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
-  zentar::ReadListFile(w.db, w.ui, path, 9, {});
+  zentar::ReadListFile(w.db, w.ui, path, 9, {},
+                       zentar::SelectionSettingsFromConfig(zentar::ConfigSettings));
   if (!zentar::CheckDatabaseInvariants(w.db).empty()) std::abort();
   for (int i = 1; i <= w.db.Count(); ++i)
     if (zentar::SecurityText(w.db, i, zentar::kStyleWithPrices).empty()) std::abort();

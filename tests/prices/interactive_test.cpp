@@ -5,6 +5,7 @@
 #include "db/db_test_support.h"
 #include "db/updates.h"
 #include "prices/price_files.h"
+#include "prices/price_reader.h"
 #include "test_support.h"
 
 namespace zentar {

@@ -14,6 +14,7 @@
 #include "db/updates.h"
 #include "platform/cp437.h"
 #include "prices/price_files.h"
+#include "prices/price_reader.h"
 #include "test_paths.h"
 
 namespace zentar {

@@ -112,7 +112,8 @@ class MasterDataTest : public testing::CatalogueTest {
   }
   bool Import(const std::string& text) {
     WriteFile("IMPORT.EXP", text);
-    return ReadListFile(db, f.ui, "IMPORT.EXP", kCtrlI, {});
+    return ReadListFile(db, f.ui, "IMPORT.EXP", kCtrlI, {},
+                        SelectionSettingsFromConfig(ConfigSettings));
   }
 
   testing::UiFixture f;
@@ -271,7 +272,8 @@ TEST_F(MasterDataTest, BrokenFilesAreReportedAndChangeNothingElse) {
   ExpectConsistent();
   // a file that is not there
   f.keys.Add(InputEvent::Char(key::kEnter));
-  EXPECT_FALSE(ReadListFile(db, f.ui, "FEHLT.EXP", kCtrlI, {}));
+  EXPECT_FALSE(
+      ReadListFile(db, f.ui, "FEHLT.EXP", kCtrlI, {}, SelectionSettingsFromConfig(ConfigSettings)));
 }
 
 }  // namespace

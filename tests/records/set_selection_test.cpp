@@ -122,6 +122,37 @@ TEST_F(SetSelectionTest, OutdatedAfterThirtyDays) {
   EXPECT_EQ(r.list, (std::vector<int>{1, 3, 4}));
 }
 
+// What the selection keeps from one call to the next is the Ui's: the entry when the caller
+// keeps none and the days of ^F go on to the next call, and another Ui starts afresh.
+TEST_F(SetSelectionTest, TheUiKeepsTheEntryAndTheDaysOfCtrlF) {
+  StoreClose(db, 1, PackedDateFromDayNumber(Today - 40), 10);  // ALPHA
+  WriteBackPrices(db, 1);
+  auto run = [this](testing::UiFixture& ui, std::initializer_list<InputEvent> keys) {
+    for (const InputEvent& e : keys) ui.keys.Add(e);
+    return SetSelection(db, ui.ui, SetSelectionArgs{});
+  };
+  auto down = InputEvent::Ext(key::kDown);
+  SelectionResult r = run(f, {down, down, down, down, down, Cr()});
+  EXPECT_EQ(r.kind, SelectionEntry::kSector);
+  EXPECT_EQ(r.entry, 2);
+  r = run(f, {Cr()});  // on Chemie again
+  EXPECT_EQ(r.kind, SelectionEntry::kSector);
+  EXPECT_EQ(r.entry, 2);
+
+  auto ctrl_f = InputEvent::Ctrl('F');
+  r = run(f, {ctrl_f, InputEvent::Char(20), InputEvent::Char('4'), InputEvent::Char('5'), Cr()});
+  EXPECT_EQ(r.list, (std::vector<int>{2, 3, 4}));  // ALPHA's close is 40 days old
+  r = run(f, {ctrl_f, Cr()});                      // 45 is the preset now
+  EXPECT_EQ(r.list, (std::vector<int>{2, 3, 4}));
+
+  testing::UiFixture other;
+  r = run(other, {ctrl_f, Cr()});  // 30 days
+  EXPECT_EQ(r.list, (std::vector<int>{1, 2, 3, 4}));
+  r = run(other, {Cr()});
+  EXPECT_EQ(r.kind, SelectionEntry::kType);
+  EXPECT_EQ(r.entry, kTypeShare);
+}
+
 TEST_F(SetSelectionTest, SecuritiesWithInfoTexts) {
   std::vector<int> list;
   EXPECT_FALSE(SecuritiesWithInfo(db, list));
