@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
   std::printf("zentar-import-bench: %d files x %d lines (%.1f MiB) in %s\n", files, lines,
               static_cast<double>(st.st_size) * files / 1048576.0, dir.c_str());
 
+  sync();  // the files' pages on disk: the import's commits do not pay for their write-back
   double wc = TimeCommand("cat *.KRS | wc -l > /dev/null");
   double pandas = TimeCommand(
       "/usr/bin/python3 -c \"import glob, pandas as pd\n"
