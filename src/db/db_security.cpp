@@ -320,28 +320,28 @@ std::vector<uint8_t> CloseBytes(const std::vector<PriceEntry>& closes, std::size
 
 }  // namespace
 
-// Each security is either appended in place (new closes after the old ones, then the count
-// that shows them) or written whole at a new place that the index then points to; a block
-// is never overwritten where the index or a count can see it.
-bool WriteSecurities(Database& db, const std::vector<int>& list, bool release, bool hold) {
-  if (list.empty()) {
-    if (!hold && !db.files.journal_held.empty()) CheckWrite(db, CommitHeldAppends(db.files));
-    return true;
-  }
-  if (RefuseReadOnly(db)) return false;
-  struct Job {
-    int i;
-    BlockPointer old, now;
-    uint16_t head_size;
-    uint64_t head_print;
-    int64_t count_at = -1;  // appended in place: where the close count goes
-  };
-  std::vector<Job> jobs;
+namespace {
+
+// One security of a write-back: where its block is and goes, its head, and for an append in
+// place where the close count lies.
+struct WriteJob {
+  int i;
+  BlockPointer old, now;
+  uint16_t head_size;
+  uint64_t head_print;
+  int64_t count_at = -1;  // appended in place: where the close count goes
+};
+
+// The jobs of the securities that can be written (a series that could not be read is never
+// replaced, one too long for a block is reported); a block that cannot be appended in place
+// gets its new place reserved. moved: whether any did.
+std::vector<WriteJob> PlanWriteJobs(Database& db, const std::vector<int>& list, bool& moved) {
+  std::vector<WriteJob> jobs;
   jobs.reserve(list.size());
-  bool moved = false;
+  moved = false;
   for (int i : list) {
     SecurityRecord& r = db.Record(i);
-    if (!LoadPrices(db, i)) continue;  // a series that could not be read is never replaced
+    if (!LoadPrices(db, i)) continue;
     r.close_count = static_cast<uint16_t>(r.closes.size());
     r.extended_count = static_cast<uint16_t>(r.extended.size());
     int64_t len = RoundedBlockLength(static_cast<int32_t>(SecurityContentSize(r, db)));
@@ -351,12 +351,12 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release, b
     }
     ByteWriter head;
     PutHead(head, db, r);
-    Job job{i,
-            {r.block_pos, r.block_len},
-            {r.block_pos, r.block_len},
-            static_cast<uint16_t>(head.bytes.size()),
-            BytesFingerprint(head.bytes.data(), head.bytes.size()),
-            AppendCountPosition(r, head.bytes, len)};
+    WriteJob job{i,
+                 {r.block_pos, r.block_len},
+                 {r.block_pos, r.block_len},
+                 static_cast<uint16_t>(head.bytes.size()),
+                 BytesFingerprint(head.bytes.data(), head.bytes.size()),
+                 AppendCountPosition(r, head.bytes, len)};
     if (job.count_at < 0) {
       int64_t pos = 0;
       int code = ReserveBlock(db.files, len, pos);
@@ -366,33 +366,36 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release, b
     }
     jobs.push_back(job);
   }
-  if (!moved) {
-    // appends only: one journal record commits them all (db/journal.h)
-    std::vector<std::vector<uint8_t>> held;  // the closes' bytes where memory differs from the file
-    std::vector<AppendedCloses> appends;
-    for (const Job& job : jobs) {
-      const SecurityRecord& r = db.Record(job.i);
-      if (r.closes.size() == r.disk_close_count) continue;
-      AppendedCloses a{job.count_at, r.disk_close_count, static_cast<uint16_t>(r.closes.size())};
-      if constexpr (kSeriesAsInFile) {
-        a.closes = EntryBytes(r.closes) + kCloseEntrySize * r.disk_close_count;
-      } else {
-        held.push_back(CloseBytes(r.closes, r.disk_close_count, r.closes.size()));
-        a.closes = held.back().data();
-      }
-      appends.push_back(a);
+  return jobs;
+}
+
+// Appends only: one journal record commits them all (db/journal.h).
+void CommitAppendJobs(Database& db, const std::vector<WriteJob>& jobs, bool hold) {
+  std::vector<std::vector<uint8_t>> held;  // the closes' bytes where memory differs from the file
+  std::vector<AppendedCloses> appends;
+  for (const WriteJob& job : jobs) {
+    const SecurityRecord& r = db.Record(job.i);
+    if (r.closes.size() == r.disk_close_count) continue;
+    AppendedCloses a{job.count_at, r.disk_close_count, static_cast<uint16_t>(r.closes.size())};
+    if constexpr (kSeriesAsInFile) {
+      a.closes = EntryBytes(r.closes) + kCloseEntrySize * r.disk_close_count;
+    } else {
+      held.push_back(CloseBytes(r.closes, r.disk_close_count, r.closes.size()));
+      a.closes = held.back().data();
     }
-    CheckWrite(db, CommitAppends(db, appends, hold));
+    appends.push_back(a);
   }
-  // the new places first: a crash from here on finds them taken, never the old table overrun
-  if (moved) {
-    int code = CommitGaps(db.files);
-    if (code) ReportDbError(db, code, true, db.files.last_error);
-  }
-  // the bytes no count or pointer shows yet: new blocks whole, appended closes
+  CheckWrite(db, CommitAppends(db, appends, hold));
+}
+
+// Some blocks move: the new places committed first (a crash from here on finds them taken,
+// never the old table overrun), then the bytes no count or pointer shows yet — new blocks
+// whole, appended closes — committed, then the counts that show the appended closes.
+void WriteMovedJobs(Database& db, const std::vector<WriteJob>& jobs) {
+  int code = CommitGaps(db.files);
+  if (code) ReportDbError(db, code, true, db.files.last_error);
   bool counts = false, written = false;
-  for (const Job& job : jobs) {
-    if (!moved) break;
+  for (const WriteJob& job : jobs) {
     const SecurityRecord& r = db.Record(job.i);
     if (job.count_at < 0) {
       std::vector<uint8_t> bytes = SecurityBlockBytes(db, r);
@@ -406,19 +409,21 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release, b
     }
   }
   if (written) CheckWrite(db, SyncDbFile(db.files.data));
-  // then the counts that show the appended closes
-  if (counts) {
-    for (const Job& job : jobs) {
-      const SecurityRecord& r = db.Record(job.i);
-      if (job.count_at < 0 || r.closes.size() == r.disk_close_count) continue;
-      ByteWriter count;
-      count.U16(static_cast<uint16_t>(r.closes.size()));
-      CheckWrite(db, WriteAt(db.files.data, job.count_at, count.bytes.data(), 2));
-    }
-    CheckWrite(db, SyncDbFile(db.files.data));
+  if (!counts) return;
+  for (const WriteJob& job : jobs) {
+    const SecurityRecord& r = db.Record(job.i);
+    if (job.count_at < 0 || r.closes.size() == r.disk_close_count) continue;
+    ByteWriter count;
+    count.U16(static_cast<uint16_t>(r.closes.size()));
+    CheckWrite(db, WriteAt(db.files.data, job.count_at, count.bytes.data(), 2));
   }
+  CheckWrite(db, SyncDbFile(db.files.data));
+}
+
+// The index pointed at the moved blocks (committed), then their old blocks freed.
+void PointIndexAtMovedJobs(Database& db, const std::vector<WriteJob>& jobs) {
   std::vector<std::pair<int64_t, BlockPointer>> pointers;
-  for (const Job& job : jobs) {
+  for (const WriteJob& job : jobs) {
     if (job.count_at >= 0) continue;
     SecurityRecord& r = db.Record(job.i);
     r.block_pos = job.now.pos;
@@ -426,17 +431,38 @@ bool WriteSecurities(Database& db, const std::vector<int>& list, bool release, b
     r.kept_pointer = false;
     pointers.emplace_back(kIndexHeadSize + kPointerSize * static_cast<int64_t>(job.i - 1), job.now);
   }
-  if (!pointers.empty()) {
-    WritePointers(db, pointers);
-    for (const Job& job : jobs) {
-      if (job.count_at >= 0 || job.old.len == 0) continue;
-      int code = ReleaseBlock(db.files, job.old.pos, job.old.len);
-      if (code) ReportDbError(db, code, true, db.files.last_error);
-    }
-    int code = CommitGaps(db.files);
+  if (pointers.empty()) return;
+  WritePointers(db, pointers);
+  for (const WriteJob& job : jobs) {
+    if (job.count_at >= 0 || job.old.len == 0) continue;
+    int code = ReleaseBlock(db.files, job.old.pos, job.old.len);
     if (code) ReportDbError(db, code, true, db.files.last_error);
   }
-  for (const Job& job : jobs) {
+  int code = CommitGaps(db.files);
+  if (code) ReportDbError(db, code, true, db.files.last_error);
+}
+
+}  // namespace
+
+// Each security is either appended in place (new closes after the old ones, then the count
+// that shows them) or written whole at a new place that the index then points to; a block
+// is never overwritten where the index or a count can see it. When no block moves, the
+// appends go through the journal.
+bool WriteSecurities(Database& db, const std::vector<int>& list, bool release, bool hold) {
+  if (list.empty()) {
+    if (!hold && !db.files.journal_held.empty()) CheckWrite(db, CommitHeldAppends(db.files));
+    return true;
+  }
+  if (RefuseReadOnly(db)) return false;
+  bool moved = false;
+  const std::vector<WriteJob> jobs = PlanWriteJobs(db, list, moved);
+  if (moved) {
+    WriteMovedJobs(db, jobs);
+    PointIndexAtMovedJobs(db, jobs);
+  } else {
+    CommitAppendJobs(db, jobs, hold);
+  }
+  for (const WriteJob& job : jobs) {
     SecurityRecord& r = db.Record(job.i);
     r.price_offset = static_cast<uint16_t>(job.head_size + 4);
     r.version = kBlockVersion;
