@@ -60,27 +60,30 @@ bool PlainDecimal(std::string_view text, double& value) {
 namespace {
 
 // Takes the next field: up to the separator, or two characters without one.
-std::string TakeField(std::string& text, char sep) {
-  std::string field;
+std::string_view TakeField(std::string_view& text, char sep) {
+  std::string_view field;
   if (sep) {
     std::size_t p = text.find(sep);
-    if (p == std::string::npos) {
+    if (p == std::string_view::npos) {
       field = text;
-      text.clear();
+      text = {};
     } else {
       field = text.substr(0, p);
-      text.erase(0, p + 1);
+      text.remove_prefix(p + 1);
     }
   } else {
     field = text.substr(0, 2);
-    text.erase(0, field.size());
+    text.remove_prefix(field.size());
   }
   return field;
 }
 
-bool ToInt(std::string s, int& v) {
-  TrimText(s);
-  if (s.empty() || s.size() > 9) return false;
+// Digits between blanks, at most nine of them.
+bool ToInt(std::string_view s, int& v) {
+  std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  s = s.substr(b, s.find_last_not_of(' ') + 1 - b);
+  if (s.size() > 9) return false;
   int value = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return false;
@@ -94,15 +97,19 @@ constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 }  // namespace
 
-ParsedDate ParseDate(std::string& text) {
-  char sep = text.find('.') != std::string::npos   ? '.'
-             : text.find('-') != std::string::npos ? '-'
-             : text.find('/') != std::string::npos ? '/'
-                                                   : 0;
-  std::string f1 = TakeField(text, sep);
-  std::string f2 = TakeField(text, sep);
-  std::string f3 = text;
-  text.clear();
+namespace {
+
+ParsedDate ParseDateOf(std::string_view text) {
+  bool dot = false, dash = false, slash = false;  // the separator: the first of these the text has
+  for (char ch : text) {
+    dot |= ch == '.';
+    dash |= ch == '-';
+    slash |= ch == '/';
+  }
+  char sep = dot ? '.' : dash ? '-' : slash ? '/' : 0;
+  std::string_view f1 = TakeField(text, sep);
+  std::string_view f2 = TakeField(text, sep);
+  std::string_view f3 = text;
   int a, b, c;
   ParsedDate r;
   if (!ToInt(f1, a) || !ToInt(f2, b) || !ToInt(f3, c)) return r;
@@ -134,9 +141,16 @@ ParsedDate ParseDate(std::string& text) {
   return r;
 }
 
+}  // namespace
+
+ParsedDate ParseDate(std::string& text) {
+  ParsedDate r = ParseDateOf(text);
+  text.clear();
+  return r;
+}
+
 PackedDate PackedDateFromText(std::string_view text) {
-  std::string t(text.substr(0, 80));
-  ParsedDate d = ParseDate(t);
+  ParsedDate d = ParseDateOf(text.substr(0, 80));
   if (!d.valid) return 0;
   return static_cast<PackedDate>(d.year * 512 + d.month * 32 + d.day);
 }
@@ -146,7 +160,13 @@ std::string IntegerText(int value) {
 }
 
 void UpperText(std::string& text) {
-  for (char& c : text) c = static_cast<char>(UpperCp437(static_cast<uint8_t>(c)));
+  for (char& c : text) {
+    auto u = static_cast<uint8_t>(c);
+    if (u >= 'a' && u <= 'z')
+      c = static_cast<char>(u - 32);
+    else if (u >= 0x80)
+      c = static_cast<char>(UpperCp437(u));
+  }
 }
 
 void StripQuotes(std::string& text) {

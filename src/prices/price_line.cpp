@@ -163,8 +163,8 @@ ParsedPriceLine ParsePriceLine(std::string_view line, std::string_view fields,
   std::size_t pos = 0;
   for (std::size_t k = 0; k < fields.size() && r.error == 0; ++k) {
     while (pos < line.size() && line[pos] == ' ') ++pos;
-    std::size_t end = line.find(sep, pos);
-    if (end == std::string_view::npos) end = line.size();
+    std::size_t end = pos;  // the separator after the field, or the line's end
+    while (end < line.size() && line[end] != sep) ++end;
     std::size_t start = pos;
     while (start < end && (line[start] == ' ' || line[start] == '\t')) ++start;
     if (start < line.size() && IsQuote(line[start])) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "calendar/texts.h"
@@ -89,8 +90,36 @@ bool HasExtendedFields(const std::string& letters) {
   return letters.find_first_of("OHLV") != std::string::npos;
 }
 
+// The lines of a file read whole, as ReadTextLine gives them: split at line ends, a last
+// line without one, at most max characters kept of each, a carriage return at its end taken
+// off.
+struct BufferLines {
+  std::string_view text;
+  std::size_t pos = 0;
+  bool Next(std::string& line, std::size_t max) {
+    if (pos >= text.size()) return false;
+    const char* at = text.data() + pos;
+    const void* end = std::memchr(at, '\n', text.size() - pos);
+    std::size_t n =
+        end ? static_cast<std::size_t>(static_cast<const char*>(end) - at) : text.size() - pos;
+    pos += n + (end ? 1 : 0);
+    line.assign(at, std::min(n, max));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+};
+
+// Where ReadLines takes its lines from: a file read whole, or a stream read line by line.
+struct LineSource {
+  std::FILE* file = nullptr;
+  BufferLines* buffer = nullptr;
+  bool Next(std::string& line) {
+    return buffer ? buffer->Next(line, kMaxLine) : ReadTextLine(file, line, kMaxLine);
+  }
+};
+
 // Reads lines until the end of the file, line_count lines (-1: all) or an abort.
-int ReadLines(Database& db, int i, const PriceFileFormat& f, std::FILE* file, int line_count,
+int ReadLines(Database& db, int i, const PriceFileFormat& f, LineSource source, int line_count,
               int mode, const std::string& naming, const PriceReadHooks& hooks, bool& aborted) {
   int prices = 0;
   std::string line;
@@ -99,7 +128,7 @@ int ReadLines(Database& db, int i, const PriceFileFormat& f, std::FILE* file, in
       aborted = true;
       break;
     }
-    if (!ReadTextLine(file, line, kMaxLine)) break;
+    if (!source.Next(line)) break;
     TrimText(line);
     if (line.empty()) continue;  // written files end with an empty line
     ParsedPriceLine p;
@@ -129,18 +158,26 @@ int ReadLines(Database& db, int i, const PriceFileFormat& f, std::FILE* file, in
 }
 
 // The lines ReadTextLine would give: every line end, and a last line without one.
-int CountLines(std::FILE* file) {
-  long n = 0;
-  char buf[65536];
-  char last = '\n';
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) {
-    n += std::count(buf, buf + got, '\n');
-    last = buf[got - 1];
-  }
-  if (last != '\n') ++n;
-  std::rewind(file);
+int CountLines(std::string_view text) {
+  long n = std::count(text.begin(), text.end(), '\n');
+  if (!text.empty() && text.back() != '\n') ++n;
   return static_cast<int>(std::min<long>(n, INT_MAX));
+}
+
+// A price file's bytes, read in one piece (a price file is small: one larger than this is
+// not one). 0, or 1 when it cannot be read, 2 when it is too large.
+constexpr std::size_t kLargestPriceFile = std::size_t{256} << 20;
+int ReadWhole(const std::string& path, std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 1;
+  text.clear();
+  char buf[65536];
+  std::size_t got;
+  while (text.size() <= kLargestPriceFile && (got = std::fread(buf, 1, sizeof buf, file)) > 0)
+    text.append(buf, got);
+  int result = std::ferror(file) ? 1 : text.size() > kLargestPriceFile ? 2 : 0;
+  std::fclose(file);
+  return result;
 }
 
 // Room for all lines at once, so that inserting does not reallocate.
@@ -168,16 +205,21 @@ namespace {
 PriceFileResult ReadIntoSeries(Database& db, const PriceFileFormat& f, const std::string& path,
                                const PriceReadHooks& hooks) {
   PriceFileResult result;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return result;  // skipped silently
-  DateOrderScope order(f.date_order);
+  std::string text;
   std::string name = FileNameOf(path);
+  if (int e = ReadWhole(path, text)) {
+    // one that cannot be read is skipped silently
+    if (e == 2) Report(hooks, Text("Datei zu groß, übersprungen: "_cp) + name);
+    return result;
+  }
+  BufferLines buffer{text};
+  DateOrderScope order(f.date_order);
   if (hooks.status) hooks.status(Text("Einlesen der Datei \"") + name + "\"");
-  int lines = CountLines(file);
+  int lines = CountLines(text);
 
   std::string naming;
   if (f.symbol_first) {
-    if (ReadTextLine(file, naming, kMaxLine)) --lines;
+    if (buffer.Next(naming, kMaxLine)) --lines;
   } else {
     naming = name.substr(0, name.find('.'));
   }
@@ -186,16 +228,14 @@ PriceFileResult ReadIntoSeries(Database& db, const PriceFileFormat& f, const std
   uint32_t pos = naming.empty() ? 0 : db.catalogue.identifiers.Find(naming);
   int i = pos ? db.catalogue.identifiers.Owner(pos) : 0;
   if (i < 1 || i > db.Count()) {
-    std::fclose(file);
     Report(hooks, Text("Unbekannte Aktienbezeichnung in "_cp) + name);
     return result;
   }
   result.security = i;
   LoadPrices(db, i);
   ReserveCloses(db, i, lines);
-  result.prices = ReadLines(db, i, f, file, -1, 1, naming, hooks, result.aborted);
+  result.prices = ReadLines(db, i, f, {nullptr, &buffer}, -1, 1, naming, hooks, result.aborted);
   if (result.prices == 0) Report(hooks, Text("Keine Kurse gelesen aus "_cp) + name);
-  std::fclose(file);
   return result;
 }
 
@@ -238,7 +278,7 @@ int ReadPricesForSecurity(Database& db, int i, const PriceFileFormat& f, std::FI
   ReserveCloses(db, i, line_count);
   bool aborted = false;
   std::string naming = db.Record(i).name;
-  int prices = ReadLines(db, i, f, file, line_count, mode, naming, hooks, aborted);
+  int prices = ReadLines(db, i, f, {file, nullptr}, line_count, mode, naming, hooks, aborted);
   WriteBackPrices(db, i);
   return prices;
 }
