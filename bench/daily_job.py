@@ -9,7 +9,7 @@ fsync/fdatasync calls:
            transaction into a table of 12.5 M rows (medians of REPEATS runs each, on fresh
            copies whose pages are on disk);
   days     250 day files x 5000 securities into a database that knows the securities,
-           next to wc -l over the same files.
+           next to wc -l over the same files (medians as above).
 Per-security files are read from the Kurse menu, not by a batch verb: zentar-import-bench
 measures them.
 
@@ -191,16 +191,23 @@ def many_days(zentar, gen, helpfile, work, days_count=250):
         for k in range(SECURITIES):
             price[k] = max(5.0, price[k] * (1 + rng.uniform(-0.01, 0.01)))
         write_day_file(base, day, zip(names, price))
-    runs = []
-    for label in ("run", "strace"):
-        copy = os.path.join(work, "days-" + label)
+    copy = os.path.join(work, "days-strace")
+    shutil.copytree(base, copy)
+    syncs = fsyncs(copy, [zentar, "KRS-LESEN", "*.KRS"])
+    # fresh synced copies, zentar and wc -l alternating; medians
+    walls, wcs = [], []
+    for rep in range(REPEATS):
+        copy = os.path.join(work, "days-run-%d" % rep)
         shutil.copytree(base, copy)
-        runs.append(copy)
-    wc = timed_shell("cat *.KRS | wc -l", base)
-    code, wall, wchar, rss = measure(runs[0], [zentar, "KRS-LESEN", "*.KRS"])
-    syncs = fsyncs(runs[1], [zentar, "KRS-LESEN", "*.KRS"])
+        os.sync()
+        wcs.append(timed_shell("cat *.KRS | wc -l", base))
+        code, wall, wchar, rss = measure(copy, [zentar, "KRS-LESEN", "*.KRS"])
+        walls.append(wall)
+        shutil.rmtree(copy)
+    wall, wc = statistics.median(walls), statistics.median(wcs)
     report("days", code, wall, wchar, rss, syncs,
-           "  wc -l %.3f s  ratio %.1f" % (wc, wall / wc if wc else 0))
+           "  wc -l %.3f s  ratio %.1f  (medians of %d; zentar %.3f-%.3f, wc -l %.3f-%.3f)"
+           % (wc, wall / wc if wc else 0, REPEATS, min(walls), max(walls), min(wcs), max(wcs)))
 
 
 def main():
