@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calendar/calendar.h"
+#include "db/journal.h"
 #include "db/layout.h"
 #include "db/securities.h"
 #include "platform/cp437.h"
@@ -124,8 +125,23 @@ void ContentOverrun(Dump& d, const ByteReader& rd, int64_t len, const std::strin
     d.Problem(name + ": the content runs past the end of its block");
 }
 
+// The journal beside the data file: records of appended closes that the data file may lack
+// until the program's next start replays them (not a problem of the files).
+void DumpJournal(const Dump& d) {
+  const std::string path = JournalPathOf(d.data_name);
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(path, bytes) != 0 || bytes.empty()) return;
+  JournalSummary s = SummariseJournal(bytes);
+  std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::printf("%s: %d record%s of %d appends, which the next start of the program replays",
+              name.c_str(), s.records, s.records == 1 ? "" : "s", s.appends);
+  if (s.rest) std::printf("; %zu bytes after them are no whole record", s.rest);
+  std::printf("\n");
+}
+
 void DumpDataHeader(Dump& d) {
   std::printf("Data file %s: %zu bytes\n", d.data_name.c_str(), d.data.size());
+  DumpJournal(d);
   if (d.data.size() < static_cast<std::size_t>(kDataHeaderSize)) {
     d.Problem(Format("data file shorter than its header (%zu bytes)", d.data.size()));
     d.end_of_data = kDataHeaderSize;

@@ -221,10 +221,29 @@ void HookCheckpoint(DbFiles& f) {
 }  // namespace
 
 std::string JournalPath(const Database& db) {
-  std::string path = DbPath(db, db.settings.data_name);
+  return JournalPathOf(DbPath(db, db.settings.data_name));
+}
+
+std::string JournalPathOf(const std::string& data_path) {
+  const std::string& path = data_path;
   std::size_t slash = path.rfind('/'), dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
   return path.substr(0, dot) + ".JNL";
+}
+
+JournalSummary SummariseJournal(const std::vector<uint8_t>& bytes) {
+  JournalSummary summary;
+  std::size_t whole = 0;
+  for (const Record& r : ParseRecords(bytes)) {
+    ++summary.records;
+    summary.appends += static_cast<int>(r.appends.size());
+    std::size_t closes = 0;
+    for (const AppendedCloses& a : r.appends)
+      closes += kEntryHead + kCloseEntrySize * std::size_t(a.new_count - a.old_count);
+    whole += kRecordHead + closes + kRecordTail;
+  }
+  summary.rest = bytes.size() - whole;
+  return summary;
 }
 
 int CommitAppends(Database& db, const std::vector<AppendedCloses>& appends, bool hold) {

@@ -64,4 +64,14 @@ int CheckpointJournal(DbFiles& files);
 // data file's bytes (read-only).
 void RecoverJournal(Database& db);
 
+// What a journal's bytes hold: its whole records, their appends, and the bytes after the last
+// whole record (a record cut short, or bytes that are none).
+struct JournalSummary {
+  int records = 0, appends = 0;
+  std::size_t rest = 0;
+};
+JournalSummary SummariseJournal(const std::vector<uint8_t>& bytes);
+// The journal beside a data file of this path.
+std::string JournalPathOf(const std::string& data_path);
+
 }  // namespace zentar

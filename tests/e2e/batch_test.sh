@@ -315,6 +315,31 @@ run "$d" 0 "" KRS-LESEN '*.*'
 [ ! -e "$d/06-05-08.KRS.~b0Z6xG" ] || fail "stale temporary left"
 [ -e "$d/06-05-08.KRS.b0Z6xG" ] || fail "a file of another name was removed"
 
+# The journal of appended closes: a reading run that only appends leaves its closes in
+# ZENTAR.JNL too. A data file that lost the run's writes (as a power cut loses what was not
+# synced; here the file from before the run) shows them to a read-only copy without being
+# written, and gets them from the journal at the next start, which then empties it.
+d=$(fresh journal demo)
+cp "$d/ZENTAR.DAT" "$d/before.DAT"
+printf 'Datum 14.12.12\r\nIBM   91.00\r\nSBI   10.50\r\n' >"$d/14-12-12.KRS"
+run "$d" 0 "" KRS-LESEN
+[ -s "$d/ZENTAR.JNL" ] || fail "journal: nothing in it after an appending run"
+rm "$d/14-12-12.KRS"
+cp "$d/before.DAT" "$d/ZENTAR.DAT"
+(cd "$d" && "$dump") >"$d/dump.txt"
+grep -q "^    14.12.2012 " "$d/dump.txt" && fail "journal: the data file from before holds the day"
+grep -q "ZENTAR.JNL: 1 record" "$d/dump.txt" || fail "journal: the dump does not name it: $(grep JNL "$d/dump.txt")"
+python3 -c 'import fcntl, sys, time; f = open(sys.argv[1], "r+b"); fcntl.lockf(f, fcntl.LOCK_EX); print(flush=True); time.sleep(60)' "$d/ZENTAR.DAT" | { read -r; run "$d" 0 "Read-Only" KRS-SCHREIBEN 14.12.2012; pkill -f "fcntl.lockf.* $d/ZENTAR.DAT"; true; }
+grep -q "^IBM  *91.00" "$d/14-12-12.KRS" || fail "journal: the read-only copy does not see the close: $(cat "$d/14-12-12.KRS")"
+cmp -s "$d/before.DAT" "$d/ZENTAR.DAT" || fail "journal: the read-only copy wrote the data file"
+[ -s "$d/ZENTAR.JNL" ] || fail "journal: the read-only copy emptied it"
+rm "$d/14-12-12.KRS"
+run "$d" 0 "" KRS-SCHREIBEN 14.12.2012
+grep -q "^SBI  *10.50" "$d/14-12-12.KRS" || fail "journal: the replayed close is not written out: $(cat "$d/14-12-12.KRS")"
+[ -e "$d/ZENTAR.JNL" ] && [ ! -s "$d/ZENTAR.JNL" ] || fail "journal: not emptied by the start that replayed it"
+(cd "$d" && "$dump") >"$d/dump.txt" || fail "journal: the dump finds problems after the replay"
+grep -q "^    14.12.2012 .* 91.00$" "$d/dump.txt" || fail "journal: the close is not in the data file after the replay"
+
 # Another copy holds the database: a reading run stores nothing and ends with 4 at once. A
 # task file whose writer is gone is taken over, and the run does its job.
 d=$(fresh locked demo)
