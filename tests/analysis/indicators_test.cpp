@@ -294,8 +294,9 @@ TEST_F(Indicators, SeriesEqualsSingleValues) {
           ++values;
         }
         EXPECT_EQ(next, series.size());
-        if (window > 2 || k == kIndicatorMomentum || k == kIndicatorAverages)
+        if (window > 2 || k == kIndicatorMomentum || k == kIndicatorAverages) {
           EXPECT_GT(values, 100) << "kind " << kind << " window " << window;
+        }
       }
     }
   }

@@ -268,7 +268,9 @@ TEST_F(Chart, NameLabelsAtTheRightEdge) {
     if (drawn.size() < c.labels.size()) continue;
     // the first line's label at the height of its last point
     EXPECT_EQ(drawn[0]->y + drawn[0]->height / 2, view.points.back().y) << c.what;
-    if (c.crowded) EXPECT_EQ(std::abs(drawn[1]->y - drawn[0]->y), drawn[0]->height) << c.what;
+    if (c.crowded) {
+      EXPECT_EQ(std::abs(drawn[1]->y - drawn[0]->y), drawn[0]->height) << c.what;
+    }
   }
 }
 
