@@ -157,7 +157,7 @@ TEST_F(BondOracle, YieldAgreesWithQuantLib) {
           lines.push_back(l.str());
         }
   std::vector<std::vector<double>> values = testing::RunOracle(
-      std::string("/usr/bin/python3 '") + ZENTAR_INDICATOR_ORACLE + "/quantlib_oracle.py'", lines);
+      "/usr/bin/python3 '" ZENTAR_INDICATOR_ORACLE "/quantlib_oracle.py'", lines);
   ASSERT_EQ(values.size(), std::size(cases));
   for (std::size_t k = 0; k < values.size(); ++k) {
     const Case& c = cases[k];

@@ -73,8 +73,7 @@ class IndicatorOracle : public testing::DbTest {
   }
   // Runs the requests through TA-Lib; one vector per output line.
   std::vector<std::vector<double>> TaLib(const std::vector<std::string>& requests) {
-    return testing::RunOracle(
-        std::string("node '") + ZENTAR_INDICATOR_ORACLE + "/talib_oracle.cjs'", requests);
+    return testing::RunOracle("node '" ZENTAR_INDICATOR_ORACLE "/talib_oracle.cjs'", requests);
   }
   // Compares ours (by date) with TA-Lib's (by index) where `where` holds; counts comparisons.
   template <class Where>
@@ -100,11 +99,11 @@ TEST_F(IndicatorOracle, AgreesWithTaLibOnTheDemoSeries) {
   if (std::system("node --version >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "node is not installed: the comparison with TA-Lib is skipped "
                     "(tools/install-deps.sh installs node, npm and talib-web)";
-  if (!std::filesystem::exists(std::string(ZENTAR_INDICATOR_ORACLE) + "/node_modules/talib-web"))
+  if (!std::filesystem::exists(ZENTAR_INDICATOR_ORACLE "/node_modules/talib-web"))
     GTEST_SKIP() << "talib-web is not installed: the comparison with TA-Lib is skipped "
                     "(run npm ci in tests/analysis/oracle, or tools/install-deps.sh)";
   InitTradingCalendar();
-  std::string command = std::string(ZENTAR_DEMO_TOOL) + " . " + ZENTAR_DEMO_PRICES + "/*.csv";
+  std::string command = ZENTAR_DEMO_TOOL " . " ZENTAR_DEMO_PRICES "/*.csv";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_TRUE(LoadDatabase(db, false));
   const int dax = 1, ftse = 2, msft = 4;

@@ -244,7 +244,7 @@ TEST_F(Indicators, BadInputGivesDefinedResults) {
 // The sliding series gives, day by day, what a single computation gives: on the demo series,
 // with dividends, closes taken out, foreign calendars and a correlation reference.
 TEST_F(Indicators, SeriesEqualsSingleValues) {
-  std::string command = std::string(ZENTAR_DEMO_TOOL) + " . " + ZENTAR_DEMO_PRICES + "/*.csv";
+  std::string command = ZENTAR_DEMO_TOOL " . " ZENTAR_DEMO_PRICES "/*.csv";
   ASSERT_EQ(std::system(command.c_str()), 0);
   Open();
   const int dax = 1, ftse = 2, msft = 4, usdchf = 6;
@@ -294,8 +294,9 @@ TEST_F(Indicators, SeriesEqualsSingleValues) {
           ++values;
         }
         EXPECT_EQ(next, series.size());
-        if (window > 2 || k == kIndicatorMomentum || k == kIndicatorAverages)
+        if (window > 2 || k == kIndicatorMomentum || k == kIndicatorAverages) {
           EXPECT_GT(values, 100) << "kind " << kind << " window " << window;
+        }
       }
     }
   }

@@ -26,7 +26,7 @@ class DemoLists : public testing::DbTest {
     DbTest::SetUp();
     InitTradingCalendar();
     ResetConfig(ConfigSettings);
-    std::string command = std::string(ZENTAR_DEMO_TOOL) + " . " + ZENTAR_DEMO_PRICES + "/*.csv";
+    std::string command = ZENTAR_DEMO_TOOL " . " ZENTAR_DEMO_PRICES "/*.csv";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(LoadDatabase(db, false));
     ASSERT_EQ(db.Count(), 6);

@@ -67,7 +67,9 @@ TEST_F(MomentumTest, StartCloseAtMostADayBeforeTheStart) {
   for (const Case& c : cases) {
     MomentumResult m = Momentum(db, i, c.start, end);
     EXPECT_FLOAT_EQ(m.start_price, c.start_price) << c.start;
-    if (c.start_price) EXPECT_NEAR(m.momentum, (110 - c.start_price) / c.start_price * 100, 1e-4);
+    if (c.start_price) {
+      EXPECT_NEAR(m.momentum, (110 - c.start_price) / c.start_price * 100, 1e-4);
+    }
   }
   // the end must have a close of its own
   EXPECT_EQ(Momentum(db, i, PackDate(6, 6, 1997), PackDate(9, 6, 1997)).start_price, 0);

@@ -105,9 +105,8 @@ TEST(NormalCdf, AgreesWithTheErrorFunction) {
 
 // Runs the QuantLib oracle script over the request lines; one line of numbers per request.
 std::vector<std::vector<double>> QuantLib(const std::vector<std::string>& requests) {
-  return testing::RunOracle(
-      std::string("/usr/bin/python3 '") + ZENTAR_INDICATOR_ORACLE + "/quantlib_oracle.py'",
-      requests);
+  return testing::RunOracle("/usr/bin/python3 '" ZENTAR_INDICATOR_ORACLE "/quantlib_oracle.py'",
+                            requests);
 }
 
 bool HaveQuantLib() {

@@ -268,7 +268,9 @@ TEST_F(Archive, EnteringClosesStoresRemovesAndRefuses) {
     EXPECT_EQ(EnterClose(db, g.ui, 1, PackedDateFromDayNumber(d), c.x), c.result);
     EXPECT_EQ(CloseOn(1, d), c.close);
     EXPECT_EQ(db.Record(1).price_factor, c.factor);
-    if (c.factor == 1) EXPECT_EQ(CloseOn(1, Today - 4), 13);  // 13.00 with factor 100 before
+    if (c.factor == 1) {
+      EXPECT_EQ(CloseOn(1, Today - 4), 13);  // 13.00 with factor 100 before
+    }
     EXPECT_EQ(g.keys.Remaining(), 0u);
     UnloadPrices(db, 1);
   }

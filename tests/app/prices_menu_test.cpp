@@ -36,8 +36,7 @@ class PricesMenuTest : public testing::DbTest {
     f.keys.Add(InputEvent::Char(13));
   }
   void MakeDemo() {
-    std::string command =
-        std::string(ZENTAR_DEMO_TOOL) + " . " + ZENTAR_DEMO_PRICES + "/*.csv >/dev/null";
+    std::string command = ZENTAR_DEMO_TOOL " . " ZENTAR_DEMO_PRICES "/*.csv >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ReadConfig(ConfigSettings, [](std::string_view) {});
     answer = false;

@@ -26,7 +26,7 @@ class Chart : public testing::DbTest {
     InitTradingCalendar();
     ResetConfig(ConfigSettings);
     ResetCharts();
-    std::string command = std::string(ZENTAR_DEMO_TOOL) + " . " + ZENTAR_DEMO_PRICES + "/*.csv";
+    std::string command = ZENTAR_DEMO_TOOL " . " ZENTAR_DEMO_PRICES "/*.csv";
     ASSERT_EQ(std::system(command.c_str()), 0);
     answer = false;
     ASSERT_TRUE(LoadDatabase(db, false));

@@ -163,7 +163,7 @@ TEST_F(Chart, DaxAndFtseRelativeAndStacked) {
 // that is not drawn; the same security twice gets its number.
 TEST_F(Chart, NameLabelsAtTheRightEdge) {
   CloseDatabase(db);  // the demo warrant MICROSOFT CALL 60 on MICROSOFT
-  std::string command = std::string(ZENTAR_DEMO_TOOL) + " . --optionsschein";
+  std::string command = ZENTAR_DEMO_TOOL " . --optionsschein";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_TRUE(Reload());
   ASSERT_EQ(db.Record(4).name, "MICROSOFT");
@@ -268,7 +268,9 @@ TEST_F(Chart, NameLabelsAtTheRightEdge) {
     if (drawn.size() < c.labels.size()) continue;
     // the first line's label at the height of its last point
     EXPECT_EQ(drawn[0]->y + drawn[0]->height / 2, view.points.back().y) << c.what;
-    if (c.crowded) EXPECT_EQ(std::abs(drawn[1]->y - drawn[0]->y), drawn[0]->height) << c.what;
+    if (c.crowded) {
+      EXPECT_EQ(std::abs(drawn[1]->y - drawn[0]->y), drawn[0]->height) << c.what;
+    }
   }
 }
 

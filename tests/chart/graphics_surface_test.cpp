@@ -216,7 +216,7 @@ TEST(GraphicsSurface, TheViewportMovesTheOriginAndClipsWhenAsked) {
   SetViewport(s, 100, 50, 109, 59, false);  // moves the origin, but no clipping
   Line(s, -20, 20, 40, 20);
   SetViewport(s, 0, 0, 639, 479, true);
-  EXPECT_EQ(Row(s, 70, 79, 141), std::string(1, '0') + std::string(61, '1') + "0");
+  EXPECT_EQ(Row(s, 70, 79, 141), std::string(1, '0').append(61, '1').append("0"));
 }
 
 TEST(GraphicsSurface, ASavedRectangleComesBackUnchangedWithItsTexts) {

@@ -100,7 +100,9 @@ TEST(BytesFingerprint, ChangesWithEveryChangeOfASeries) {
         EXPECT_NE(BytesFingerprint(bytes.data(), n), print) << n << " bytes, byte " << k;
         bytes[k] ^= bit;
       }
-    if (n > 0) EXPECT_NE(BytesFingerprint(bytes.data(), n - 1), print) << n << " bytes";
+    if (n > 0) {
+      EXPECT_NE(BytesFingerprint(bytes.data(), n - 1), print) << n << " bytes";
+    }
   }
   for (std::size_t from = 0; from + 4 < 400; from += 4)
     for (std::size_t to : {from + 4, from + 32, from + 36}) {

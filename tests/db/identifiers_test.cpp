@@ -479,7 +479,8 @@ TEST_F(CatalogueTest, NamesBeyondThePoolAreReportedAndNeverWrittenBack) {
     SecurityRecord& r = db.Record(i);
     auto& pool = db.catalogue.identifiers.pool;
     for (int k = 0; k < 200; ++k) {
-      std::string t = std::string(1, c) + std::to_string(1000 + k) + std::string(75, c);
+      std::string t(1, c);
+      t.append(std::to_string(1000 + k)).append(75, c);
       pool.push_back(static_cast<uint8_t>(i));
       pool.push_back(0);
       r.identifiers.push_back(static_cast<uint32_t>(pool.size() + 1));

@@ -25,7 +25,7 @@ struct Close {
 };
 
 std::vector<Close> IbmCloses() {
-  std::ifstream in(std::string(ZENTAR_DEMO_PRICES) + "/ibm-1991-2000.csv");
+  std::ifstream in(ZENTAR_DEMO_PRICES "/ibm-1991-2000.csv");
   std::vector<Close> closes;
   std::string line;
   std::getline(in, line);  // the heading
@@ -74,7 +74,7 @@ Holding Trades(const std::vector<Close>& closes, uint32_t seed) {
 
 std::string Iso(PackedDate p) {
   CalendarDate d = UnpackDate(p);
-  char buf[16];
+  char buf[40];  // wide enough for any three ints
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year + 1900, d.month, d.day);
   return buf;
 }
@@ -119,8 +119,8 @@ TEST_F(RealisationOracle, FifoAndLifoGainsAgreeWithBeancount) {
   }
   req.close();
   ASSERT_GT(sales, 50);
-  std::string command = std::string("/usr/bin/python3 '") + ZENTAR_PORTFOLIO_ORACLE +
-                        "/beancount_realise.py' requests.txt gains.txt";
+  std::string command =
+      "/usr/bin/python3 '" ZENTAR_PORTFOLIO_ORACLE "/beancount_realise.py' requests.txt gains.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in("gains.txt");
   std::string name;

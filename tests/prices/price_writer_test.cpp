@@ -131,8 +131,7 @@ class PriceFiles : public testing::DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    std::string command =
-        std::string(ZENTAR_DEMO_TOOL) + " . " + ZENTAR_DEMO_PRICES + "/*.csv >/dev/null";
+    std::string command = ZENTAR_DEMO_TOOL " . " ZENTAR_DEMO_PRICES "/*.csv >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(LoadDatabase(db, false));
     ASSERT_EQ(db.Record(kIbm).name, "IBM");
@@ -158,7 +157,7 @@ TEST_F(PriceFiles, SecurityFileHoldsTheSourceSeries) {
   std::vector<std::string> names = Listing();
   ASSERT_TRUE(WriteSecurityPriceFile(db, kIbm, "IBM.KRS", f, false));
   std::istringstream file(Read("IBM.KRS"));
-  std::ifstream csv(std::string(ZENTAR_DEMO_PRICES) + "/ibm-1991-2000.csv");
+  std::ifstream csv(ZENTAR_DEMO_PRICES "/ibm-1991-2000.csv");
   std::string line, source;
   ASSERT_TRUE(std::getline(file, line));
   EXPECT_EQ(line, "IBM\r");

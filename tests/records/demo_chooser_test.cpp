@@ -14,7 +14,7 @@ namespace {
 class DemoChooser : public testing::DbTest {};
 
 TEST_F(DemoChooser, RealSecuritiesAreListed) {
-  std::string command = std::string(ZENTAR_DEMO_TOOL) + " . " + ZENTAR_DEMO_PRICES + "/*.csv";
+  std::string command = ZENTAR_DEMO_TOOL " . " ZENTAR_DEMO_PRICES "/*.csv";
   ASSERT_EQ(std::system(command.c_str()), 0);
   answer = false;  // nothing may need creating
   ASSERT_TRUE(LoadDatabase(db, false));

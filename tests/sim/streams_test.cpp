@@ -151,7 +151,9 @@ TEST(Carousel, SerialTransmissionSendsEachPageInOnePiece) {
     const auto a = DecodeAddress(packets[i]);
     EXPECT_EQ(a->magazine, i < 25 ? 1 : 3) << i;
     EXPECT_EQ(a->row, i % 25 == 24 ? 0 : static_cast<int>(i % 25)) << i;
-    if (a->row == 0) EXPECT_TRUE(DecodeHeader(packets[i])->magazine_serial);
+    if (a->row == 0) {
+      EXPECT_TRUE(DecodeHeader(packets[i])->magazine_serial);
+    }
   }
   EXPECT_EQ(ReceivePages(packets).size(), 2u);
 

@@ -243,7 +243,9 @@ TEST_F(AcquisitionTest, PagesForVtinfoAndAnUnwritableVtinfo) {
     EXPECT_EQ(a_.page_files.size(), 1u) << writable;
     EXPECT_EQ(Screen().find("VTINFO.TXT konnte nicht geschrieben werden") != std::string::npos,
               !writable);
-    if (writable) EXPECT_EQ(Read("VTINFO.TXT").rfind("@", 0), 0u) << Read("VTINFO.TXT");
+    if (writable) {
+      EXPECT_EQ(Read("VTINFO.TXT").rfind("@", 0), 0u) << Read("VTINFO.TXT");
+    }
     std::fclose(control_);
     control_ = nullptr;
   }

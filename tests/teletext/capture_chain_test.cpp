@@ -69,10 +69,9 @@ class CaptureChain : public testing::DbTest {
 
     std::string page = json.string();
     page.replace(page.size() - 5, 5, ".txt");
-    EXPECT_EQ(
-        std::system(
-            (std::string(ZENTAR_VTSEND_TOOL) + " '" + page + "' -o PAGE.T42 >/dev/null").c_str()),
-        0);
+    std::string send = ZENTAR_VTSEND_TOOL " '";
+    send.append(page).append("' -o PAGE.T42 >/dev/null");
+    EXPECT_EQ(std::system(send.c_str()), 0);
     ResetConfig(ConfigSettings);
     CheckInputDirectory(ConfigSettings, [](std::string_view) {});
     ConfigSettings.text[kVtquel] = "PAGE.T42";
@@ -162,10 +161,7 @@ namespace {
 TEST_F(CaptureChain, DayFilesOfTheDemoSeriesReadBack) {
   std::filesystem::create_directory("demo");
   std::filesystem::create_directory("days");
-  ASSERT_EQ(std::system((std::string(ZENTAR_DEMO_TOOL) + " demo " + ZENTAR_DEMO_PRICES +
-                         "/*.csv >/dev/null")
-                            .c_str()),
-            0);
+  ASSERT_EQ(std::system(ZENTAR_DEMO_TOOL " demo " ZENTAR_DEMO_PRICES "/*.csv >/dev/null"), 0);
   const PackedDate from = PackDate(3, 3, 1997), to = PackDate(30, 4, 1997);
   struct Source {
     std::string name;

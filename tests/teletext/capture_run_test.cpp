@@ -343,7 +343,9 @@ TEST_F(CaptureRun, TheWarningMenuOpensAFramedWindowOfItsOwnAndGivesBackWhatItCov
     for (int row = 1; row <= shown.rows; ++row)
       for (int col = 1; col <= shown.cols; ++col) {
         bool menu = col >= left && col <= right + shadow && row >= top && row <= bottom + shadow;
-        if (!menu) ASSERT_EQ(cell(shown, col, row), cell(before, col, row)) << col << "," << row;
+        if (!menu) {
+          ASSERT_EQ(cell(shown, col, row), cell(before, col, row)) << col << "," << row;
+        }
       }
     // and everything back when it closed; the pull-down still there for the next entry
     EXPECT_EQ(s.video.cells, before.cells);

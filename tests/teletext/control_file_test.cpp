@@ -164,8 +164,10 @@ TEST(ControlFile, PagesBeyondLine65535KeepTheirRowLines) {
   // 10,000 pages of seven lines: the row lines of the last ones lie far beyond 16 bits
   std::string text;
   for (int k = 0; k < 10000; ++k)
-    text += std::to_string(100 + k % 800) + "/" + std::to_string(1000 + k / 800) +
-            "\n* row lines\n01 Kurse\n02 Aktien\n03 DAX\n04 Ende\n\n";
+    text.append(std::to_string(100 + k % 800))
+        .append("/")
+        .append(std::to_string(1000 + k / 800))
+        .append("\n* row lines\n01 Kurse\n02 Aktien\n03 DAX\n04 Ende\n\n");
   Parsed p = Parse(text);
   ASSERT_TRUE(p.ok);
   ASSERT_EQ(p.table.size(), 10000u);

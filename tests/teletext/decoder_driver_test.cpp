@@ -148,7 +148,9 @@ TEST(DecoderDriver, LinePrimitivesUseThePortsOfEachWiring) {
         break;
     }
     EXPECT_EQ(port.log, c.expected) << "case " << n;
-    if (c.op == kSample) EXPECT_EQ(high, c.sampled_high) << "case " << n;
+    if (c.op == kSample) {
+      EXPECT_EQ(high, c.sampled_high) << "case " << n;
+    }
     ++n;
   }
 }

@@ -31,8 +31,8 @@ TEST(PageRows, MatchRowFoldsLettersStopsAtPercentAndBlanksBeforeItsColumn) {
   RowMatch m = MatchRow(p.data(), 3, 15, "Dax");
   EXPECT_TRUE(m.matched);
   EXPECT_EQ(m.page_col, 17);
-  EXPECT_EQ(PageRowText(p.data(), 3), std::string(14, ' ') + "Dax" + std::string(23, ' '));
-  p.Row(5, std::string(38, ' ') + "AB");
+  EXPECT_EQ(PageRowText(p.data(), 3), std::string(14, ' ').append("Dax").append(23, ' '));
+  p.Row(5, std::string(38, ' ').append("AB"));
   EXPECT_TRUE(MatchRow(p.data(), 5, 39, "ABCDEF").matched);  // as far as the row goes
 }
 

@@ -154,7 +154,9 @@ TEST_F(PageParser, DittoLinesAndDatesFromHeadersAndFiles) {
     Write("x.KRS", std::string("Kurse vom ") + d.date + "\nALPHA AG 20,00\n");
     c.teletext = false;
     Read("x.KRS");
-    if (d.stored) EXPECT_EQ(CloseOf("ALPHA AG", d.stored), 20.00) << d.date;
+    if (d.stored) {
+      EXPECT_EQ(CloseOf("ALPHA AG", d.stored), 20.00) << d.date;
+    }
   }
   EXPECT_EQ(CloseOf("ALPHA AG", PackDate(23, 12, 2025)), 20.00);
   EXPECT_TRUE(Said("Datum ohne Jahreszahl in x.KRS gefunden. Jahr: 26"));

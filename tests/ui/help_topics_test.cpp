@@ -140,9 +140,11 @@ TEST(HelpTopics, TheManualsAreReachedFromTheirDialogs) {
     bool price_dialog =
         start == kHelpOutputSettings ||
         (start >= kHelpPriceParameters && start < kHelpPriceParameters + price_fields);
-    if (price_dialog)
-      for (int t : prices)
+    if (price_dialog) {
+      for (int t : prices) {
         EXPECT_TRUE(seen.count(t)) << "topic " << t << " not reached from " << start;
+      }
+    }
   }
 }
 
