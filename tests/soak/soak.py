@@ -92,6 +92,16 @@ def price_text(raw, factor, comma=False):
     return text.replace(".", ",") if comma else text
 
 
+
+def forget_faketime(pid):
+    """A faketime killed with SIGKILL leaves its semaphore and shared memory named after its
+    process number; a later faketime that gets the same number would refuse to start."""
+    for name in ("/dev/shm/sem.faketime_sem_%d" % pid, "/dev/shm/faketime_shm_%d" % pid):
+        try:
+            os.remove(name)
+        except OSError:
+            pass
+
 class Failure(Exception):
     pass
 
@@ -346,6 +356,7 @@ class Soak:
                 except subprocess.TimeoutExpired:
                     os.killpg(p.pid, signal.SIGKILL)
                     p.communicate()
+                    forget_faketime(p.pid)
                     raise Failure("%s did not end within %d s of SIGTERM" % (
                         " ".join(args), TERM_LIMIT))
                 took = time.monotonic() - began
@@ -354,6 +365,7 @@ class Soak:
             os.killpg(p.pid, signal.SIGKILL)  # the group: faketime runs the program as a child
             out, err = p.communicate()
             killed = True
+            forget_faketime(p.pid)
         took = time.monotonic() - began
         err = err.decode("cp437", "replace")
         if killed and kill_after is None:
