@@ -115,6 +115,18 @@ TEST_F(JournalTest, OtherWritesCommitTheDataFileFirst) {
   ASSERT_TRUE(Reload());
   EXPECT_EQ(CloseCount("A"), 4u);
   EXPECT_EQ(db.Record(1).closes[1].close, 99u * db.Record(1).price_factor);
+  // the rewrite puts every block elsewhere: the journal, whose places are the old file's, is
+  // committed and emptied before it
+  g_fault_plan.drop_unsynced = true;
+  AppendDay(7);
+  ASSERT_GT(std::filesystem::file_size(JournalName()), 0u);
+  ASSERT_TRUE(RewriteDatabase(db));
+  EXPECT_EQ(std::filesystem::file_size(JournalName()), 0u);
+  PowerCut();
+  ASSERT_TRUE(Reload());
+  EXPECT_EQ(CloseCount("A"), 5u);
+  EXPECT_EQ(CloseCount("B"), 5u);
+  EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
 TEST_F(JournalTest, AStopDuringTheReplayIsReplayedAgain) {
