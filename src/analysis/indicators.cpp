@@ -111,162 +111,120 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
   return ComputeIndicator(db, security, end, window, kind, result, override_price, none);
 }
 
-bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t window,
-                      IndicatorKind kind, float& result, float override_price,
-                      MovingAverages& averages) {
-  if (kind == kIndicatorAverages || kind == kIndicatorDistance) averages.results.fill(0);
-  if (!Usable(db, security)) return false;
-  if (kind == kIndicatorMomentum)
-    return Momentum(db.Record(security), end, window, result, override_price);
-  const SecurityRecord& s = db.Record(security);
+namespace {
 
-  long k = static_cast<long>(s.closes.size());
+// The number of entries (closes or extended prices) dated up to end (0: all of them).
+template <class Entries>
+long EntriesUpTo(const Entries& entries, PackedDate end) {
+  long k = static_cast<long>(entries.size());
   if (end) {
-    while (k > 0 && s.closes[static_cast<std::size_t>(k - 1)].date > end) --k;
+    while (k > 0 && entries[static_cast<std::size_t>(k - 1)].date > end) --k;
   }
-  long n = window;
+  return k;
+}
 
-  // the reference of a correlation
+// What one computation gathers walking back over the closes of s; each kind keeps its own
+// sums. `later` is the price of the close after the current one (the one the walk saw last).
+struct IndicatorSums {
+  const SecurityRecord& s;
+  IndicatorKind kind;
+  long count = 0;
+  Real later = 0;
+  // moving averages and volatility
+  Real sum = 0, sum2 = 0;
+  // relative strength
+  Real gains = 0, losses = 0;
+  // correlation: the reference's closes up to ref_k, its adjustments from ref_adjust_pos down
   const SecurityRecord* ref = nullptr;
   long ref_k = 0;
   int ref_adjust_pos = 0;
   Real ref_adjust = 0, later_q = 0;
   bool skip = true;
-  if (kind == kIndicatorCorrelation) {
-    int r = CorrelationReference(db, security);
-    if (!LoadReference(db, security, r)) {
-      k = 0;
-    } else if (k > 0) {
-      ref = &db.Record(r);
-      ref_adjust_pos = AdjustmentPositionAt(*ref, s.closes[static_cast<std::size_t>(k - 1)].date);
-      ref_k = static_cast<long>(ref->closes.size());
-    }
-  }
-
-  // moving averages
+  Real sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  // stochastic: the extended prices up to ext
+  Real lowest = kStochasticLowStart, highest = 0, latest = 0;
+  long ext = 0;
+  // moving averages: the windows not yet complete
   std::array<bool, 3> pending{};
   Real multiplier = 1;
   long largest = 0;
-  if (kind == kIndicatorAverages || kind == kIndicatorDistance) {
-    for (uint16_t w : averages.windows) largest = std::max<long>(largest, w);
-    n = largest;
-    pending.fill(true);
-    if (s.type == kTypeBond) multiplier = 100;
-  }
-  auto any_pending = [&] { return pending[0] || pending[1] || pending[2]; };
-  Real sum = 0, sum2 = 0, gains = 0, losses = 0;
-  Real sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-  long count = 0;
-  auto finish_averages = [&] {
+
+  IndicatorSums(const SecurityRecord& record, IndicatorKind k) : s(record), kind(k) {}
+  bool AnyPending() const { return pending[0] || pending[1] || pending[2]; }
+  // Every pending average whose window the n days still to go leave complete.
+  void FinishAverages(MovingAverages& averages, long n) {
     for (std::size_t i = 0; i < 3; ++i) {
       if (pending[i] && averages.windows[i] <= largest - n) {
         pending[i] = false;
         averages.results[i] = count > 0 ? static_cast<float>(multiplier * sum / count) : 0.0f;
       }
     }
-  };
-
-  // stochastic
-  Real lowest = kStochasticLowStart, highest = 0, latest = 0;
-  long ext = static_cast<long>(s.extended.size());
-  if (end) {
-    while (ext > 0 && s.extended[static_cast<std::size_t>(ext - 1)].date > end) --ext;
   }
-
-  bool first = true;
-  Real adjust = 0, later = 0;
-  int adjust_pos = 0;
-  DayNumber previous_day = 0;
-  while (k > 0 && (n > 0 || any_pending())) {
-    const PriceEntry& e = s.closes[static_cast<std::size_t>(k - 1)];
-    DayNumber d = DayNumberFromPackedDate(e.date);
-    DayNumber from = first ? (end ? DayNumberFromPackedDate(end) : d) : previous_day - 1;
-    if (first) {
-      adjust = 0;
-      adjust_pos = AdjustmentPositionAt(s, e.date);
-    }
-    for (DayNumber t = from; t > d && n > 0; --t) {
-      if (IsTradingDay(t)) --n;
-    }
-    SumLaterAdjustments(s, adjust, adjust_pos, e.date);
-    if (n <= 0 && !any_pending()) break;
-    Real p =
-        (first && override_price != 0 ? static_cast<Real>(override_price) : PriceOf(s, e.close)) -
-        adjust;
-    switch (kind) {
-      case kIndicatorAverages:
-      case kIndicatorDistance:
-        finish_averages();
-        sum += p;
-        ++count;
-        break;
-      case kIndicatorRelativeStrength:
-        if (!first) {
-          ++count;
-          Real diff = later - p;
-          if (diff < 0)
-            losses -= diff;
-          else
-            gains += diff;
-        }
-        break;
-      case kIndicatorVolatility:
-        if (!first && p > 0 && later > 0) {
-          ++count;
-          Real r = std::log(later / p);
-          sum += r;
-          sum2 += r * r;
-        }
-        break;
-      case kIndicatorCorrelation:
-        while (ref_k > 0 && ref->closes[static_cast<std::size_t>(ref_k - 1)].date > e.date) --ref_k;
-        if (ref_k > 0 && ref->closes[static_cast<std::size_t>(ref_k - 1)].date == e.date) {
-          SumLaterAdjustments(*ref, ref_adjust, ref_adjust_pos, e.date);
-          Real q =
-              PriceOf(*ref, ref->closes[static_cast<std::size_t>(ref_k - 1)].close) - ref_adjust;
-          if (p > 0 && q > 0) {
-            if (skip) {
-              skip = false;
-            } else {
-              Real a = (later - p) / p, b = (later_q - q) / q;
-              sa += a;
-              sb += b;
-              saa += a * a;
-              sbb += b * b;
-              sab += a * b;
-              ++count;
-            }
-          }
-          later_q = q;
-        }
-        break;
-      case kIndicatorStochastic:
-        if (p != 0) {
-          ++count;
-          if (first) latest = p;
-          while (ext > 0 && s.extended[static_cast<std::size_t>(ext - 1)].date > e.date) --ext;
-          if (ext > 0 && s.extended[static_cast<std::size_t>(ext - 1)].date == e.date) {
-            const ExtendedPriceEntry& x = s.extended[static_cast<std::size_t>(ext - 1)];
-            if (x.low != 0) lowest = std::min(lowest, PriceOf(s, x.low) - adjust);
-            if (x.high != 0) highest = std::max(highest, PriceOf(s, x.high) - adjust);
-          }
-          highest = std::max(highest, p);
-          lowest = std::min(lowest, p);
-        }
-        break;
-      case kIndicatorMomentum:
-        break;
-    }
-    later = p;
-    first = false;
-    previous_day = d;
-    --n;
-    --k;
+  void AddAverage(Real p, MovingAverages& averages, long n) {
+    FinishAverages(averages, n);
+    sum += p;
+    ++count;
   }
-  // an average whose window ends with the first close is complete too
-  if (kind == kIndicatorAverages || kind == kIndicatorDistance) finish_averages();
+  void AddRelativeStrength(Real p, bool first) {
+    if (first) return;
+    ++count;
+    Real diff = later - p;
+    if (diff < 0)
+      losses -= diff;
+    else
+      gains += diff;
+  }
+  void AddVolatility(Real p, bool first) {
+    if (first || !(p > 0 && later > 0)) return;
+    ++count;
+    Real r = std::log(later / p);
+    sum += r;
+    sum2 += r * r;
+  }
+  void AddCorrelation(PackedDate date, Real p);
+  void AddStochastic(PackedDate date, Real p, Real adjust, bool first);
+  bool Result(const MovingAverages& averages, float& result) const;
+};
 
-  if (n > 0) return false;
+// The reference's close of the same date, if it has one; the first pair of prices only
+// starts the changes.
+void IndicatorSums::AddCorrelation(PackedDate date, Real p) {
+  while (ref_k > 0 && ref->closes[static_cast<std::size_t>(ref_k - 1)].date > date) --ref_k;
+  if (!(ref_k > 0 && ref->closes[static_cast<std::size_t>(ref_k - 1)].date == date)) return;
+  SumLaterAdjustments(*ref, ref_adjust, ref_adjust_pos, date);
+  Real q = PriceOf(*ref, ref->closes[static_cast<std::size_t>(ref_k - 1)].close) - ref_adjust;
+  if (p > 0 && q > 0) {
+    if (skip) {
+      skip = false;
+    } else {
+      Real a = (later - p) / p, b = (later_q - q) / q;
+      sa += a;
+      sb += b;
+      saa += a * a;
+      sbb += b * b;
+      sab += a * b;
+      ++count;
+    }
+  }
+  later_q = q;
+}
+
+// The range of the closes, widened by the lows and highs of the same dates.
+void IndicatorSums::AddStochastic(PackedDate date, Real p, Real adjust, bool first) {
+  if (p == 0) return;
+  ++count;
+  if (first) latest = p;
+  while (ext > 0 && s.extended[static_cast<std::size_t>(ext - 1)].date > date) --ext;
+  if (ext > 0 && s.extended[static_cast<std::size_t>(ext - 1)].date == date) {
+    const ExtendedPriceEntry& x = s.extended[static_cast<std::size_t>(ext - 1)];
+    if (x.low != 0) lowest = std::min(lowest, PriceOf(s, x.low) - adjust);
+    if (x.high != 0) highest = std::max(highest, PriceOf(s, x.high) - adjust);
+  }
+  highest = std::max(highest, p);
+  lowest = std::min(lowest, p);
+}
+
+bool IndicatorSums::Result(const MovingAverages& averages, float& result) const {
   bool needs_two = kind == kIndicatorVolatility || kind == kIndicatorCorrelation;
   if (!(count > 1 || (count == 1 && !needs_two))) return false;
   switch (kind) {
@@ -290,6 +248,100 @@ bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t windo
       break;
   }
   return true;
+}
+
+// The reference of a correlation, its closes up to the security's k; without one there are
+// no closes to walk (k becomes 0).
+void SetUpCorrelation(IndicatorSums& sums, Database& db, int security, long& k) {
+  int r = CorrelationReference(db, security);
+  if (!LoadReference(db, security, r)) {
+    k = 0;
+  } else if (k > 0) {
+    sums.ref = &db.Record(r);
+    sums.ref_adjust_pos =
+        AdjustmentPositionAt(*sums.ref, sums.s.closes[static_cast<std::size_t>(k - 1)].date);
+    sums.ref_k = static_cast<long>(sums.ref->closes.size());
+  }
+}
+
+// The moving averages walk as far as the longest of their windows; returns its length.
+long SetUpAverages(IndicatorSums& sums, const MovingAverages& averages) {
+  for (uint16_t w : averages.windows) sums.largest = std::max<long>(sums.largest, w);
+  sums.pending.fill(true);
+  if (sums.s.type == kTypeBond) sums.multiplier = 100;
+  return sums.largest;
+}
+
+}  // namespace
+
+bool ComputeIndicator(Database& db, int security, PackedDate end, uint16_t window,
+                      IndicatorKind kind, float& result, float override_price,
+                      MovingAverages& averages) {
+  const bool with_averages = kind == kIndicatorAverages || kind == kIndicatorDistance;
+  if (with_averages) averages.results.fill(0);
+  if (!Usable(db, security)) return false;
+  if (kind == kIndicatorMomentum)
+    return Momentum(db.Record(security), end, window, result, override_price);
+  const SecurityRecord& s = db.Record(security);
+
+  long k = EntriesUpTo(s.closes, end);
+  long n = window;
+  IndicatorSums sums(s, kind);
+  if (kind == kIndicatorCorrelation) SetUpCorrelation(sums, db, security, k);
+  if (with_averages) n = SetUpAverages(sums, averages);
+  sums.ext = EntriesUpTo(s.extended, end);
+
+  bool first = true;
+  Real adjust = 0;
+  int adjust_pos = 0;
+  DayNumber previous_day = 0;
+  while (k > 0 && (n > 0 || sums.AnyPending())) {
+    const PriceEntry& e = s.closes[static_cast<std::size_t>(k - 1)];
+    DayNumber d = DayNumberFromPackedDate(e.date);
+    DayNumber from = first ? (end ? DayNumberFromPackedDate(end) : d) : previous_day - 1;
+    if (first) {
+      adjust = 0;
+      adjust_pos = AdjustmentPositionAt(s, e.date);
+    }
+    for (DayNumber t = from; t > d && n > 0; --t) {
+      if (IsTradingDay(t)) --n;
+    }
+    SumLaterAdjustments(s, adjust, adjust_pos, e.date);
+    if (n <= 0 && !sums.AnyPending()) break;
+    Real p =
+        (first && override_price != 0 ? static_cast<Real>(override_price) : PriceOf(s, e.close)) -
+        adjust;
+    switch (kind) {
+      case kIndicatorAverages:
+      case kIndicatorDistance:
+        sums.AddAverage(p, averages, n);
+        break;
+      case kIndicatorRelativeStrength:
+        sums.AddRelativeStrength(p, first);
+        break;
+      case kIndicatorVolatility:
+        sums.AddVolatility(p, first);
+        break;
+      case kIndicatorCorrelation:
+        sums.AddCorrelation(e.date, p);
+        break;
+      case kIndicatorStochastic:
+        sums.AddStochastic(e.date, p, adjust, first);
+        break;
+      case kIndicatorMomentum:
+        break;
+    }
+    sums.later = p;
+    first = false;
+    previous_day = d;
+    --n;
+    --k;
+  }
+  // an average whose window ends with the first close is complete too
+  if (with_averages) sums.FinishAverages(averages, n);
+
+  if (n > 0) return false;
+  return sums.Result(averages, result);
 }
 
 }  // namespace zentar

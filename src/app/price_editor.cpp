@@ -283,6 +283,138 @@ PriceEntryResult EnterClose(Database& db, Ui& ui, int i, PackedDate date, double
   }
 }
 
+namespace {
+
+std::vector<KeyLegend> PriceEditorLegend() {
+  return {{std::string("CR      Kurse eingeben/ändern"_cp), {key::kEnter, 0, false}},
+          {"F5      Tagesentwicklung", {0, key::kF5, false}},
+          {std::string("F8      Kurs löschen"_cp), {0, key::kF8, false}},
+          {std::string("ALT-F8  alle Kurse löschen"_cp), {0, kAltF8, false}},
+          {std::string("PgUp    Seite zurück"_cp), {0, key::kPgUp, false}},
+          {"PgDn    Seite vor", {0, key::kPgDn, false}},
+          {"Home    erster Kurs", {0, key::kHome, false}},
+          {"End     letzter Kurs", {0, key::kEnd, false}},
+          {"TAB     Wertpapier vor", {key::kTab, 0, false}},
+          {std::string("S-TAB   Wertpapier zurück"_cp), {0, key::kShiftTab, false}},
+          {"ESC     Abbruch", {key::kEsc, 0, false}}};
+}
+
+// The columns of days in the window, and the cell of entry n.
+struct PricePage {
+  Rect window;
+  int per_column, count;
+  int ColOf(int n) const { return kFirstColumn + (n / per_column) * kColumnStep; }
+  int RowOf(int n) const { return window.top + 1 + n % per_column; }
+};
+
+void DrawPage(Screen& s, const PricePage& page, const SecurityRecord& r,
+              const std::vector<PackedDate>& days) {
+  for (int n = 0; n < page.count; ++n) {
+    std::string text = n < static_cast<int>(days.size())
+                           ? CellText(r, days[static_cast<std::size_t>(n)])
+                           : std::string(kColumnStep - 1, ' ');
+    WriteTextAttr(s, page.ColOf(n), page.RowOf(n), text, s.colours.window);
+  }
+}
+
+// Enter or a digit: the close of the day at the cursor's cell, typed in its place (a digit
+// begins the number). True when a close went into a day that had none.
+bool TypeClose(Database& db, Ui& ui, int i, PackedDate date, KeyPress k, int cursor_col,
+               int cursor_row) {
+  Screen& s = ui.screen;
+  std::string text;
+  if (k.ch != key::kEnter) text = std::string(1, static_cast<char>(k.ch));
+  bool was_empty = !HasClose(db.Record(i), date);
+  int col = cursor_col + g_text_settings.date_width + 1;
+  WriteTextAttr(s, col, cursor_row,
+                std::string(kColumnStep - 1 - g_text_settings.date_width - 1, ' '),
+                s.colours.window);
+  GotoCell(s, col + 1, cursor_row);
+  ui.edit.start_offset = static_cast<int>(text.size());
+  LineEditOptions options;
+  options.allowed = "0123456789 /.";
+  KeyPress e = LineEdit(ui, text, 8, 8, options, ExitKeys{"\r\x1b", ""});
+  TrimText(text);
+  double x = 0;
+  if (e.ch != key::kEnter || text.empty() || !ParsePriceNumber(text, true, x)) return false;
+  return EnterClose(db, ui, i, date, x) == PriceEntryResult::kStored && was_empty;
+}
+
+// ALT-F8: every price of the security, after two questions.
+void RemoveAllPrices(Database& db, Ui& ui, SecurityRecord& r) {
+  if (RefuseReadOnly(db)) return;
+  if (AskYesNo(ui, "Alle Kurse löschen?"_cp, kHelpConfirm, false) &&
+      AskYesNo(ui, "Sind Sie ganz sicher?", kHelpConfirm, false)) {
+    r.closes.clear();
+    r.extended.clear();
+    r.close_count = r.extended_count = 0;
+    r.price_factor = 0;
+    r.modified = true;
+    r.head_changed = true;
+  }
+}
+
+// F5: the day's development, stepping through the page's days with PgUp and PgDn.
+void DayDevelopments(Database& db, Ui& ui, int i, const std::vector<PackedDate>& days,
+                     int& cursor) {
+  const int last = static_cast<int>(days.size()) - 1;
+  PackedDate date = days[static_cast<std::size_t>(cursor)];
+  for (;;) {
+    KeyPress d = DayDevelopment(db, ui, i, date);
+    int step = IsExtKey(d, key::kPgUp) ? -1 : IsExtKey(d, key::kPgDn) ? 1 : 0;
+    if (step == 0 || cursor + step < 0 || cursor + step > last) break;
+    cursor += step;
+    date = days[static_cast<std::size_t>(cursor)];
+  }
+}
+
+// The keys that turn the page (first: its first day); false for any other key.
+bool PageKey(KeyPress k, const SecurityRecord& r, const std::vector<PackedDate>& days, int count,
+             DayNumber& first, int& cursor) {
+  if (IsExtKey(k, key::kHome)) {
+    if (!r.closes.empty()) first = DayNumberFromPackedDate(r.closes.front().date);
+    cursor = 0;
+  } else if (IsExtKey(k, key::kEnd)) {
+    if (!r.closes.empty()) {
+      DayNumber end = DayNumberFromPackedDate(r.closes.back().date);
+      first = PageStartEndingAt(r, end, count);
+      cursor = static_cast<int>(PageDays(r, first, count).size()) - 1;
+    }
+  } else if (IsExtKey(k, key::kPgUp)) {
+    first = PageStartEndingAt(r, first - 1, count);
+  } else if (IsExtKey(k, key::kPgDn)) {
+    first = DayNumberFromPackedDate(days.back()) + 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The cursor keys within the page of last + 1 days: up and down a column, across the
+// columns (beyond the last into the next row of the first, and back).
+void MoveCursor(KeyPress k, int last, int per_column, int& cursor) {
+  if (IsExtKey(k, key::kUp)) {
+    if (cursor > 0) --cursor;
+  } else if (IsExtKey(k, key::kDown)) {
+    if (cursor < last) ++cursor;
+  } else if (IsExtKey(k, key::kRight)) {
+    if (cursor + per_column <= last)
+      cursor += per_column;
+    else if (cursor % per_column + 1 < per_column && cursor % per_column + 1 <= last)
+      cursor = cursor % per_column + 1;
+  } else if (IsExtKey(k, key::kLeft)) {
+    if (cursor >= per_column) {
+      cursor -= per_column;
+    } else if (cursor > 0) {
+      int target = (kColumns - 1) * per_column + cursor - 1;
+      while (target > last) target -= per_column;
+      cursor = target;
+    }
+  }
+}
+
+}  // namespace
+
 KeyPress EditPrices(Database& db, Ui& ui, int i) {
   Screen& s = ui.screen;
   SecurityRecord& r = db.Record(i);
@@ -290,22 +422,12 @@ KeyPress EditPrices(Database& db, Ui& ui, int i) {
   int top = s.Rows() > 41 ? 24 : 11;
   Rect window{1, top, s.Cols(), s.Rows() - 1};
   int per_column = window.bottom - window.top - 1;
-  int count = per_column * kColumns;
+  const PricePage page{window, per_column, per_column * kColumns};
+  const int count = page.count;
   SavedArea save;
   OpenWindow(s, window, "KURSE", &save, s.pointer_mode, s.pointer_mode);
   PushHelpTopic(ui, kHelpPriceEditor);
-  const std::vector<KeyLegend> legend = {
-      {std::string("CR      Kurse eingeben/ändern"_cp), {key::kEnter, 0, false}},
-      {"F5      Tagesentwicklung", {0, key::kF5, false}},
-      {std::string("F8      Kurs löschen"_cp), {0, key::kF8, false}},
-      {std::string("ALT-F8  alle Kurse löschen"_cp), {0, kAltF8, false}},
-      {std::string("PgUp    Seite zurück"_cp), {0, key::kPgUp, false}},
-      {"PgDn    Seite vor", {0, key::kPgDn, false}},
-      {"Home    erster Kurs", {0, key::kHome, false}},
-      {"End     letzter Kurs", {0, key::kEnd, false}},
-      {"TAB     Wertpapier vor", {key::kTab, 0, false}},
-      {std::string("S-TAB   Wertpapier zurück"_cp), {0, key::kShiftTab, false}},
-      {"ESC     Abbruch", {key::kEsc, 0, false}}};
+  const std::vector<KeyLegend> legend = PriceEditorLegend();
 
   DayNumber anchor = LastTradingDay;
   if (!r.closes.empty() && r.closes.back().date > LastTradingDayPacked)
@@ -316,16 +438,9 @@ KeyPress EditPrices(Database& db, Ui& ui, int i) {
   for (;;) {
     std::vector<PackedDate> days = PageDays(r, first, count);
     cursor = std::clamp(cursor, 0, std::max(0, static_cast<int>(days.size()) - 1));
-    for (int n = 0; n < count; ++n) {
-      int col = kFirstColumn + (n / per_column) * kColumnStep;
-      int row = window.top + 1 + n % per_column;
-      std::string text = n < static_cast<int>(days.size())
-                             ? CellText(r, days[static_cast<std::size_t>(n)])
-                             : std::string(kColumnStep - 1, ' ');
-      WriteTextAttr(s, col, row, text, s.colours.window);
-    }
-    int cursor_col = kFirstColumn + (cursor / per_column) * kColumnStep;
-    int cursor_row = window.top + 1 + cursor % per_column;
+    DrawPage(s, page, r, days);
+    int cursor_col = page.ColOf(cursor);
+    int cursor_row = page.RowOf(cursor);
     HighlightCells(ui, cursor_col, cursor_row, kColumnStep - 1, true);
     k = ReadKeyPress(ui);
     ClearNote(ui);
@@ -335,75 +450,16 @@ KeyPress EditPrices(Database& db, Ui& ui, int i) {
     PackedDate date = days[static_cast<std::size_t>(cursor)];
     int last = static_cast<int>(days.size()) - 1;
     if (k.ch == key::kEnter || (k.ch >= '0' && k.ch <= '9')) {
-      std::string text;
-      if (k.ch != key::kEnter) text = std::string(1, static_cast<char>(k.ch));
-      bool was_empty = !HasClose(r, date);
-      int col = cursor_col + g_text_settings.date_width + 1;
-      WriteTextAttr(s, col, cursor_row,
-                    std::string(kColumnStep - 1 - g_text_settings.date_width - 1, ' '),
-                    s.colours.window);
-      GotoCell(s, col + 1, cursor_row);
-      ui.edit.start_offset = static_cast<int>(text.size());
-      LineEditOptions options;
-      options.allowed = "0123456789 /.";
-      KeyPress e = LineEdit(ui, text, 8, 8, options, ExitKeys{"\r\x1b", ""});
-      TrimText(text);
-      double x = 0;
-      if (e.ch != key::kEnter || text.empty() || !ParsePriceNumber(text, true, x)) continue;
-      PriceEntryResult result = EnterClose(db, ui, i, date, x);
-      if (result == PriceEntryResult::kStored && was_empty && cursor < last) ++cursor;
+      if (TypeClose(db, ui, i, date, k, cursor_col, cursor_row) && cursor < last) ++cursor;
     } else if (IsExtKey(k, key::kF8)) {
       if (!HasClose(r, date) || RefuseReadOnly(db)) continue;
       if (AskYesNo(ui, "Kurs wirklich löschen?"_cp, kHelpConfirm, false)) RemoveClose(r, date);
     } else if (IsExtKey(k, kAltF8)) {
-      if (RefuseReadOnly(db)) continue;
-      if (AskYesNo(ui, "Alle Kurse löschen?"_cp, kHelpConfirm, false) &&
-          AskYesNo(ui, "Sind Sie ganz sicher?", kHelpConfirm, false)) {
-        r.closes.clear();
-        r.extended.clear();
-        r.close_count = r.extended_count = 0;
-        r.price_factor = 0;
-        r.modified = true;
-        r.head_changed = true;
-      }
+      RemoveAllPrices(db, ui, r);
     } else if (IsExtKey(k, key::kF5)) {
-      for (;;) {
-        KeyPress d = DayDevelopment(db, ui, i, date);
-        int step = IsExtKey(d, key::kPgUp) ? -1 : IsExtKey(d, key::kPgDn) ? 1 : 0;
-        if (step == 0 || cursor + step < 0 || cursor + step > last) break;
-        cursor += step;
-        date = days[static_cast<std::size_t>(cursor)];
-      }
-    } else if (IsExtKey(k, key::kHome)) {
-      if (!r.closes.empty()) first = DayNumberFromPackedDate(r.closes.front().date);
-      cursor = 0;
-    } else if (IsExtKey(k, key::kEnd)) {
-      if (!r.closes.empty()) {
-        DayNumber end = DayNumberFromPackedDate(r.closes.back().date);
-        first = PageStartEndingAt(r, end, count);
-        cursor = static_cast<int>(PageDays(r, first, count).size()) - 1;
-      }
-    } else if (IsExtKey(k, key::kPgUp)) {
-      first = PageStartEndingAt(r, first - 1, count);
-    } else if (IsExtKey(k, key::kPgDn)) {
-      first = DayNumberFromPackedDate(days.back()) + 1;
-    } else if (IsExtKey(k, key::kUp)) {
-      if (cursor > 0) --cursor;
-    } else if (IsExtKey(k, key::kDown)) {
-      if (cursor < last) ++cursor;
-    } else if (IsExtKey(k, key::kRight)) {
-      if (cursor + per_column <= last)
-        cursor += per_column;
-      else if (cursor % per_column + 1 < per_column && cursor % per_column + 1 <= last)
-        cursor = cursor % per_column + 1;
-    } else if (IsExtKey(k, key::kLeft)) {
-      if (cursor >= per_column) {
-        cursor -= per_column;
-      } else if (cursor > 0) {
-        int target = (kColumns - 1) * per_column + cursor - 1;
-        while (target > last) target -= per_column;
-        cursor = target;
-      }
+      DayDevelopments(db, ui, i, days, cursor);
+    } else if (!PageKey(k, r, days, count, first, cursor)) {
+      MoveCursor(k, last, per_column, cursor);
     }
   }
   PopHelpTopic(ui);

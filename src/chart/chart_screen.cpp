@@ -127,92 +127,95 @@ void CursorMode(Ui& ui, ChartView& v, KeyPress first) {
   Show(ui);
 }
 
-// The trend-line tool. Enter sets the start point, Enter again draws a provisional line to
-// the cross, Ctrl-Enter draws the extended line for good, Shift-Enter forgets the start point,
-// Alt-Enter erases the provisional line, Ctrl-P a parallel. Terminals without modified-key
-// reporting send the modified Enters plain; Ctrl-J, Del and Backspace stand in for them.
-void TrendLineTool(Ui& ui, const ChartView& v) {
-  GraphicsSurface& s = Charts().surface;
-  const ChartFrame& f = v.frame;
-  int left = f.plot_start - 4, top = f.top - 4, right = f.right, bottom = f.axis_y;
-  SetViewport(s, left, top, right, bottom, true);
-  auto clip = [&](int& x, int& y) {
-    x = std::clamp(x, left + 4, right);
-    y = std::clamp(y, top + 4, bottom);
-  };
-  int cx = (f.plot_start + f.right) / 2, cy = (f.top + f.axis_y) / 2;
+// The cross's move for a key: arrows a pixel (3 with Shift held), Ctrl-arrows 10.
+void CrossStep(KeyPress k, bool shift_held, int& dx, int& dy) {
+  dx = 0, dy = 0;
+  if (k.ch != 0) return;
+  int step = shift_held ? 3 : 1;
+  switch (k.ext) {
+    case key::kLeft:
+      dx = -step;
+      break;
+    case key::kRight:
+      dx = step;
+      break;
+    case key::kUp:
+      dy = -step;
+      break;
+    case key::kDown:
+      dy = step;
+      break;
+    case key::kCtrlLeft:
+      dx = -10;
+      break;
+    case key::kCtrlRight:
+      dx = 10;
+      break;
+    case kCtrlUp:
+      dy = -10;
+      break;
+    case kCtrlDown:
+      dy = 10;
+      break;
+    default:
+      break;
+  }
+}
+
+// The state of the trend-line tool: the cross, the start point, the provisional line and the
+// last line drawn for good, in screen pixels; the viewport is the plot and its margin.
+struct TrendLines {
+  GraphicsSurface& s;
+  const ChartView& v;
+  int left, top, right, bottom;
+  int cx, cy;
   bool start_set = false, provisional = false, after_final = false;
   int sx = 0, sy = 0, px = 0, py = 0;      // start point; end of the provisional line
   int fx1 = 0, fy1 = 0, fx2 = 0, fy2 = 0;  // the last line drawn for good
   SavedImage under;
-  auto line = [&](int x1, int y1, int x2, int y2) {
+
+  TrendLines(GraphicsSurface& surface, const ChartView& view)
+      : s(surface),
+        v(view),
+        left(view.frame.plot_start - 4),
+        top(view.frame.top - 4),
+        right(view.frame.right),
+        bottom(view.frame.axis_y),
+        cx((view.frame.plot_start + view.frame.right) / 2),
+        cy((view.frame.top + view.frame.axis_y) / 2) {}
+
+  void DrawLine(int x1, int y1, int x2, int y2) {
     Line(s, x1 - left, y1 - top, x2 - left, y2 - top);
-  };
-  auto put_cross = [&]() {
+  }
+  void PutCross() {
     under = SaveImage(s, cx - 4 - left, cy - 4 - top, cx + 4 - left, cy + 4 - top);
     SetColour(s, v.settings.draw);
-    line(cx - 4, cy, cx + 4, cy);
-    line(cx, cy - 4, cx, cy + 4);
-  };
-  auto take_cross = [&]() { RestoreImage(s, cx - 4 - left, cy - 4 - top, under); };
-  auto erase_provisional = [&]() {
+    DrawLine(cx - 4, cy, cx + 4, cy);
+    DrawLine(cx, cy - 4, cx, cy + 4);
+  }
+  void TakeCross() { RestoreImage(s, cx - 4 - left, cy - 4 - top, under); }
+  void EraseProvisional() {
     if (!provisional) return;
     SetColour(s, v.settings.background);
-    line(sx, sy, px, py);
+    DrawLine(sx, sy, px, py);
     provisional = false;
-  };
-  put_cross();
-  Show(ui);
-  for (;;) {
-    KeyPress k = ReadKeyPress(ui);
-    if (k.ch == key::kEsc) break;
-    int dx = 0, dy = 0;
-    int step = ui.keys.shift_held ? 3 : 1;  // Shift held: 3 pixels
-    if (k.ch == 0) {
-      switch (k.ext) {
-        case key::kLeft:
-          dx = -step;
-          break;
-        case key::kRight:
-          dx = step;
-          break;
-        case key::kUp:
-          dy = -step;
-          break;
-        case key::kDown:
-          dy = step;
-          break;
-        case key::kCtrlLeft:
-          dx = -10;
-          break;
-        case key::kCtrlRight:
-          dx = 10;
-          break;
-        case kCtrlUp:
-          dy = -10;
-          break;
-        case kCtrlDown:
-          dy = 10;
-          break;
-        default:
-          break;
-      }
-    }
-    take_cross();
-    if (dx || dy) {
-      cx += dx;
-      cy += dy;
-      clip(cx, cy);
-    } else if (k.ch == key::kEnter && !start_set) {
+  }
+  void MoveCross(int dx, int dy) {
+    cx = std::clamp(cx + dx, left + 4, right);
+    cy = std::clamp(cy + dy, top + 4, bottom);
+  }
+  // A key other than a move, with the cross taken away.
+  void Key(Ui& ui, KeyPress k) {
+    if (k.ch == key::kEnter && !start_set) {
       start_set = true;
       after_final = false;
       sx = cx;
       sy = cy;
       Beep(ui, 880, 200);
     } else if (k.ch == key::kEnter) {
-      erase_provisional();
+      EraseProvisional();
       SetColour(s, v.settings.draw);
-      line(sx, sy, cx, cy);
+      DrawLine(sx, sy, cx, cy);
       px = cx;
       py = cy;
       provisional = true;
@@ -223,7 +226,7 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
       fy1 = sy - ddy;
       fx2 = cx + ddx;
       fy2 = cy + ddy;
-      line(fx1, fy1, fx2, fy2);
+      DrawLine(fx1, fy1, fx2, fy2);
       provisional = false;  // it lies under the final line
       start_set = false;
       after_final = true;
@@ -232,18 +235,41 @@ void TrendLineTool(Ui& ui, const ChartView& v) {
       after_final = false;
       Beep(ui, 200, 200);
     } else if (IsExtKey(k, key::kAltEnter) || k.ch == key::kBackspace) {
-      erase_provisional();
+      EraseProvisional();
       start_set = false;
       after_final = false;
     } else if (k.ch == key::kCtrlP && after_final) {
       int ddx = (fx2 - fx1) / 3, ddy = (fy2 - fy1) / 3;  // the start-to-cross distance
       SetColour(s, v.settings.draw);
-      line(cx - 2 * ddx, cy - 2 * ddy, cx + 2 * ddx, cy + 2 * ddy);
+      DrawLine(cx - 2 * ddx, cy - 2 * ddy, cx + 2 * ddx, cy + 2 * ddy);
     }
-    put_cross();
+  }
+};
+
+// The trend-line tool. Enter sets the start point, Enter again draws a provisional line to
+// the cross, Ctrl-Enter draws the extended line for good, Shift-Enter forgets the start point,
+// Alt-Enter erases the provisional line, Ctrl-P a parallel. Terminals without modified-key
+// reporting send the modified Enters plain; Ctrl-J, Del and Backspace stand in for them.
+void TrendLineTool(Ui& ui, const ChartView& v) {
+  GraphicsSurface& s = Charts().surface;
+  TrendLines t(s, v);
+  SetViewport(s, t.left, t.top, t.right, t.bottom, true);
+  t.PutCross();
+  Show(ui);
+  for (;;) {
+    KeyPress k = ReadKeyPress(ui);
+    if (k.ch == key::kEsc) break;
+    int dx, dy;
+    CrossStep(k, ui.keys.shift_held, dx, dy);
+    t.TakeCross();
+    if (dx || dy)
+      t.MoveCross(dx, dy);
+    else
+      t.Key(ui, k);
+    t.PutCross();
     Show(ui);
   }
-  take_cross();
+  t.TakeCross();
   SetViewport(s, 0, 0, MaxX(s), MaxY(s), true);
   Show(ui);
 }

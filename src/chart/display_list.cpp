@@ -207,6 +207,136 @@ void SaveGroup(Database& db, Ui& ui, const DisplayList& list) {
   WriteGroupBlock(db, false);
 }
 
+// The keys without character that end the name field and look up what was typed there.
+std::string NameLookupExts() {
+  return {static_cast<char>(key::kShiftTab), static_cast<char>(key::kF2),
+          static_cast<char>(key::kF5),       static_cast<char>(key::kF9),
+          static_cast<char>(key::kHome),     static_cast<char>(key::kUp),
+          static_cast<char>(key::kEnd),      static_cast<char>(key::kDown)};
+}
+
+// The keys that end the name field: the lookup keys first, then the menu bar's and the
+// editor's own.
+ExitKeys NameFieldExits(const std::string& lookup_exts, const std::string& bar) {
+  ExitKeys exits;
+  exits.chars = std::string{static_cast<char>(key::kEnter), static_cast<char>(key::kTab),
+                            static_cast<char>(key::kEsc),   static_cast<char>(key::kCtrlB),
+                            static_cast<char>(key::kCtrlD), static_cast<char>(key::kCtrlL),
+                            static_cast<char>(key::kCtrlS)};
+  exits.exts = lookup_exts + bar;
+  for (uint8_t c : {key::kLeft, key::kRight, key::kPgUp, key::kPgDn, key::kCtrlPgUp, key::kShiftF3,
+                    key::kDel, key::kF1, key::kF8, key::kF10})
+    exits.exts += static_cast<char>(c);
+  return exits;
+}
+
+// The window of the list, framed in single lines like the table's own rules and sides,
+// which stand on the frame.
+void OpenListWindow(Screen& s, const Rect& window, SavedArea& save) {
+  const uint8_t saved_style = s.frame_style;
+  s.frame_style = kFrameSingle;
+  OpenWindow(s, window, "Aktien-Anzeigeliste", &save);
+  s.frame_style = saved_style;
+}
+
+// The name field of slot `at`; a lookup key looks up what was typed there and puts the
+// security found into the slot (Enter on an exact name goes on to its colour; Enter on an
+// empty field is F2). k is the key that ended the field; true when the editor only shows
+// the list again.
+bool EditName(Database& db, const EditorScreen& screen, const ExitKeys& exits,
+              const std::string& lookup_exts, DisplaySlot& slot, int at, KeyPress& k,
+              bool& colour_col) {
+  Ui& ui = screen.ui;
+  std::string text = slot.security ? db.Record(slot.security).name : std::string();
+  GotoCell(ui.screen, screen.window.left + 2, screen.first_row + at);
+  ui.edit.start_offset = 0;
+  k = LineEdit(ui, text, kNameWidth, kNameWidth, LineEditOptions{}, exits);
+  std::string typed = text;
+  TrimText(typed);
+  bool lookup = k.ch == key::kEnter || k.ch == key::kTab || (k.ch == 0 && Has(lookup_exts, k.ext));
+  if (lookup && !typed.empty()) {
+    if (int i = SecurityForText(db, typed)) {
+      Place(slot, i, screen.settings);
+      UpperText(typed);
+      if (k.ch == key::kEnter) {
+        colour_col = typed == db.Record(i).name;
+        return true;
+      }
+    }
+  } else if (k.ch == key::kEnter && typed.empty()) {
+    k = Ext(key::kF2);
+  }
+  return k.ch == key::kEnter;
+}
+
+// A key in the colour column: Enter goes on to the next row's name, PgUp and PgDn step
+// through the colours. True when the key was one of them.
+bool ColourKey(KeyPress k, DisplaySlot& slot, int highest, int n, int& at, bool& colour_col) {
+  if (k.ch == key::kEnter) {
+    at = std::min(at + 1, n - 1);
+    colour_col = false;
+    return true;
+  }
+  if (IsExtKey(k, key::kPgUp)) {
+    slot.colour = static_cast<uint8_t>(slot.colour >= highest ? 0 : slot.colour + 1);
+    return true;
+  }
+  if (IsExtKey(k, key::kPgDn)) {
+    slot.colour = static_cast<uint8_t>(slot.colour == 0 ? highest : slot.colour - 1);
+    return true;
+  }
+  return false;
+}
+
+// A key without character: the cursor moves, or the slot at it (or the list) changes.
+void ExtKey(Database& db, Ui& ui, DisplayList& list, uint8_t ext, int& at, bool& colour_col,
+            const ChartSettings& settings) {
+  const int n = static_cast<int>(list.slots.size());
+  DisplaySlot& slot = list.slots[static_cast<std::size_t>(at)];
+  switch (ext) {
+    case key::kUp:
+      at = std::max(at - 1, 0);
+      break;
+    case key::kDown:
+      at = std::min(at + 1, n - 1);
+      break;
+    case key::kHome:
+      at = 0;
+      break;
+    case key::kEnd:
+      at = n - 1;
+      break;
+    case key::kLeft:
+    case key::kRight:
+    case key::kShiftTab:
+      colour_col = !colour_col;
+      break;
+    case key::kPgDn:
+      if (db.Count()) Place(slot, slot.security ? slot.security % db.Count() + 1 : 1, settings);
+      break;
+    case key::kPgUp:
+      if (db.Count()) Place(slot, slot.security > 1 ? slot.security - 1 : db.Count(), settings);
+      break;
+    case key::kCtrlPgUp:
+      if (db.Count()) Place(slot, 1, settings);
+      break;
+    case key::kShiftF3:
+      if (db.Count()) Place(slot, db.Count(), settings);
+      break;
+    case key::kDel:
+      slot = {};
+      break;
+    case key::kF8:
+      for (DisplaySlot& x : list.slots) x = {};
+      break;
+    case key::kF10:
+      ChooseFromSelection(db, ui, list, at, settings);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 DisplayList& Displayed() {
@@ -262,28 +392,12 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
   int n = static_cast<int>(list.slots.size());
   EditorScreen screen{ui, settings, {21, 3, 21 + kWindowWidth - 1, 3 + n + 3}, 6};
   SavedArea save;
-  // single lines like the table's own rules and sides, which stand on the frame
-  const uint8_t saved_style = s.frame_style;
-  s.frame_style = kFrameSingle;
-  OpenWindow(s, screen.window, "Aktien-Anzeigeliste", &save);
-  s.frame_style = saved_style;
+  OpenListWindow(s, screen.window, save);
   screen.Frame();
   PushHelpTopic(ui, kHelpDisplayList);
   std::string bar(MenuBarHotkeys());
-  // keys that end the name field: the lookup keys first
-  const std::string lookup_exts{static_cast<char>(key::kShiftTab), static_cast<char>(key::kF2),
-                                static_cast<char>(key::kF5),       static_cast<char>(key::kF9),
-                                static_cast<char>(key::kHome),     static_cast<char>(key::kUp),
-                                static_cast<char>(key::kEnd),      static_cast<char>(key::kDown)};
-  ExitKeys exits;
-  exits.chars = std::string{static_cast<char>(key::kEnter), static_cast<char>(key::kTab),
-                            static_cast<char>(key::kEsc),   static_cast<char>(key::kCtrlB),
-                            static_cast<char>(key::kCtrlD), static_cast<char>(key::kCtrlL),
-                            static_cast<char>(key::kCtrlS)};
-  exits.exts = lookup_exts + bar;
-  for (uint8_t c : {key::kLeft, key::kRight, key::kPgUp, key::kPgDn, key::kCtrlPgUp, key::kShiftF3,
-                    key::kDel, key::kF1, key::kF8, key::kF10})
-    exits.exts += static_cast<char>(c);
+  const std::string lookup_exts = NameLookupExts();
+  const ExitKeys exits = NameFieldExits(lookup_exts, bar);
   int at = std::clamp(list.cursor, 0, n - 1);
   bool colour_col = list.colour_column;
   KeyPress k, pending;
@@ -296,48 +410,13 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
       k = pending;
       has_pending = false;
     } else if (!colour_col) {
-      std::string text = slot.security ? db.Record(slot.security).name : std::string();
-      GotoCell(s, screen.window.left + 2, screen.first_row + at);
-      ui.edit.start_offset = 0;
-      k = LineEdit(ui, text, kNameWidth, kNameWidth, LineEditOptions{}, exits);
-      std::string typed = text;
-      TrimText(typed);
-      bool lookup =
-          k.ch == key::kEnter || k.ch == key::kTab || (k.ch == 0 && Has(lookup_exts, k.ext));
-      if (lookup && !typed.empty()) {
-        if (int i = SecurityForText(db, typed)) {
-          Place(slot, i, settings);
-          UpperText(typed);
-          if (k.ch == key::kEnter) {
-            colour_col = typed == db.Record(i).name;
-            continue;
-          }
-        }
-      } else if (k.ch == key::kEnter && typed.empty()) {
-        k = Ext(key::kF2);
-      }
-      if (k.ch == key::kEnter) continue;
+      if (EditName(db, screen, exits, lookup_exts, slot, at, k, colour_col)) continue;
     } else {
       screen.Slot(db, list, at, true, true);
       PresentScreen(ui);
       k = ReadKeyPress(ui);
     }
-    if (colour_col) {
-      int highest = settings.highest_colour;
-      if (k.ch == key::kEnter) {
-        at = std::min(at + 1, n - 1);
-        colour_col = false;
-        continue;
-      }
-      if (IsExtKey(k, key::kPgUp)) {
-        slot.colour = static_cast<uint8_t>(slot.colour >= highest ? 0 : slot.colour + 1);
-        continue;
-      }
-      if (IsExtKey(k, key::kPgDn)) {
-        slot.colour = static_cast<uint8_t>(slot.colour == 0 ? highest : slot.colour - 1);
-        continue;
-      }
-    }
+    if (colour_col && ColourKey(k, slot, settings.highest_colour, n, at, colour_col)) continue;
     if (IsExtKey(k, key::kF1)) {  // the key legend as a menu; the chosen key comes next
       pending = FunctionMenu(ui);
       has_pending = pending.ch || pending.ext;
@@ -351,48 +430,7 @@ KeyPress DisplayListEditor(Database& db, Ui& ui, DisplayList& list) {
       continue;
     }
     if (k.ch == 0) {
-      switch (k.ext) {
-        case key::kUp:
-          at = std::max(at - 1, 0);
-          break;
-        case key::kDown:
-          at = std::min(at + 1, n - 1);
-          break;
-        case key::kHome:
-          at = 0;
-          break;
-        case key::kEnd:
-          at = n - 1;
-          break;
-        case key::kLeft:
-        case key::kRight:
-        case key::kShiftTab:
-          colour_col = !colour_col;
-          break;
-        case key::kPgDn:
-          if (db.Count()) Place(slot, slot.security ? slot.security % db.Count() + 1 : 1, settings);
-          break;
-        case key::kPgUp:
-          if (db.Count()) Place(slot, slot.security > 1 ? slot.security - 1 : db.Count(), settings);
-          break;
-        case key::kCtrlPgUp:
-          if (db.Count()) Place(slot, 1, settings);
-          break;
-        case key::kShiftF3:
-          if (db.Count()) Place(slot, db.Count(), settings);
-          break;
-        case key::kDel:
-          slot = {};
-          break;
-        case key::kF8:
-          for (DisplaySlot& x : list.slots) x = {};
-          break;
-        case key::kF10:
-          ChooseFromSelection(db, ui, list, at, settings);
-          break;
-        default:
-          break;
-      }
+      ExtKey(db, ui, list, k.ext, at, colour_col, settings);
       continue;
     }
     if (k.ch == key::kTab) colour_col = !colour_col;

@@ -49,6 +49,121 @@ KeyPress Legend(Ui& ui) {
                        kHelpEditor);
 }
 
+// The keys that end the line edit: the editor's own.
+ExitKeys EditorExits() {
+  ExitKeys exits{std::string{static_cast<char>(key::kEnter), static_cast<char>(key::kCtrlZ),
+                             static_cast<char>(key::kCtrlY)},
+                 ""};
+  for (uint8_t e : {key::kF1, key::kCtrlF1, key::kF10, key::kCtrlHome, key::kCtrlEnd, key::kDown,
+                    key::kUp, key::kPgDn, key::kPgUp, key::kCtrlPgUp, key::kShiftF3})
+    exits.exts += static_cast<char>(e);
+  return exits;
+}
+
+// A read-only text: the warning, until Enter.
+void WarnReadOnly(Ui& ui) {
+  MessageBox(ui, "Achtung: Änderungen können nicht gespeichert werden!"_cp, false);
+  PushHelpTopic(ui, kHelpReadOnly);
+  while (ReadKeyPress(ui).ch != key::kEnter) {
+  }
+  PopHelpTopic(ui);
+  CloseMessageBox(ui);
+}
+
+// The lines being edited, the cursor in them and the first line shown.
+struct EditedText {
+  std::vector<std::string>& lines;
+  std::size_t cur = 0, first = 0;
+  int col = 0;
+  bool changed = false;
+
+  explicit EditedText(std::vector<std::string>& text) : lines(text) {}
+
+  // The lines of the page, from first, which moves so that the cursor's line is on it.
+  void Show(Screen& s, int text_col, int top, int page, int width) {
+    if (cur < first) first = cur;
+    if (cur >= first + static_cast<std::size_t>(page))
+      first = cur - static_cast<std::size_t>(page) + 1;
+    for (int row = 0; row < page; ++row) {
+      std::size_t n = first + static_cast<std::size_t>(row);
+      std::string shown = n < lines.size() ? lines[n] : std::string();
+      shown.resize(static_cast<std::size_t>(width), ' ');
+      WriteTextAttr(s, text_col, top + 1 + row, shown, s.colours.window);
+    }
+  }
+
+  // Enter: to the next line, or (inserting, or on the last line) a new line after the cursor's
+  // that takes the rest of it.
+  void Enter(Ui& ui) {
+    const bool inserting = ui.edit.insert_mode || ui.keys.pasted;  // a pasted line end splits
+    if (!inserting && cur < lines.size() - 1) {
+      ++cur;
+      col = 0;
+    } else if (cur + 2 >= kMaxEditorLines) {  // the line number after it must stay below
+      ErrorBox(ui, "Nicht genügend Speicher"_cp, kHelpGeneral);
+    } else {
+      std::string rest;
+      if (inserting && static_cast<std::size_t>(col) < lines[cur].size()) {
+        rest = lines[cur].substr(static_cast<std::size_t>(col));
+        lines[cur].resize(static_cast<std::size_t>(col));
+      }
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(cur) + 1, rest);
+      ++cur;
+      col = 0;
+      changed = true;
+    }
+  }
+
+  // ^Y: the cursor's line goes (the only line is emptied).
+  void DeleteLine() {
+    if (lines.size() == 1)
+      lines[0].clear();
+    else
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(cur));
+    cur = std::min(cur, lines.size() - 1);
+    col = 0;
+    changed = true;
+  }
+
+  // Del at the end of the line: the next one joins it.
+  void JoinNext() {
+    if (cur < lines.size() - 1 && lines[cur].size() + lines[cur + 1].size() < kJoinLimit) {
+      lines[cur] += lines[cur + 1];
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(cur) + 1);
+      changed = true;
+    }
+  }
+
+  // Backspace at column 1: onto the line before.
+  void JoinPrevious() {
+    if (cur > 0 && lines[cur - 1].size() + lines[cur].size() < kJoinLimit) {
+      col = static_cast<int>(lines[cur - 1].size());
+      lines[cur - 1] += lines[cur];
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(cur));
+      --cur;
+      changed = true;
+    }
+  }
+
+  // The keys that move the cursor between lines; any other key leaves it.
+  void Move(KeyPress k, int page) {
+    const std::size_t last = lines.size() - 1;
+    const std::size_t step = static_cast<std::size_t>(std::max(page - 1, 1));
+    if (IsExt(k, key::kDown))
+      cur = std::min(cur + 1, last);
+    else if (IsExt(k, key::kUp))
+      cur = cur > 0 ? cur - 1 : 0;
+    else if (IsExt(k, key::kPgDn))
+      cur = std::min(cur + step, last);
+    else if (IsExt(k, key::kPgUp))
+      cur = cur > step ? cur - step : 0;
+    else if (IsExt(k, key::kCtrlHome) || IsExt(k, key::kCtrlPgUp))
+      cur = 0;
+    else if (IsExt(k, key::kCtrlEnd) || IsExt(k, key::kShiftF3))
+      cur = last;
+  }
+};
+
 }  // namespace
 
 bool TextEditor(Ui& ui, std::vector<std::string>& lines, int left, int top, int right, int bottom,
@@ -70,106 +185,41 @@ bool TextEditor(Ui& ui, std::vector<std::string>& lines, int left, int top, int 
   const int text_col = left + 1;  // inside the frame
   if (lines.empty()) lines.emplace_back();
   PushHelpTopic(ui, kHelpEditor);  // F1 in the help window then shows the keys
-  if (read_only) {
-    MessageBox(ui, "Achtung: Änderungen können nicht gespeichert werden!"_cp, false);
-    PushHelpTopic(ui, kHelpReadOnly);
-    while (ReadKeyPress(ui).ch != key::kEnter) {
-    }
-    PopHelpTopic(ui);
-    CloseMessageBox(ui);
-  }
-  ExitKeys exits{std::string{static_cast<char>(key::kEnter), static_cast<char>(key::kCtrlZ),
-                             static_cast<char>(key::kCtrlY)},
-                 ""};
-  for (uint8_t e : {key::kF1, key::kCtrlF1, key::kF10, key::kCtrlHome, key::kCtrlEnd, key::kDown,
-                    key::kUp, key::kPgDn, key::kPgUp, key::kCtrlPgUp, key::kShiftF3})
-    exits.exts += static_cast<char>(e);
+  if (read_only) WarnReadOnly(ui);
+  const ExitKeys exits = EditorExits();
   ui.edit.backspace_leaves = true;
   ui.edit.delete_leaves = true;
   ui.edit.pasted_lines = true;  // pasted text keeps its lines
-  std::size_t cur = 0, first = 0;
-  int col = 0;
-  bool changed = false, result = false;
+  EditedText t(lines);
+  bool result = false;
   for (;;) {
-    if (cur < first) first = cur;
-    if (cur >= first + static_cast<std::size_t>(page))
-      first = cur - static_cast<std::size_t>(page) + 1;
-    for (int row = 0; row < page; ++row) {
-      std::size_t n = first + static_cast<std::size_t>(row);
-      std::string shown = n < lines.size() ? lines[n] : std::string();
-      shown.resize(static_cast<std::size_t>(width), ' ');
-      WriteTextAttr(s, text_col, top + 1 + row, shown, s.colours.window);
-    }
-    GotoCell(s, text_col, top + 1 + static_cast<int>(cur - first));
-    ui.edit.start_offset = col;
-    std::string text = lines[cur];
+    t.Show(s, text_col, top, page, width);
+    GotoCell(s, text_col, top + 1 + static_cast<int>(t.cur - t.first));
+    ui.edit.start_offset = t.col;
+    std::string text = lines[t.cur];
     KeyPress k = LineEdit(ui, text, width, width, LineEditOptions{}, exits);
-    col = ui.edit.start_offset;
-    if (text != lines[cur]) {
-      lines[cur] = text;
-      changed = true;
+    t.col = ui.edit.start_offset;
+    if (text != lines[t.cur]) {
+      lines[t.cur] = text;
+      t.changed = true;
     }
     if (IsExt(k, key::kF1) || IsExt(k, key::kCtrlF1)) k = Legend(ui);
-    const std::size_t last = lines.size() - 1;
     if (k.ch == key::kEnter) {
-      const bool inserting = ui.edit.insert_mode || ui.keys.pasted;  // a pasted line end splits
-      if (!inserting && cur < last) {
-        ++cur;
-        col = 0;
-      } else if (cur + 2 >= kMaxEditorLines) {  // the line number after it must stay below
-        ErrorBox(ui, "Nicht genügend Speicher"_cp, kHelpGeneral);
-      } else {
-        std::string rest;
-        if (inserting && static_cast<std::size_t>(col) < lines[cur].size()) {
-          rest = lines[cur].substr(static_cast<std::size_t>(col));
-          lines[cur].resize(static_cast<std::size_t>(col));
-        }
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(cur) + 1, rest);
-        ++cur;
-        col = 0;
-        changed = true;
-      }
+      t.Enter(ui);
     } else if (k.ch == key::kCtrlY) {
-      if (lines.size() == 1)
-        lines[0].clear();
-      else
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(cur));
-      cur = std::min(cur, lines.size() - 1);
-      col = 0;
-      changed = true;
-    } else if (IsExt(k, key::kDel)) {  // at the end of the line: the next one joins it
-      if (cur < last && lines[cur].size() + lines[cur + 1].size() < kJoinLimit) {
-        lines[cur] += lines[cur + 1];
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(cur) + 1);
-        changed = true;
-      }
-    } else if (k.ch == key::kBackspace) {  // at column 1: onto the line before
-      if (cur > 0 && lines[cur - 1].size() + lines[cur].size() < kJoinLimit) {
-        col = static_cast<int>(lines[cur - 1].size());
-        lines[cur - 1] += lines[cur];
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(cur));
-        --cur;
-        changed = true;
-      }
-    } else if (IsExt(k, key::kDown)) {
-      cur = std::min(cur + 1, last);
-    } else if (IsExt(k, key::kUp)) {
-      cur = cur > 0 ? cur - 1 : 0;
-    } else if (IsExt(k, key::kPgDn)) {
-      cur = std::min(cur + static_cast<std::size_t>(std::max(page - 1, 1)), last);
-    } else if (IsExt(k, key::kPgUp)) {
-      std::size_t step = static_cast<std::size_t>(std::max(page - 1, 1));
-      cur = cur > step ? cur - step : 0;
-    } else if (IsExt(k, key::kCtrlHome) || IsExt(k, key::kCtrlPgUp)) {
-      cur = 0;
-    } else if (IsExt(k, key::kCtrlEnd) || IsExt(k, key::kShiftF3)) {
-      cur = last;
+      t.DeleteLine();
+    } else if (IsExt(k, key::kDel)) {
+      t.JoinNext();
+    } else if (k.ch == key::kBackspace) {
+      t.JoinPrevious();
     } else if (IsExt(k, key::kF10) || k.ch == key::kCtrlZ) {
-      if (!changed || read_only) break;
+      if (!t.changed || read_only) break;
       int answer = AskSave(ui);
       if (answer < 0) continue;
       result = answer == 1;
       break;
+    } else {
+      t.Move(k, page);
     }
   }
   PopHelpTopic(ui);

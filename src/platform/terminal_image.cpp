@@ -273,55 +273,99 @@ int DotsOf(char32_t ch, SymbolSet set) {
   return 0;
 }
 
-SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colours,
-                        SymbolSet set) {
-  SymbolPicture picture;
-  if (!Valid(image) || cols <= 0 || rows <= 0) return picture;
-  const DotGeometry g = GeometryOf(set);
-  const int dots_w = cols * g.w, dots_h = rows * g.h;
-  const uint8_t background_index = MostCommonIndex(image);
-  const bool have_kinds = image.kinds.size() == image.pixels.size();
-  // the dot each pixel falls in, by the pixel's centre
-  std::vector<int> dot_x(static_cast<std::size_t>(image.width));
-  std::vector<int> dot_y(static_cast<std::size_t>(image.height));
-  for (int x = 0; x < image.width; ++x)
-    dot_x[static_cast<std::size_t>(x)] =
-        static_cast<int>((2L * x + 1) * dots_w / (2L * image.width));
-  for (int y = 0; y < image.height; ++y)
-    dot_y[static_cast<std::size_t>(y)] =
-        static_cast<int>((2L * y + 1) * dots_h / (2L * image.height));
+namespace {
 
-  // The dots: every pixel that is not background lights the dot it falls in, except those of
-  // a series' own line. Where a day is narrower than a dot, that line fills a band a pixel
-  // picture shows as the day-to-day swing; in dots it becomes one dot a column, at the mean
-  // height of its pixels there, joined to the column before.
-  std::vector<CellDots> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
-  auto is_grid = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
-    std::size_t i = static_cast<std::size_t>(y) * image.width + x;
+// Where the pixels of an image fall among the cells of a picture and their dots.
+struct DotLayout {
+  const GraphicsImage& image;
+  DotGeometry g;
+  int cols, rows;
+  int dots_w, dots_h;
+  std::vector<int> dot_x, dot_y;  // the dot each pixel column and row falls in
+
+  DotLayout(const GraphicsImage& im, int c, int r, SymbolSet set)
+      : image(im), g(GeometryOf(set)), cols(c), rows(r), dots_w(c * g.w), dots_h(r * g.h) {
+    // the dot each pixel falls in, by the pixel's centre
+    dot_x.resize(static_cast<std::size_t>(image.width));
+    dot_y.resize(static_cast<std::size_t>(image.height));
+    for (int x = 0; x < image.width; ++x)
+      dot_x[static_cast<std::size_t>(x)] =
+          static_cast<int>((2L * x + 1) * dots_w / (2L * image.width));
+    for (int y = 0; y < image.height; ++y)
+      dot_y[static_cast<std::size_t>(y)] =
+          static_cast<int>((2L * y + 1) * dots_h / (2L * image.height));
+  }
+};
+
+// A series' line in one dot column: its pixels there, of one panel and colour.
+struct LineColumn {
+  uint8_t panel, colour;
+  long sum;  // of the dot rows of its pixels
+  int count;
+  int lo, hi;  // the highest and lowest of them
+};
+
+// The dots of an image's pixels, cell by cell, before the characters are chosen.
+struct DotCells {
+  std::vector<CellDots> cells;
+  std::vector<std::vector<LineColumn>> line_columns;  // by dot column
+  std::array<int, 256> xor_count{};                   // exclusive-or pixels by colour
+};
+
+void LightDot(DotCells& dots, const DotLayout& l, int dx, int dy, DotClass c, uint8_t p) {
+  CellDots& cell = dots.cells[static_cast<std::size_t>(dy / l.g.h) * l.cols + dx / l.g.w];
+  cell.mask |= 1u << (dy % l.g.h * l.g.w + dx % l.g.w);
+  cell.Add(c, p);
+}
+
+// A pixel of a series' own line: gathered in its dot column for JoinSeriesLines.
+void GatherLinePixel(DotCells& dots, const DotLayout& l, uint8_t panel, uint8_t p, int dx, int dy) {
+  std::vector<LineColumn>& at = dots.line_columns[static_cast<std::size_t>(dx)];
+  auto it = std::find_if(at.begin(), at.end(),
+                         [&](const LineColumn& c) { return c.panel == panel && c.colour == p; });
+  if (it == at.end()) at.push_back({panel, p, 0, 0, dy, dy}), it = at.end() - 1;
+  it->sum += dy;
+  ++it->count;
+  it->lo = std::min(it->lo, dy);
+  it->hi = std::max(it->hi, dy);
+  dots.cells[static_cast<std::size_t>(dy / l.g.h) * l.cols + dx / l.g.w].series = true;
+}
+
+// A pixel of a dotted grid line: which way the line runs, its next pixels beside or above
+// and below.
+void GatherGridPixel(CellDots& cell, const DotLayout& l, uint8_t background_index, int x, int y,
+                     int dx, int ry) {
+  const GraphicsImage& image = l.image;
+  auto is_grid = [&](int gx, int gy) {
+    if (gx < 0 || gy < 0 || gx >= image.width || gy >= image.height) return false;
+    std::size_t i = static_cast<std::size_t>(gy) * image.width + gx;
     return image.kinds[i] == kPixelGrid && image.pixels[i] != background_index;
   };
-  struct LineColumn {
-    uint8_t panel, colour;
-    long sum;  // of the dot rows of its pixels
-    int count;
-    int lo, hi;  // the highest and lowest of them
-  };
-  std::vector<std::vector<LineColumn>> line_columns(static_cast<std::size_t>(dots_w));
+  if (is_grid(x - 1, y) || is_grid(x + 1, y) || is_grid(x - 2, y) || is_grid(x + 2, y))
+    cell.grid_rows |= static_cast<uint8_t>(1u << ry);
+  if (is_grid(x, y - 1) || is_grid(x, y + 1) || is_grid(x, y - 2) || is_grid(x, y + 2))
+    cell.grid_cols |= static_cast<uint8_t>(1u << (dx % l.g.w));
+}
+
+// The dots: every pixel that is not background lights the dot it falls in, except those of
+// a series' own line. Where a day is narrower than a dot, that line fills a band a pixel
+// picture shows as the day-to-day swing; in dots it becomes one dot a column, at the mean
+// height of its pixels there, joined to the column before (JoinSeriesLines).
+// Exclusive-or lines (the cursor) are of one colour, but where they cross another line
+// their pixels are the mixture: their cells take the colour most of their pixels have.
+DotCells GatherDots(const DotLayout& l, uint8_t background_index) {
+  const GraphicsImage& image = l.image;
+  const DotGeometry g = l.g;
+  const bool have_kinds = image.kinds.size() == image.pixels.size();
+  DotCells dots;
+  dots.cells.resize(static_cast<std::size_t>(l.cols) * static_cast<std::size_t>(l.rows));
+  dots.line_columns.resize(static_cast<std::size_t>(l.dots_w));
   std::vector<int> panel_tops = image.panel_tops;
   std::sort(panel_tops.begin(), panel_tops.end());
-  auto light = [&](int dx, int dy, DotClass c, uint8_t p) {
-    CellDots& cell = cells[static_cast<std::size_t>(dy / g.h) * cols + dx / g.w];
-    cell.mask |= 1u << (dy % g.h * g.w + dx % g.w);
-    cell.Add(c, p);
-  };
-  // Exclusive-or lines (the cursor) are of one colour, but where they cross another line
-  // their pixels are the mixture: their cells take the colour most of their pixels have.
-  std::array<int, 256> xor_count{};
   uint8_t panel = 0;
   for (int y = 0; y < image.height; ++y) {
     while (panel < panel_tops.size() && panel_tops[panel] <= y) ++panel;
-    const int dy = dot_y[static_cast<std::size_t>(y)];
+    const int dy = l.dot_y[static_cast<std::size_t>(y)];
     const int row = dy / g.h, ry = dy % g.h;
     const std::size_t line = static_cast<std::size_t>(y) * image.width;
     for (int x = 0; x < image.width; ++x) {
@@ -330,42 +374,33 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
       const DotClass c =
           have_kinds ? ClassOf(image.kinds[line + static_cast<std::size_t>(x)]) : kLineDot;
       if (c == kNoDot) continue;
-      const int dx = dot_x[static_cast<std::size_t>(x)];
+      const int dx = l.dot_x[static_cast<std::size_t>(x)];
       if (c == kPriceDot) {
-        std::vector<LineColumn>& at = line_columns[static_cast<std::size_t>(dx)];
-        auto it = std::find_if(at.begin(), at.end(), [&](const LineColumn& l) {
-          return l.panel == panel && l.colour == p;
-        });
-        if (it == at.end()) at.push_back({panel, p, 0, 0, dy, dy}), it = at.end() - 1;
-        it->sum += dy;
-        ++it->count;
-        it->lo = std::min(it->lo, dy);
-        it->hi = std::max(it->hi, dy);
-        cells[static_cast<std::size_t>(row) * cols + dx / g.w].series = true;
+        GatherLinePixel(dots, l, panel, p, dx, dy);
         continue;
       }
-      if (c == kXorDot) ++xor_count[p];
-      CellDots& cell = cells[static_cast<std::size_t>(row) * cols + dx / g.w];
+      if (c == kXorDot) ++dots.xor_count[p];
+      CellDots& cell = dots.cells[static_cast<std::size_t>(row) * l.cols + dx / g.w];
       if (c == kGridDot) {
-        // which way the dotted line runs: its next pixels lie beside or above and below
-        if (is_grid(x - 1, y) || is_grid(x + 1, y) || is_grid(x - 2, y) || is_grid(x + 2, y))
-          cell.grid_rows |= static_cast<uint8_t>(1u << ry);
-        if (is_grid(x, y - 1) || is_grid(x, y + 1) || is_grid(x, y - 2) || is_grid(x, y + 2))
-          cell.grid_cols |= static_cast<uint8_t>(1u << (dx % g.w));
+        GatherGridPixel(cell, l, background_index, x, y, dx, ry);
         continue;
       }
       cell.mask |= 1u << (ry * g.w + dx % g.w);
       cell.Add(c, p);
     }
   }
-  // The lines of the series, column by column, each joined to its dot in the column before:
-  // the join lies in both columns, each part within the rows its own pixels fill there.
+  return dots;
+}
+
+// The lines of the series, column by column, each joined to its dot in the column before:
+// the join lies in both columns, each part within the rows its own pixels fill there.
+void JoinSeriesLines(DotCells& dots, const DotLayout& layout) {
   struct LastDot {
     int dx, dy, lo, hi;
   };
   std::map<std::pair<uint8_t, uint8_t>, LastDot> last;
-  for (int dx = 0; dx < dots_w; ++dx)
-    for (const LineColumn& l : line_columns[static_cast<std::size_t>(dx)]) {
+  for (int dx = 0; dx < layout.dots_w; ++dx)
+    for (const LineColumn& l : dots.line_columns[static_cast<std::size_t>(dx)]) {
       const int dy = static_cast<int>((2 * l.sum + l.count) / (2 * l.count));
       auto [it, fresh] = last.try_emplace({l.panel, l.colour}, LastDot{dx, dy, l.lo, l.hi});
       int from = dy;
@@ -374,99 +409,144 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
         from = std::clamp(b.dy, l.lo, l.hi);
         const int to = std::clamp(dy, b.lo, b.hi);
         for (int r = std::min(b.dy, to); r <= std::max(b.dy, to); ++r)
-          light(b.dx, r, kPriceDot, l.colour);
+          LightDot(dots, layout, b.dx, r, kPriceDot, l.colour);
       }
       for (int r = std::min(from, dy); r <= std::max(from, dy); ++r)
-        light(dx, r, kPriceDot, l.colour);
+        LightDot(dots, layout, dx, r, kPriceDot, l.colour);
       it->second = {dx, dy, l.lo, l.hi};
     }
+}
 
-  const auto xor_colour = static_cast<uint8_t>(
-      std::max_element(xor_count.begin(), xor_count.end()) - xor_count.begin());
-  std::array<int, 256> terminal_colour;
+// The terminal's colours for the image's: of every index, the background, the grid's.
+struct CellColours {
+  std::array<int, 256> terminal{};
+  int background = 0;
+  int dim = 0;
+  // a colour that shows on the background
+  int Visible(int fg) const { return fg != background ? fg : background == 7 ? 0 : 7; }
+};
+
+CellColours CellColoursOf(const GraphicsImage& image, int colours, uint8_t background_index) {
+  CellColours c;
   for (int i = 0; i < 256; ++i)
-    terminal_colour[static_cast<std::size_t>(i)] =
+    c.terminal[static_cast<std::size_t>(i)] =
         colours >= 8 ? NearestTerminalColour(image.ColourOf(static_cast<uint8_t>(i)), colours)
                      : (i == background_index ? 0 : 7);
-  const int background = terminal_colour[background_index];
-  const int dim = colours >= 16 ? 8 : colours >= 8 ? 7 : background == 7 ? 0 : 7;
-  auto visible = [&](int fg) { return fg != background ? fg : background == 7 ? 0 : 7; };
+  c.background = c.terminal[background_index];
+  c.dim = colours >= 16 ? 8 : colours >= 8 ? 7 : c.background == 7 ? 0 : 7;
+  return c;
+}
 
-  picture.cols = cols;
-  picture.rows = rows;
-  picture.cells.resize(cells.size());
-  std::vector<bool> data(cells.size(), false);
-  for (int row = 0; row < rows; ++row)
-    for (int col = 0; col < cols; ++col) {
-      const std::size_t i = static_cast<std::size_t>(row) * cols + col;
-      const CellDots& d = cells[i];
+// The character of a cell with grid alone: one dot of it a cell (in the coarser sets every
+// other cell).
+char32_t GridCharOf(const CellDots& d, const DotGeometry& g, int row, int col, SymbolSet set) {
+  if (set == SymbolSet::kAscii) {
+    if (d.grid_cols) return U':';
+    if (col % 2 == 0) return d.grid_rows & 1 ? U'\'' : d.grid_rows & 2 ? U'-' : U'.';
+    return U' ';
+  }
+  // a horizontal line's dot in the left column, a vertical one's in the top row, both
+  // lines' in the one dot where they cross
+  int r = -1, c = -1;
+  for (int k = 0; k < g.h && r < 0; ++k)
+    if (d.grid_rows & (1u << k) && (g.w == 2 || col % 2 == 0)) r = k;
+  for (int k = 0; k < g.w && c < 0; ++k)
+    if (d.grid_cols & (1u << k) && (g.h == 4 || row % 2 == 0)) c = k;
+  unsigned mask = r < 0 && c < 0 ? 0u : 1u << (std::max(r, 0) * g.w + std::max(c, 0));
+  return CharOfDots(mask, set);
+}
+
+// The characters of the dots, cell by cell; data marks the cells that show lines, axes or
+// series.
+void PaintDots(SymbolPicture& picture, std::vector<bool>& data, const DotCells& dots,
+               const DotLayout& l, const CellColours& colours, SymbolSet set) {
+  const auto xor_colour = static_cast<uint8_t>(
+      std::max_element(dots.xor_count.begin(), dots.xor_count.end()) - dots.xor_count.begin());
+  for (int row = 0; row < l.rows; ++row)
+    for (int col = 0; col < l.cols; ++col) {
+      const std::size_t i = static_cast<std::size_t>(row) * l.cols + col;
+      const CellDots& d = dots.cells[i];
       SymbolCell& out = picture.cells[i];
-      out.bg = background;
+      out.bg = colours.background;
       if (d.mask) {
         out.ch = CharOfDots(d.mask, set);
-        out.fg = visible(terminal_colour[d.top == kXorDot ? xor_colour : d.Colour()]);
+        out.fg = colours.Visible(colours.terminal[d.top == kXorDot ? xor_colour : d.Colour()]);
         data[i] = true;
         continue;
       }
       if (d.series || (!d.grid_rows && !d.grid_cols)) continue;
-      // grid alone: one dot of it a cell (in the coarser sets every other cell)
-      out.fg = dim;
-      if (set == SymbolSet::kAscii) {
-        if (d.grid_cols)
-          out.ch = U':';
-        else if (col % 2 == 0)
-          out.ch = d.grid_rows & 1 ? U'\'' : d.grid_rows & 2 ? U'-' : U'.';
-        continue;
-      }
-      // a horizontal line's dot in the left column, a vertical one's in the top row, both
-      // lines' in the one dot where they cross
-      int r = -1, c = -1;
-      for (int k = 0; k < g.h && r < 0; ++k)
-        if (d.grid_rows & (1u << k) && (g.w == 2 || col % 2 == 0)) r = k;
-      for (int k = 0; k < g.w && c < 0; ++k)
-        if (d.grid_cols & (1u << k) && (g.h == 4 || row % 2 == 0)) c = k;
-      unsigned mask = r < 0 && c < 0 ? 0u : 1u << (std::max(r, 0) * g.w + std::max(c, 0));
-      out.ch = CharOfDots(mask, set);
+      out.fg = colours.dim;
+      out.ch = GridCharOf(d, l.g, row, col, set);
     }
+}
 
-  // rules where panels meet, across the cells without data
-  for (int top : image.panel_tops) {
-    if (top < 0 || top >= image.height) continue;
-    const int row = dot_y[static_cast<std::size_t>(top)] / g.h;
-    for (int col = 0; col < cols; ++col) {
-      const std::size_t i = static_cast<std::size_t>(row) * cols + col;
+// Rules where panels meet, across the cells without data.
+void PaintPanelRules(SymbolPicture& picture, const std::vector<bool>& data, const DotLayout& l,
+                     const CellColours& colours, SymbolSet set) {
+  for (int top : l.image.panel_tops) {
+    if (top < 0 || top >= l.image.height) continue;
+    const int row = l.dot_y[static_cast<std::size_t>(top)] / l.g.h;
+    for (int col = 0; col < l.cols; ++col) {
+      const std::size_t i = static_cast<std::size_t>(row) * l.cols + col;
       if (data[i]) continue;
-      picture.cells[i] = {set == SymbolSet::kAscii ? U'-' : U'\u2500', dim, background};
+      picture.cells[i] = {set == SymbolSet::kAscii ? U'-' : U'\u2500', colours.dim,
+                          colours.background};
     }
   }
+}
 
-  // the symbols, each as its character in the cell of its centre
+// The symbols, each as its character in the cell of its centre.
+void PaintSymbols(SymbolPicture& picture, std::vector<bool>& data, const DotLayout& l,
+                  const CellColours& colours, SymbolSet set) {
+  const GraphicsImage& image = l.image;
   for (const ImageText& t : image.symbols) {
     const int cx = t.x + t.width / 2, cy = t.y + t.height / 2;
     if (t.text.empty() || cx < 0 || cy < 0 || cx >= image.width || cy >= image.height) continue;
     const std::size_t i =
-        static_cast<std::size_t>(dot_y[static_cast<std::size_t>(cy)] / g.h) * cols +
-        dot_x[static_cast<std::size_t>(cx)] / g.w;
+        static_cast<std::size_t>(l.dot_y[static_cast<std::size_t>(cy)] / l.g.h) * l.cols +
+        l.dot_x[static_cast<std::size_t>(cx)] / l.g.w;
     char32_t ch = kCp437ToUnicode[static_cast<uint8_t>(t.text[0])];
     picture.cells[i] = {set == SymbolSet::kAscii ? AsciiOf(ch) : ch,
-                        visible(terminal_colour[t.colour]), background};
+                        colours.Visible(colours.terminal[t.colour]), colours.background};
     data[i] = true;
   }
+}
 
-  // The texts, as characters. An axis text stands on the row of its line or not at all; the
-  // others (labels at the right edge, one font height above their value, or crowded where
-  // rows are taller than the font) take the nearest free row up to three away, on their
-  // side first.
-  std::vector<bool> taken(cells.size(), false);
-  // axis texts keep a blank cell to either side, so that dates do not run together
-  auto free_at = [&](int row, int col, int n, int margin) {
-    if (row < 0 || row >= rows) return false;
-    for (int i = std::max(col - margin, 0); i < std::min(col + n + margin, cols); ++i)
-      if (taken[static_cast<std::size_t>(row) * cols + i]) return false;
+// The row a text goes to, or -1. An axis text stands on the row of its line or not at all;
+// the others (labels at the right edge, one font height above their value, or crowded where
+// rows are taller than the font) take the nearest free row up to three away, on their side
+// first. Axis texts keep a blank cell to either side, so that dates do not run together.
+int TextRow(const ImageText& t, const std::vector<bool>& taken, const DotLayout& l, int centre_y,
+            int col, int n) {
+  auto free_at = [&](int row, int margin) {
+    if (row < 0 || row >= l.rows) return false;
+    for (int i = std::max(col - margin, 0); i < std::min(col + n + margin, l.cols); ++i)
+      if (taken[static_cast<std::size_t>(row) * l.cols + i]) return false;
     return true;
   };
+  const double exact = (centre_y + 0.5) * l.rows / l.image.height;
+  const int row = l.dot_y[static_cast<std::size_t>(centre_y)] / l.g.h;
+  int at = -1;
+  const int margin = t.kind == kPixelAxis ? 1 : 0;
+  if (free_at(row, margin)) {
+    at = row;
+  } else if (t.kind != kPixelAxis) {
+    const int first = exact - row < 0.5 ? -1 : 1;
+    for (int away = 1; away <= 3 && at < 0; ++away)
+      for (int side : {first, -first})
+        if (at < 0 && free_at(row + side * away, 0)) at = row + side * away;
+  }
+  return at;
+}
+
+// The texts, as characters, each in the row TextRow gives it.
+void PaintTexts(SymbolPicture& picture, const DotLayout& l, int colours, int background,
+                SymbolSet set) {
+  const GraphicsImage& image = l.image;
+  const int cols = l.cols;
+  std::vector<bool> taken(picture.cells.size(), false);
   auto column_of = [&](int x) {
-    return dot_x[static_cast<std::size_t>(std::clamp(x, 0, image.width - 1))] / g.w;
+    return l.dot_x[static_cast<std::size_t>(std::clamp(x, 0, image.width - 1))] / l.g.w;
   };
   for (const ImageText& t : image.texts) {
     if (t.text.empty()) continue;
@@ -474,22 +554,11 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
     const int char_width = std::max(1, t.width / static_cast<int>(t.text.size()));
     const int centre_y = t.y + t.height / 2;
     if (centre_y < 0 || centre_y >= image.height) continue;
-    const double exact = (centre_y + 0.5) * rows / image.height;
-    const int row = dot_y[static_cast<std::size_t>(centre_y)] / g.h;
     int col = t.anchor == 1   ? column_of(t.x + t.width / 2) - n / 2
               : t.anchor == 2 ? column_of(t.x + t.width - 1 - char_width / 2) - (n - 1)
                               : column_of(t.x + char_width / 2);
     col = std::clamp(col, 0, cols - n);
-    int at = -1;
-    const int margin = t.kind == kPixelAxis ? 1 : 0;
-    if (free_at(row, col, n, margin)) {
-      at = row;
-    } else if (t.kind != kPixelAxis) {
-      const int first = exact - row < 0.5 ? -1 : 1;
-      for (int away = 1; away <= 3 && at < 0; ++away)
-        for (int side : {first, -first})
-          if (at < 0 && free_at(row + side * away, col, n, 0)) at = row + side * away;
-    }
+    const int at = TextRow(t, taken, l, centre_y, col, n);
     if (at < 0) continue;
     const int fg = NearestTerminalColour(image.ColourOf(t.colour), std::max(colours, 2));
     for (int i = 0; i < n; ++i) {
@@ -504,6 +573,28 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
       picture.cells[c] = {ch, fg, background};
     }
   }
+}
+
+}  // namespace
+
+SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colours,
+                        SymbolSet set) {
+  SymbolPicture picture;
+  if (!Valid(image) || cols <= 0 || rows <= 0) return picture;
+  const DotLayout layout(image, cols, rows, set);
+  const uint8_t background_index = MostCommonIndex(image);
+  DotCells dots = GatherDots(layout, background_index);
+  JoinSeriesLines(dots, layout);
+  const CellColours cell_colours = CellColoursOf(image, colours, background_index);
+
+  picture.cols = cols;
+  picture.rows = rows;
+  picture.cells.resize(dots.cells.size());
+  std::vector<bool> data(dots.cells.size(), false);
+  PaintDots(picture, data, dots, layout, cell_colours, set);
+  PaintPanelRules(picture, data, layout, cell_colours, set);
+  PaintSymbols(picture, data, layout, cell_colours, set);
+  PaintTexts(picture, layout, colours, cell_colours.background, set);
   return picture;
 }
 

@@ -318,6 +318,131 @@ void RenameEntry(Database& db, Ui& ui, SelectionEntry e) {
   }
 }
 
+// The hooks of the master data of ^I: errors in boxes, Esc aborts, the name in the bottom row.
+MasterDataHooks ListFileHooks(Ui& ui) {
+  MessageState& msg = ui.message;
+  MasterDataHooks hooks;
+  hooks.report = [&ui](std::string_view text) { ErrorBox(ui, text, kHelpGeneral); };
+  hooks.aborted = [&msg] { return msg.abort_requested; };
+  hooks.show_name = [&ui](std::string_view name) {
+    Screen& s = ui.screen;
+    std::string shown(name);
+    shown.resize(static_cast<std::size_t>(s.Cols()), ' ');
+    WriteTextAttr(s, 1, s.video.rows, shown, s.colours.window);
+    PresentScreen(ui);
+  };
+  return hooks;
+}
+
+// The identifiers after a line's first field: "#" before a WPKN, the others further ones.
+void TakeFurtherIdentifiers(Database& db, int i, const std::vector<std::string>& fields) {
+  for (std::size_t n = 1; n < fields.size(); ++n) {
+    const std::string& field = fields[n];
+    if (field.empty()) continue;
+    if (field[0] == '#') {
+      std::string wpkn = field.substr(1);
+      TrimText(wpkn);
+      SetWpkn(db, i, wpkn);
+    } else {
+      AddFurtherIdentifier(db, i, field);
+    }
+  }
+}
+
+// One pass over a list file, and what it changed.
+struct ListFileReading {
+  Database& db;
+  Ui& ui;
+  std::FILE* f;
+  uint8_t mode;
+  SelectionEntry target;
+  const SelectionSettings& settings;
+  std::vector<uint16_t> changed;  // security numbers: table indexes move while reading
+  bool group_changed = false;
+  int report_unknown = -1;  // not asked yet
+
+  ListFileReading(Database& d, Ui& u, std::FILE* file, uint8_t m, SelectionEntry t,
+                  const SelectionSettings& s)
+      : db(d), ui(u), f(file), mode(m), target(t), settings(s) {}
+
+  // ^I: the master data after an identifier line that gave no security are passed over.
+  void SkipBlock() {
+    std::string rest;
+    while (mode == key::kCtrlI && ReadTextLine(f, rest, kMaxImportLine)) {
+      TrimText(rest);
+      if (rest.empty()) break;
+    }
+  }
+
+  // ^L and ^I: the security of the line (learned when unknown) takes its identifiers, then
+  // its master data (^I) or the target's sector or group. False when the learning stopped.
+  bool LearnLine(const std::vector<std::string>& fields, const IdentifierLookup& l,
+                 bool name_is_wpkn) {
+    int i = l.found ? l.owner : 0;
+    if (!i) {
+      bool stop = false;
+      i = Learn(db, ui, settings, fields[0], stop);
+      if (stop) return false;
+      if (!i) {
+        SkipBlock();
+        return true;
+      }
+    }
+    uint16_t number = db.Record(i).number;
+    if (name_is_wpkn) SetWpkn(db, i, fields[0]);
+    TakeFurtherIdentifiers(db, i, fields);
+    i = TableIndexOfNumber(db, number);  // taking an identifier may have written others
+    if (mode == key::kCtrlI) {
+      ReadMasterData(db, ui, f, i, settings.learn_mode, ListFileHooks(ui));
+      changed.push_back(number);
+      return true;
+    }
+    SecurityRecord& r = db.Record(i);
+    if (target.kind == SelectionEntry::kSector && target.number && r.sector != target.number) {
+      r.sector = static_cast<uint8_t>(target.number);
+      r.modified = true;
+    } else if (target.kind == SelectionEntry::kGroup && target.number) {
+      group_changed |= AddGroupMember(db, target.number, r.number, settings.member_colour);
+    }
+    changed.push_back(r.number);
+    return true;
+  }
+
+  // The other modes: the known security of the line gets the second field as its WPKN (^W)
+  // or its name; an unknown one is reported if the user wants it.
+  void ChangeLine(const std::vector<std::string>& fields, const IdentifierLookup& l) {
+    if (!l.found) {
+      if (report_unknown < 0)
+        report_unknown = AskYesNo(ui, "Unbekannte Kürzel melden?"_cp, kHelpGeneral, true);
+      if (report_unknown)
+        ErrorBox(ui, std::string(fields[0]).append(" ist kein Kürzel"_cp), kHelpGeneral);
+      return;
+    }
+    if (fields.size() < 2) return;
+    std::string value = fields[1];
+    if (!value.empty() && value[0] == '#') value.erase(0, 1);
+    TrimText(value);
+    if (value.empty()) return;
+    int i = l.owner;
+    changed.push_back(db.Record(i).number);
+    if (mode == key::kCtrlW)
+      SetWpkn(db, i, value);
+    else
+      Rename(db, i, value);
+  }
+
+  // Every changed security written once, and the groups if a member came in.
+  void WriteChanges() {
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (uint16_t number : changed) {
+      int i = TableIndexOfNumber(db, number);
+      if (i && db.Record(i).modified) WriteSecurity(db, i, false, !db.Record(i).series_loaded);
+    }
+    if (group_changed) WriteGroupBlock(db, false);
+  }
+};
+
 }  // namespace
 
 bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
@@ -330,25 +455,15 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
   MessageState& msg = ui.message;
   msg.long_running = true;
   msg.abort_requested = false;
-  std::vector<uint16_t> changed;  // security numbers: table indexes move while reading
-  bool group_changed = false;
-  int report_unknown = -1;  // not asked yet
+  ListFileReading reading(db, ui, f, mode, target, settings);
   std::string line;
-  // ^I: the master data after an identifier line that gave no security are passed over
-  auto skip_block = [&] {
-    std::string rest;
-    while (mode == key::kCtrlI && ReadTextLine(f, rest, kMaxImportLine)) {
-      TrimText(rest);
-      if (rest.empty()) break;
-    }
-  };
   std::vector<uint16_t> bottom_row = SaveRow(ui.screen, ui.screen.video.rows);
   while (!msg.abort_requested && ReadTextLine(f, line, kMaxImportLine)) {
     if (std::any_of(line.begin(), line.end(),
                     [](char ch) { return static_cast<uint8_t>(ch) < 32 && ch != '\t'; })) {
       // no text file: said, and nothing of it taken
       ErrorBox(ui, "Fehler in Zeile \"" + line.substr(0, 55) + "\"", kHelpGeneral);
-      skip_block();
+      reading.SkipBlock();
       continue;
     }
     std::vector<std::string> fields = SplitFields(line);
@@ -361,85 +476,16 @@ bool ReadListFile(Database& db, Ui& ui, const std::string& name, uint8_t mode,
     if (fields[0].empty()) continue;
     IdentifierLookup l = FindIdentifier(db, fields[0]);
     if (mode == key::kCtrlL || mode == key::kCtrlI) {
-      int i = l.found ? l.owner : 0;
-      if (!i) {
-        bool stop = false;
-        i = Learn(db, ui, settings, fields[0], stop);
-        if (stop) break;
-        if (!i) {
-          skip_block();
-          continue;
-        }
-      }
-      uint16_t number = db.Record(i).number;
-      if (name_is_wpkn) SetWpkn(db, i, fields[0]);
-      for (std::size_t n = 1; n < fields.size(); ++n) {
-        const std::string& field = fields[n];
-        if (field.empty()) continue;
-        if (field[0] == '#') {
-          std::string wpkn = field.substr(1);
-          TrimText(wpkn);
-          SetWpkn(db, i, wpkn);
-        } else {
-          AddFurtherIdentifier(db, i, field);
-        }
-      }
-      i = TableIndexOfNumber(db, number);  // taking an identifier may have written others
-      if (mode == key::kCtrlI) {
-        MasterDataHooks hooks;
-        hooks.report = [&ui](std::string_view text) { ErrorBox(ui, text, kHelpGeneral); };
-        hooks.aborted = [&msg] { return msg.abort_requested; };
-        hooks.show_name = [&ui](std::string_view name) {
-          Screen& s = ui.screen;
-          std::string shown(name);
-          shown.resize(static_cast<std::size_t>(s.Cols()), ' ');
-          WriteTextAttr(s, 1, s.video.rows, shown, s.colours.window);
-          PresentScreen(ui);
-        };
-        ReadMasterData(db, ui, f, i, settings.learn_mode, hooks);
-        changed.push_back(number);
-        continue;
-      }
-      SecurityRecord& r = db.Record(i);
-      if (target.kind == SelectionEntry::kSector && target.number && r.sector != target.number) {
-        r.sector = static_cast<uint8_t>(target.number);
-        r.modified = true;
-      } else if (target.kind == SelectionEntry::kGroup && target.number) {
-        group_changed |= AddGroupMember(db, target.number, r.number, settings.member_colour);
-      }
-      changed.push_back(r.number);
-      continue;
+      if (!reading.LearnLine(fields, l, name_is_wpkn)) break;
+    } else {
+      reading.ChangeLine(fields, l);
     }
-    if (!l.found) {
-      if (report_unknown < 0)
-        report_unknown = AskYesNo(ui, "Unbekannte Kürzel melden?"_cp, kHelpGeneral, true);
-      if (report_unknown)
-        ErrorBox(ui, std::string(fields[0]).append(" ist kein Kürzel"_cp), kHelpGeneral);
-      continue;
-    }
-    if (fields.size() < 2) continue;
-    std::string value = fields[1];
-    if (!value.empty() && value[0] == '#') value.erase(0, 1);
-    TrimText(value);
-    if (value.empty()) continue;
-    int i = l.owner;
-    changed.push_back(db.Record(i).number);
-    if (mode == key::kCtrlW)
-      SetWpkn(db, i, value);
-    else
-      Rename(db, i, value);
   }
   std::fclose(f);
   RestoreRow(ui.screen, ui.screen.video.rows, bottom_row);
   msg.long_running = false;
   msg.abort_requested = false;
-  std::sort(changed.begin(), changed.end());
-  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-  for (uint16_t number : changed) {
-    int i = TableIndexOfNumber(db, number);
-    if (i && db.Record(i).modified) WriteSecurity(db, i, false, !db.Record(i).series_loaded);
-  }
-  if (group_changed) WriteGroupBlock(db, false);
+  reading.WriteChanges();
   return true;
 }
 

@@ -248,6 +248,99 @@ std::string HeaderText(const std::string& row0) {
   return h;
 }
 
+// The securities the rows of a page show, the row of a date without a pattern and the last
+// row with words above the first security.
+struct PageRows {
+  std::vector<Security> securities;
+  int date_row = -1;
+  int heading_row = -1;
+};
+
+PageRows ReadRows(const std::array<std::string, kRows>& rows) {
+  PageRows p;
+  for (int r = 1; r < kRows; ++r) {
+    const std::string& row = rows[static_cast<std::size_t>(r)];
+    std::vector<Security> found = SecuritiesOfRow(row, r);
+    if (p.date_row < 0 && found.empty() && HasDate(row, 1)) p.date_row = r;
+    if (p.securities.empty() && found.empty()) {
+      std::vector<Token> t = Tokens(row);
+      if (std::any_of(t.begin(), t.end(), [](const Token& k) { return k.kind == Kind::kWord; }) &&
+          std::all_of(t.begin(), t.end(), HeadingToken))
+        p.heading_row = r;
+    }
+    p.securities.insert(p.securities.end(), found.begin(), found.end());
+  }
+  return p;
+}
+
+// Column headings: the words of the heading row right of the first name (headings); the one
+// above the first value (taken) names what KURS=1 takes. Without that one, none.
+void ColumnHeadings(const std::array<std::string, kRows>& rows, const PageRows& p,
+                    std::string& headings, std::string& taken) {
+  if (p.heading_row <= 0 || p.securities.empty()) return;
+  const Security& first = p.securities.front();
+  const int name_end = first.name_first + static_cast<int>(first.name.size());
+  for (const Token& k : Tokens(rows[static_cast<std::size_t>(p.heading_row)])) {
+    if (k.kind != Kind::kWord || k.first <= name_end) continue;
+    headings += (headings.empty() ? "" : " ") + k.text;
+    if (taken.empty() && k.last >= first.value_first - 2 && k.first <= first.value_last + 2)
+      taken = k.text;
+  }
+  if (taken.empty()) headings.clear();
+}
+
+// A placeholder where the price should be: the column of the first values, so that the
+// reading takes no later number (the day before, say) in its place; 0 for none.
+int PlaceholderColumn(const std::vector<Security>& securities, bool two_on_a_row) {
+  bool placeholder = std::any_of(securities.begin(), securities.end(),
+                                 [](const Security& s) { return !s.placeholder.empty(); });
+  if (!placeholder || two_on_a_row) return 0;
+  int lo = 0, hi = kPageColumns;
+  for (const Security& s : securities) {
+    lo = std::max(lo, s.value_first);
+    hi = std::min(hi, s.value_last);
+  }
+  return lo <= hi ? hi : 0;
+}
+
+void Line(std::string& out, const std::string& text) {
+  out += text + "\r\n";
+}
+
+// The comments on a security's row line: its identifier and price, and what may go wrong.
+void SecurityNotes(std::string& out, const std::vector<Security>& securities, int spalte) {
+  if (securities.empty()) Line(out, "* Keine Zeile mit einem Namen und einer Zahl gefunden");
+  std::map<std::string, int> first_row;
+  for (const Security& s : securities) {
+    std::string where = "* Zeile " + TwoDigits(s.row) +
+                        (s.first_on_row ? "" : ", Spalte " + std::to_string(s.name_first + 1)) +
+                        ": ";
+    if (!s.checked) {
+      Line(out, where + s.name + " - Name und Kurs nicht sicher zu trennen, keine Zeilenangabe");
+      continue;
+    }
+    std::string text = where + "Bezeichner " + s.identifier;
+    if (s.identifier.back() == '.' || s.identifier.back() == ':')
+      text += " (oder " + s.identifier.substr(0, s.identifier.size() - 1) + ")";
+    if (!s.placeholder.empty() && spalte)
+      text += ", kein Kurs (\"" + s.placeholder + "\")";
+    else if (!s.placeholder.empty())
+      text += ", statt des Kurses \"" + s.placeholder + "\": gelesen wird " + s.price;
+    else
+      text += ", Kurs " + s.price;
+    if (s.quoted)
+      text += std::string(" (Ziffer im Namen: ganzer Name mit % in Anführungszeichen)"_cp);
+    Line(out, text);
+    if ((s.placeholder.empty() || !spalte) && PriceValue(s.price) > kLargestStored)
+      Line(out, "*   " + s.price +
+                    std::string(" ist größer als 65535 und kann nicht gespeichert werden"_cp));
+    auto [it, fresh] = first_row.emplace(s.identifier, s.row);
+    if (!fresh)
+      Line(out, "*   derselbe Bezeichner wie in Zeile " + TwoDigits(it->second) +
+                    std::string(": einen der Namen mit % ändern"_cp));
+  }
+}
+
 std::string Block(const DraftPage& d, std::string_view source) {
   std::array<std::string, kRows> rows = d.rows;
   for (std::string& r : rows) r.resize(kPageColumns, ' ');
@@ -257,52 +350,14 @@ std::string Block(const DraftPage& d, std::string_view source) {
     std::copy(rows[static_cast<std::size_t>(r)].begin(), rows[static_cast<std::size_t>(r)].end(),
               page.begin() + r * kPageColumns);
 
-  std::vector<Security> securities;
-  int date_row = -1;
-  int heading_row = -1;  // the last row with words above the first security
-  for (int r = 1; r < kRows; ++r) {
-    const std::string& row = rows[static_cast<std::size_t>(r)];
-    std::vector<Security> found = SecuritiesOfRow(row, r);
-    if (date_row < 0 && found.empty() && HasDate(row, 1)) date_row = r;
-    if (securities.empty() && found.empty()) {
-      std::vector<Token> t = Tokens(row);
-      if (std::any_of(t.begin(), t.end(), [](const Token& k) { return k.kind == Kind::kWord; }) &&
-          std::all_of(t.begin(), t.end(), HeadingToken))
-        heading_row = r;
-    }
-    securities.insert(securities.end(), found.begin(), found.end());
-  }
-  // Column headings: the words of that row right of the first name; the one above the first
-  // value names what KURS=1 takes.
+  PageRows p = ReadRows(rows);
+  std::vector<Security>& securities = p.securities;
   std::string headings, taken;
-  if (heading_row > 0 && !securities.empty()) {
-    const Security& first = securities.front();
-    const int name_end = first.name_first + static_cast<int>(first.name.size());
-    for (const Token& k : Tokens(rows[static_cast<std::size_t>(heading_row)])) {
-      if (k.kind != Kind::kWord || k.first <= name_end) continue;
-      headings += (headings.empty() ? "" : " ") + k.text;
-      if (taken.empty() && k.last >= first.value_first - 2 && k.first <= first.value_last + 2)
-        taken = k.text;
-    }
-    if (taken.empty()) headings.clear();
-  }
+  ColumnHeadings(rows, p, headings, taken);
   const bool header_date = HasDate(rows[0], 8);
   const bool two_on_a_row = std::any_of(securities.begin(), securities.end(),
                                         [](const Security& s) { return !s.first_on_row; });
-
-  // A placeholder where the price should be: the column of the first values, so that the
-  // reading takes no later number (the day before, say) in its place.
-  int spalte = 0;
-  bool placeholder = std::any_of(securities.begin(), securities.end(),
-                                 [](const Security& s) { return !s.placeholder.empty(); });
-  if (placeholder && !two_on_a_row) {
-    int lo = 0, hi = kPageColumns;
-    for (const Security& s : securities) {
-      lo = std::max(lo, s.value_first);
-      hi = std::min(hi, s.value_last);
-    }
-    if (lo <= hi) spalte = hi;
-  }
+  const int spalte = PlaceholderColumn(securities, two_on_a_row);
 
   // The row lines, in the order the capture runs them (a column match blanks the row's start).
   for (Security& s : securities)
@@ -311,14 +366,14 @@ std::string Block(const DraftPage& d, std::string_view source) {
   char number[32];
   std::snprintf(number, sizeof number, "%03d/%04d", d.page, d.subpage);
   std::string out;
-  auto line = [&out](const std::string& text) { out += text + "\r\n"; };
+  auto line = [&out](const std::string& text) { Line(out, text); };
   line("* Entwurf: Seite " + std::string(number) + " aus " + std::string(source) +
        ", von zentar-vtshow geraten");
   line("* Kopfzeile: " + HeaderText(rows[0]));
   if (header_date)
     line("* Datum: aus der Kopfzeile (DATUM=0)");
-  else if (date_row > 0)
-    line("* Datum: aus Zeile " + TwoDigits(date_row) + " (DATUM=1, Zeile ohne Muster)");
+  else if (p.date_row > 0)
+    line("* Datum: aus Zeile " + TwoDigits(p.date_row) + " (DATUM=1, Zeile ohne Muster)");
   else
     line("* Datum: keines gefunden - DATUM= oder AKTDAT= selbst setzen");
   line("* Kurs: die erste Zahl hinter dem Namen (KURS=1)" +
@@ -334,41 +389,11 @@ std::string Block(const DraftPage& d, std::string_view source) {
   line("KURS=1");
   line("SPALTE=" + std::to_string(spalte));
   line(number);
-  if (!header_date && date_row > 0) line(TwoDigits(date_row));
+  if (!header_date && p.date_row > 0) line(TwoDigits(p.date_row));
   for (const Security& s : securities)
     if (s.checked) line(s.line);
   line("");
-
-  if (securities.empty()) line("* Keine Zeile mit einem Namen und einer Zahl gefunden");
-  std::map<std::string, int> first_row;
-  for (const Security& s : securities) {
-    std::string where = "* Zeile " + TwoDigits(s.row) +
-                        (s.first_on_row ? "" : ", Spalte " + std::to_string(s.name_first + 1)) +
-                        ": ";
-    if (!s.checked) {
-      line(where + s.name + " - Name und Kurs nicht sicher zu trennen, keine Zeilenangabe");
-      continue;
-    }
-    std::string text = where + "Bezeichner " + s.identifier;
-    if (s.identifier.back() == '.' || s.identifier.back() == ':')
-      text += " (oder " + s.identifier.substr(0, s.identifier.size() - 1) + ")";
-    if (!s.placeholder.empty() && spalte)
-      text += ", kein Kurs (\"" + s.placeholder + "\")";
-    else if (!s.placeholder.empty())
-      text += ", statt des Kurses \"" + s.placeholder + "\": gelesen wird " + s.price;
-    else
-      text += ", Kurs " + s.price;
-    if (s.quoted)
-      text += std::string(" (Ziffer im Namen: ganzer Name mit % in Anführungszeichen)"_cp);
-    line(text);
-    if ((s.placeholder.empty() || !spalte) && PriceValue(s.price) > kLargestStored)
-      line("*   " + s.price +
-           std::string(" ist größer als 65535 und kann nicht gespeichert werden"_cp));
-    auto [it, fresh] = first_row.emplace(s.identifier, s.row);
-    if (!fresh)
-      line("*   derselbe Bezeichner wie in Zeile " + TwoDigits(it->second) +
-           std::string(": einen der Namen mit % ändern"_cp));
-  }
+  SecurityNotes(out, securities, spalte);
   return out;
 }
 
