@@ -176,6 +176,9 @@ void RunMenuBar(App& app) {
     if (b.pull_down && !HasPullDown(app, b.entry)) {
       int w = WaitOnEntry(app);
       if (w < 0) break;
+      // Enter on Quit ends the program, as it does from the bar (reached by Alt+Q or an
+      // arrow from an open pull-down, Quit would otherwise wait on for ever)
+      if (w == key::kEnter && b.entry == kQuitEntry) break;
       b.handler_key = static_cast<uint8_t>(w);
       b.exit_key = kGoOn;
     }

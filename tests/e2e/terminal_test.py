@@ -182,6 +182,17 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
         self.assert_terminal_restored()
 
+    def test_enter_on_quit_reached_from_an_open_pull_down_ends(self):
+        t = self.t
+        t.start()
+        t.keys("M-l")  # the lists' pull-down is open
+        t.wait_for(lambda s: "Tagessieger" in s)
+        t.keys("M-q")  # Quit: nothing to open, it waits
+        t.wait_for(lambda s: "Tagessieger" not in s and "Programmende" in s.split("\n")[24])
+        t.keys("Enter")
+        self.assertEqual(t.exit_code(), 0)
+        self.assert_terminal_restored()
+
     def test_esc_and_ja_ends(self):
         t = self.t
         t.start()
