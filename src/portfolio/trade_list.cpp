@@ -521,26 +521,28 @@ bool NewEntry(Database& db, Ui& ui, Depot& d, Holding& h, const SecurityContext&
 
 }  // namespace
 
-bool TradeListScreen(Database& db, Ui& ui, Depot& d, std::size_t hk) {
-  Screen& s = ui.screen;
-  Holding& h = d.holdings[hk];
-  SecurityContext c = MakeSecurityContext(db, h.security);
-  Rect window{1, 2, s.Cols(), s.Rows() - 1};
-  SavedArea save;
-  OpenWindow(s, window, "Handel", &save, s.pointer_mode, s.pointer_mode);
-  PushHelpTopic(ui, kHelpTrades);
-  const int left = 3, list_top = window.top + 4;
+namespace {
+
+// The trade list of one holding while it is open: the holding, its security, where the
+// list stands, and what has changed.
+struct TradeList {
+  Database& db;
+  Ui& ui;
+  Depot& d;
+  Holding& h;
+  SecurityContext c;
+  Rect window;
+  int left = 3, list_top = 0;
   bool changed = false;
   int cursor = 1;
-  double shown_price = c.latest;  // F10 changes the price of this screen only
-  bool start_new = h.trades.empty();
-  for (;;) {
-    SecurityContext view = c;
-    view.latest = shown_price;
-    ValuationSettings settings = Settings();
-    int rc = cursor - 1;
-    Realise(h, settings.order, c.unit, &rc);
-    cursor = rc + 1;
+  double shown_price = 0;  // F10 changes the price of this screen only
+  SecurityContext view;    // c with the shown price
+  ValuationSettings settings;
+  int entry_row = 0;
+
+  // The heading rows: the holding's name, its quantity, the price and the columns.
+  void DrawHeading() {
+    Screen& s = ui.screen;
     uint8_t a = s.colours.window;
     for (int r = window.top + 1; r < window.bottom; ++r)
       FillCells(s, r, window.left + 1, window.right - window.left - 1, MakeCell(' ', a));
@@ -552,39 +554,62 @@ bool TradeListScreen(Database& db, Ui& ui, Depot& d, std::size_t hk) {
                                           : std::string("nicht verfügbar"_cp);
     WriteTextAttr(s, left + 52, window.top + 1, "Kurs: " + price, a);
     WriteTextAttr(s, left, window.top + 3, TradeListHeading(c, settings, false), a);
-    KeyPress k;
-    int entry_row = list_top;
-    if (start_new || h.trades.empty()) {
-      start_new = false;
-      if (RefuseReadOnly(db)) break;
-      k = Ext(key::kF2);
-    } else {
-      std::vector<std::string> lines;
-      for (std::size_t i = 0; i < h.trades.size(); ++i)
-        lines.push_back(TradeListLine(d.fees, h, i, view, settings, false));
-      cursor = std::clamp(cursor, 1, static_cast<int>(lines.size()));
-      ListMenuArgs m;
-      m.left = left;
-      m.top = list_top;
-      m.hmargin = 0;
-      m.exit_keys = ExitKeys::Exts({key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF6,
-                                    key::kF7, key::kF8, key::kF9, key::kF10, kAltF3});
-      m.exit_keys.chars = std::string{static_cast<char>(key::kCtrlC)};
-      m.key_proc = [&](KeyPress, int, int, int row) { entry_row = row; };
-      std::optional<KeyPress> chosen =
-          FramelessList(ui, kMenuTrades, lines, cursor, m, TradeLegend());
-      if (!chosen) continue;
-      k = *chosen;
-      if (k.ch == key::kEsc || cursor < 1) break;
-    }
-    std::size_t at = static_cast<std::size_t>(std::max(cursor, 1) - 1);
-    // the list closed with its menu: its lines stay on the screen while an entry is edited
+  }
+
+  // The entries as a list with its legend; the key that closed it, none when the list is to
+  // be shown again.
+  std::optional<KeyPress> ChooseFromList() {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < h.trades.size(); ++i)
+      lines.push_back(TradeListLine(d.fees, h, i, view, settings, false));
+    cursor = std::clamp(cursor, 1, static_cast<int>(lines.size()));
+    ListMenuArgs m;
+    m.left = left;
+    m.top = list_top;
+    m.hmargin = 0;
+    m.exit_keys = ExitKeys::Exts({key::kF1, key::kF2, key::kF3, key::kF4, key::kF5, key::kF6,
+                                  key::kF7, key::kF8, key::kF9, key::kF10, kAltF3});
+    m.exit_keys.chars = std::string{static_cast<char>(key::kCtrlC)};
+    m.key_proc = [&](KeyPress, int, int, int row) { entry_row = row; };
+    return FramelessList(ui, kMenuTrades, lines, cursor, m, TradeLegend());
+  }
+
+  // The list closed with its menu: its lines stay on the screen while an entry is edited.
+  void KeepLines(std::size_t at) {
+    Screen& s = ui.screen;
     for (std::size_t i = 0; i < h.trades.size(); ++i) {
       int row = entry_row + static_cast<int>(i) - static_cast<int>(at);
       if (row >= list_top && row < window.bottom)
-        WriteTextAttr(s, left, row, TradeListLine(d.fees, h, i, view, settings, false), a);
+        WriteTextAttr(s, left, row, TradeListLine(d.fees, h, i, view, settings, false),
+                      s.colours.window);
     }
-    if (SwitchKey(ui, k)) continue;
+  }
+
+  void EditEntry(std::size_t at) {
+    EntryEditor ed{db, ui, d, h, view, at, left, entry_row, false};
+    KeyPress e = ed.Run();
+    changed |= ed.changed;
+    cursor = static_cast<int>(ed.k) + 1;
+    if (IsExtKey(e, key::kUp) && cursor > 1) --cursor;
+    if (IsExtKey(e, key::kDown) && cursor < static_cast<int>(h.trades.size())) ++cursor;
+  }
+
+  void EditQuantity() {
+    Screen& s = ui.screen;
+    double q = h.quantity;
+    MessageBox(ui, "Bestand:", false, 12);
+    GotoCell(s, s.video.cursor_col + 1, s.video.cursor_row);
+    KeyPress e = NumberField(ui, q, 11, kMaxHeldQuantity, 0, ExitKeys{"\r\x1b", ""});
+    CloseMessageBox(ui);
+    if (e.ch != key::kEsc && static_cast<int32_t>(q) != h.quantity) {
+      h.quantity = static_cast<int32_t>(q);
+      changed = true;  // written with the depot, as every other change
+    }
+  }
+
+  // What a key does to the entry at the cursor; false when the list is to close.
+  bool Handle(KeyPress k, std::size_t at) {
+    if (SwitchKey(ui, k)) return true;
     if (k.ch == key::kCtrlC) {
       ShowChart(db, ui, c);
     } else if (IsExtKey(k, key::kF6)) {
@@ -598,40 +623,67 @@ bool TradeListScreen(Database& db, Ui& ui, Depot& d, std::size_t hk) {
       double p = shown_price > 0 ? shown_price * c.factor : 0;
       if (AskNumber(ui, "Kurs:", 10000000000.0, 3, p) && p > 0) shown_price = p / c.factor;
     } else if (RefuseReadOnly(db)) {
-      continue;
+      return true;
     } else if (IsExtKey(k, key::kF2)) {
       int row = std::min(list_top + static_cast<int>(h.trades.size()), window.bottom - 1);
       changed |= NewEntry(db, ui, d, h, view, left, row, cursor);
-      if (h.trades.empty()) break;
+      if (h.trades.empty()) return false;
     } else if (k.ch == key::kEnter && at < h.trades.size()) {
-      EntryEditor ed{db, ui, d, h, view, at, left, entry_row, false};
-      KeyPress e = ed.Run();
-      changed |= ed.changed;
-      cursor = static_cast<int>(ed.k) + 1;
-      if (IsExtKey(e, key::kUp) && cursor > 1) --cursor;
-      if (IsExtKey(e, key::kDown) && cursor < static_cast<int>(h.trades.size())) ++cursor;
+      EditEntry(at);
     } else if (IsExtKey(k, key::kF8) && at < h.trades.size()) {
       if (h.trades[at].kind != kTradeNone &&
           !AskYesNo(ui, "Eintrag wirklich löschen?"_cp, kHelpConfirm, false))
-        continue;
+        return true;
       DeleteTradeEntry(d, h, at);
       changed = true;
-      if (h.trades.empty()) break;
+      if (h.trades.empty()) return false;
     } else if (IsExtKey(k, key::kF9)) {
-      double q = h.quantity;
-      MessageBox(ui, "Bestand:", false, 12);
-      GotoCell(s, s.video.cursor_col + 1, s.video.cursor_row);
-      KeyPress e = NumberField(ui, q, 11, kMaxHeldQuantity, 0, ExitKeys{"\r\x1b", ""});
-      CloseMessageBox(ui);
-      if (e.ch != key::kEsc && static_cast<int32_t>(q) != h.quantity) {
-        h.quantity = static_cast<int32_t>(q);
-        changed = true;  // written with the depot, as every other change
-      }
+      EditQuantity();
     }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool TradeListScreen(Database& db, Ui& ui, Depot& d, std::size_t hk) {
+  Screen& s = ui.screen;
+  Holding& h = d.holdings[hk];
+  TradeList t{
+      db, ui, d, h, MakeSecurityContext(db, h.security), Rect{1, 2, s.Cols(), s.Rows() - 1}};
+  SavedArea save;
+  OpenWindow(s, t.window, "Handel", &save, s.pointer_mode, s.pointer_mode);
+  PushHelpTopic(ui, kHelpTrades);
+  t.list_top = t.window.top + 4;
+  t.shown_price = t.c.latest;
+  bool start_new = h.trades.empty();
+  for (;;) {
+    t.view = t.c;
+    t.view.latest = t.shown_price;
+    t.settings = Settings();
+    int rc = t.cursor - 1;
+    Realise(h, t.settings.order, t.c.unit, &rc);
+    t.cursor = rc + 1;
+    t.DrawHeading();
+    KeyPress k;
+    t.entry_row = t.list_top;
+    if (start_new || h.trades.empty()) {
+      start_new = false;
+      if (RefuseReadOnly(db)) break;
+      k = Ext(key::kF2);
+    } else {
+      std::optional<KeyPress> chosen = t.ChooseFromList();
+      if (!chosen) continue;
+      k = *chosen;
+      if (k.ch == key::kEsc || t.cursor < 1) break;
+    }
+    std::size_t at = static_cast<std::size_t>(std::max(t.cursor, 1) - 1);
+    t.KeepLines(at);
+    if (!t.Handle(k, at)) break;
   }
   PopHelpTopic(ui);
-  CloseWindow(s, window, save);
-  return changed;
+  CloseWindow(s, t.window, save);
+  return t.changed;
 }
 
 }  // namespace zentar
