@@ -1,5 +1,7 @@
 // Drawing a chart: the series with their adjustments, the axis, title and grids, the lines,
 // moving averages, daily bars, marks and the labels at the right edge.
+#include "chart/chart_draw.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,7 +9,6 @@
 
 #include "analysis/moving_average.h"
 #include "calendar/texts.h"
-#include "chart/chart_screen.h"
 #include "chart/indicator_panels.h"
 #include "chart/point_figure.h"
 #include "db/adjustments.h"
