@@ -112,14 +112,18 @@ std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, s
       TrimText(id);
       return IdentifierCapitals(id);
     }
-    std::size_t blank = line.find(' ', start);
-    end = blank == std::string::npos ? start : blank + 1;
+    std::size_t blank = start;  // the first blank from start on
+    while (blank < line.size() && line[blank] != ' ') ++blank;
+    end = blank == line.size() ? start : blank + 1;
     while (end < line.size() && !IdentifierEnd(static_cast<uint8_t>(line[end]))) ++end;
     end = std::min(end, line.size());
     id = start < end ? line.substr(start, end - start) : "";
   }
-  std::size_t dots = id.find("..");
-  if (dots != std::string::npos) id.resize(dots);
+  for (std::size_t k = 0; k + 1 < id.size(); ++k)  // a name ends before ".."
+    if (id[k] == '.' && id[k + 1] == '.') {
+      id.resize(k);
+      break;
+    }
   TrimText(id);
   if (id.size() >= 2 && IsQuote(id.front()) && id.back() == id.front())
     id = id.substr(1, id.size() - 2);

@@ -144,10 +144,16 @@ bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Numb
   // a trailing blank goes; a single blank three digits before the end or the decimal point
   // is a thousands gap; any other blank leaves a text that is no number
   while (!digits.empty() && digits.back() == ' ') digits.pop_back();
-  std::size_t dot = digits.find('.');
+  std::size_t dot = std::string::npos, blank = std::string::npos, last_blank = std::string::npos;
+  for (std::size_t k = 0; k < digits.size(); ++k) {  // the first point, the first and last blank
+    if (digits[k] == '.' && dot == std::string::npos) dot = k;
+    if (digits[k] == ' ') {
+      if (blank == std::string::npos) blank = k;
+      last_blank = k;
+    }
+  }
   std::size_t whole_end = dot == std::string::npos ? digits.size() : dot;
-  std::size_t blank = digits.find(' ');
-  if (blank != std::string::npos && blank == digits.rfind(' ') && blank + 4 == whole_end)
+  if (blank != std::string::npos && blank == last_blank && blank + 4 == whole_end)
     digits.erase(blank, 1);
   double v = 0;
   if (PlainDecimal(digits, v)) {
