@@ -231,6 +231,11 @@ std::string JournalPathOf(const std::string& data_path) {
   return path.substr(0, dot) + ".JNL";
 }
 
+std::vector<uint8_t> JournalRecordBytes(int64_t data_size,
+                                        const std::vector<AppendedCloses>& appends) {
+  return RecordBytes(data_size, appends);
+}
+
 JournalSummary SummariseJournal(const std::vector<uint8_t>& bytes) {
   JournalSummary summary;
   std::size_t whole = 0;

@@ -64,6 +64,11 @@ int CheckpointJournal(DbFiles& files);
 // data file's bytes (read-only).
 void RecoverJournal(Database& db);
 
+// The bytes of one record of these appends, checksum and all, for a data file of that size
+// (what CommitAppends writes; tests and tools build journals with it).
+std::vector<uint8_t> JournalRecordBytes(int64_t data_size,
+                                        const std::vector<AppendedCloses>& appends);
+
 // What a journal's bytes hold: its whole records, their appends, and the bytes after the last
 // whole record (a record cut short, or bytes that are none).
 struct JournalSummary {
