@@ -174,7 +174,8 @@ def one_day(zentar, gen, dump, helpfile, work):
             shutil.rmtree(copy)
     wall = statistics.median(walls)
     sq = statistics.median(sqs) if sqs else None
-    extra = "  new data %.1f KiB" % (new_data / 1024.0)
+    index = os.path.getsize(os.path.join(base, "ZENTAR.IDX"))
+    extra = "  new data %.1f KiB  index %.1f KiB" % (new_data / 1024.0, index / 1024.0)
     if sq is not None:
         extra += "  sqlite3 %.3f s  ratio %.2f  (medians of %d; zentar %.3f-%.3f, sqlite3 %.3f-%.3f)" % (
             sq, wall / sq, REPEATS, min(walls), max(walls), min(sqs), max(sqs))

@@ -89,7 +89,8 @@ run daily python3 bench/daily_job.py build/src/app/zentar build/tools/zentar-gen
   build/tools/zentar-dump build/data/ZENTAR.HLP
 dj() { awk -v k="$1" -v f="$2" '$1 == k {for (i = 1; i < NF; i++) if ($i == f) {print $(i + 1); exit}}' "$log/daily.txt"; }
 row "P7 KRS-LESEN 1 day x 5000 (s)" "$(dj day wall)" "$(dj day sqlite3) sqlite3" "$(dj day ratio)" "at most 0.5 x sqlite3"
-row "P7 1 day x 5000 written (KiB)" "$(dj day written)" "$(dj day data) new" "$(ratio "$(dj day written)" "$(dj day data)")" "at most 4 x new + index"
+allowed=$(awk -v n="$(dj day data)" -v i="$(dj day index)" 'BEGIN {if (n != "" && i != "") printf "%.1f", 4 * n + i}')
+row "P7 1 day x 5000 written (KiB)" "$(dj day written)" "${allowed:--} 4 x new + index" "$(ratio "$(dj day written)" "$allowed")" "at most 1 x (4 x new + index)"
 row "P7 250 day files x 5000 (s)" "$(dj days wall)" "$(dj days -l) wc -l" "$(dj days ratio)" "at most 6 x wc -l"
 row "P7 250 day files: RSS (MiB), fsyncs" "$(dj days RSS)" "$(dj days fsyncs) fsyncs" "-" "under 32 MiB, a handful"
 row "P7 1000 security files: fsyncs" "$(field import '^commits' 2)" "-" "-" "a handful, not thousands"
