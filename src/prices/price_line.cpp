@@ -110,7 +110,7 @@ std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, s
       end = close + 1;
       id = line.substr(start + 1, close - start - 1);
       TrimText(id);
-      return IdentifierCapitals(id);
+      return IdentifierCapitals(std::move(id));
     }
     std::size_t blank = start;  // the first blank from start on
     while (blank < line.size() && line[blank] != ' ') ++blank;
@@ -137,7 +137,7 @@ std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, s
     }
     TrimText(id);
   }
-  return IdentifierCapitals(id);
+  return IdentifierCapitals(std::move(id));
 }
 
 bool ParseFraction(std::string_view text, double& value) {

@@ -425,7 +425,7 @@ class Reader {
       std::string id = CutIdentifier(line, l_, id_end);
       bool ditto = false;
       for (std::string_view abbreviation : {"DGL.", "DERGL."}) {
-        if (id.rfind(abbreviation, 0) == 0) {
+        if (id.starts_with(abbreviation)) {
           std::string rest = id.substr(abbreviation.size());
           if (!rest.empty() && rest[0] != ' ') rest = " " + rest;
           id = c_.last_identifier + rest;
