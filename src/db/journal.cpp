@@ -212,6 +212,26 @@ int WriteHeld(DbFiles& f) {
   return 0;
 }
 
+// Where no journal can be made (a directory that takes no new file): the appends the way that
+// needs none — every block's new closes, committed, then the counts that show them, committed
+// (what has waited in the journal before is committed first).
+int CommitInPlace(DbFiles& f, const std::vector<AppendedCloses>& appends) {
+  if (int e = CheckpointJournal(f)) return e;
+  for (const AppendedCloses& a : appends) {
+    const std::size_t n = kCloseEntrySize * std::size_t(a.new_count - a.old_count);
+    if (n)
+      if (int e =
+              WriteAt(f.data, a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count}, a.closes, n))
+        return e;
+  }
+  if (int e = SyncDbFile(f.data)) return e;
+  for (const AppendedCloses& a : appends) {
+    uint8_t count[2] = {static_cast<uint8_t>(a.new_count), static_cast<uint8_t>(a.new_count >> 8)};
+    if (int e = WriteAt(f.data, a.count_at, count, 2)) return e;
+  }
+  return SyncDbFile(f.data);
+}
+
 void HookCheckpoint(DbFiles& f) {
   auto checkpoint = [&f] { return CheckpointJournal(f); };
   f.data.before_change = checkpoint;
@@ -254,7 +274,7 @@ JournalSummary SummariseJournal(const std::vector<uint8_t>& bytes) {
 int CommitAppends(Database& db, const std::vector<AppendedCloses>& appends, bool hold) {
   DbFiles& f = db.files;
   if (appends.empty()) return hold ? 0 : CommitHeldAppends(f);
-  if (int e = OpenJournal(db)) return e;
+  if (OpenJournal(db) != 0 && f.journal_held.empty()) return CommitInPlace(f, appends);
   std::vector<uint8_t> record = RecordBytes(DbFileSize(f.data), appends);
   f.journal_held.insert(f.journal_held.end(), record.begin(), record.end());
   for (const AppendedCloses& a : appends) LayOver(f.data, a);
@@ -310,8 +330,10 @@ void RecoverJournal(Database& db) {
     DbReport(db, "Journal " + JournalPath(db) + " passt nicht zur Datenbank - verworfen",
              kHelpLoadError);
   if (f.read_only) return;
-  // every record is in the data file: committed there, the journal is emptied
-  CheckWrite(db, OpenJournal(db));
+  // every record is in the data file: committed there, then the journal is emptied (also of
+  // a record cut short, after which no new one could be found). A journal that cannot be
+  // opened for writing stays as it is: it is replayed again, and appends go without it.
+  if (OpenJournal(db) != 0) return;
   f.journal_applied = true;
   CheckWrite(db, CheckpointJournal(f));
 }

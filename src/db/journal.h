@@ -52,7 +52,8 @@ constexpr int64_t kJournalLimit = int64_t{4} << 20;
 // loses them like any change not committed (a long reading run holds the commits of its
 // memory bound and commits once at its end). 0 or the operating system's error; on an error
 // the files hold the state before (or, once the record is committed, a load finds the state
-// after).
+// after). Where the journal cannot be opened or made, the appends are committed in their
+// blocks instead (new closes, then their counts, each step synced: rule 1 of database.h).
 int CommitAppends(Database& db, const std::vector<AppendedCloses>& appends, bool hold = false);
 constexpr std::size_t kHeldLimit = std::size_t{256} << 10;
 // Commits the held records (nothing when none). 0 or the operating system's error.

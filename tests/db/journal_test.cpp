@@ -97,6 +97,21 @@ TEST_F(JournalTest, ARunHoldsTheCommitsOfItsMemoryBoundForItsLastOne) {
   EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
+// Where no journal can be made, the appends are committed in their blocks.
+TEST_F(JournalTest, WithoutAJournalTheAppendsAreCommittedInTheirBlocks) {
+  std::filesystem::create_directory(JournalName());  // a name that no file can take
+  g_fault_plan.drop_unsynced = true;
+  long syncs = g_fault_plan.syncs;
+  AppendDay(6);
+  EXPECT_EQ(g_fault_plan.syncs - syncs, 2);  // the closes, then the counts
+  PowerCut();
+  ASSERT_TRUE(Reload());
+  EXPECT_EQ(CloseCount("A"), 4u);
+  EXPECT_EQ(CloseCount("B"), 4u);
+  EXPECT_TRUE(CheckDatabaseInvariants(db).empty());
+  EXPECT_TRUE(reports.empty()) << reports[0];
+}
+
 TEST_F(JournalTest, OtherWritesCommitTheDataFileFirst) {
   AppendDay(6);
   ASSERT_GT(std::filesystem::file_size(JournalName()), 0u);
