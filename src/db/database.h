@@ -104,6 +104,9 @@ struct DbFiles {
   std::vector<uint8_t> written_table;  // the gap table as last written or read
   int64_t file_size = 0;               // of the data file at load
   int last_error = 0;                  // the operating system's error of the allocator's last write
+  // The free space of the disk as the reservations since the last commit of the gaps left it
+  // (-1: to be asked): a batch of blocks asks the system once, not once a block.
+  int64_t free_space = -1;
 };
 
 // The catalogue: what the files hold, in memory — securities with their identifiers, the

@@ -223,7 +223,12 @@ int ReserveBlock(DbFiles& db, int64_t len, int64_t& pos) {
     if (g.len == 0) db.gaps.erase(db.gaps.begin() + static_cast<std::ptrdiff_t>(k));
     return kDbOk;
   }
-  if (FreeDiskSpace(db) <= len + 8192) return kDbDiskFull;
+  if (db.free_space < 0) db.free_space = FreeDiskSpace(db);
+  if (db.free_space <= len + 8192) {
+    db.free_space = -1;  // asked again next time: space may have been freed
+    return kDbDiskFull;
+  }
+  db.free_space -= len;
   pos = db.end_of_data;
   db.end_of_data += len;
   return kDbOk;
@@ -262,6 +267,7 @@ int ReleaseBlock(DbFiles& db, int64_t pos, int64_t len) {
 }
 
 int CommitGaps(DbFiles& db) {
+  db.free_space = -1;
   int e = WriteGapState(db);
   db.last_error = e;
   return e ? DbCodeOfError(e) : kDbOk;
