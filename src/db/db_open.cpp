@@ -15,12 +15,9 @@ namespace zentar {
 
 namespace {
 
-std::string Cp(std::string_view s) {
-  return std::string(s);
-}
-
-void Report(Database& db, const std::string& text, int topic = kHelpLoadError) {
-  if (db.env.report) db.env.report(text, topic);
+// A message of opening the database.
+void Report(Database& db, std::string_view text, int topic = kHelpLoadError) {
+  DbReport(db, text, topic);
 }
 
 // The task file marks the copy that writes. Another live copy is known by the data file's
@@ -41,7 +38,7 @@ void CheckTaskFile(Database& db) {
     // this copy holds the data file's lock, so the copy that left the task file is gone:
     // a run without a user takes it over instead of staying locked out for good
     Report(db, "Taskdatei ZENTASK.001 gefunden");
-    Report(db, Cp("Taskdatei eines beendeten Laufs übernommen"_cp));
+    Report(db, "Taskdatei eines beendeten Laufs übernommen"_cp);
     db.files.owns_task_file = true;
     return;
   }
@@ -68,7 +65,7 @@ int ReadGapTable(Database& db, const uint8_t* head) {
     db.files.end_of_data = std::max<int64_t>(kDataHeaderSize, size);
   if (count == 0) return kDbOk;
   if (count > kMaxGaps) {
-    Report(db, Cp("Zu viele Lücken, Lückeninformation ignoriert"_cp));
+    Report(db, "Zu viele Lücken, Lückeninformation ignoriert"_cp);
     return kDbOk;
   }
   std::vector<uint8_t> table(static_cast<std::size_t>(count) * kGapEntrySize);
@@ -77,7 +74,7 @@ int ReadGapTable(Database& db, const uint8_t* head) {
       CloseDbFile(db.files.data);
       return kDbInvalid;
     }
-    Report(db, Cp("Datenbank fehlerhaft, Lückeninformation ignoriert"_cp));
+    Report(db, "Datenbank fehlerhaft, Lückeninformation ignoriert"_cp);
     return kDbOk;
   }
   int64_t previous_end = kDataHeaderSize;
@@ -86,7 +83,7 @@ int ReadGapTable(Database& db, const uint8_t* head) {
     // every gap inside the data, after the one before it
     if (g.pos < previous_end || g.len <= 0 || g.pos + g.len > db.files.end_of_data ||
         g.pos + g.len > size) {
-      Report(db, Cp("Fehlerhafte Lückeninformation - ignoriert"_cp));
+      Report(db, "Fehlerhafte Lückeninformation - ignoriert"_cp);
       db.files.gaps.clear();
       return kDbOk;
     }

@@ -34,11 +34,26 @@ uint64_t U64At(const uint8_t* p) {
   return U32At(p) | static_cast<uint64_t>(U32At(p + 4)) << 32;
 }
 
+// The bytes of an append's closes, and where they go in the data file.
+std::size_t ClosesSize(const AppendedCloses& a) {
+  return kCloseEntrySize * std::size_t(a.new_count - a.old_count);
+}
+int64_t ClosesAt(const AppendedCloses& a) {
+  return a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count};
+}
+
+int WriteCloses(DbFile& data, const AppendedCloses& a) {
+  return ClosesSize(a) ? WriteAt(data, ClosesAt(a), a.closes, ClosesSize(a)) : 0;
+}
+int WriteCount(DbFile& data, const AppendedCloses& a) {
+  uint8_t count[2] = {static_cast<uint8_t>(a.new_count), static_cast<uint8_t>(a.new_count >> 8)};
+  return WriteAt(data, a.count_at, count, 2);
+}
+
 // The record of the appends, checksum and all.
 std::vector<uint8_t> RecordBytes(int64_t data_size, const std::vector<AppendedCloses>& appends) {
   std::size_t body = 0;
-  for (const AppendedCloses& a : appends)
-    body += kEntryHead + kCloseEntrySize * std::size_t(a.new_count - a.old_count);
+  for (const AppendedCloses& a : appends) body += kEntryHead + ClosesSize(a);
   ByteWriter w;
   w.bytes.reserve(kRecordHead + body + kRecordTail);
   w.Raw(kMagic, sizeof kMagic);
@@ -49,7 +64,7 @@ std::vector<uint8_t> RecordBytes(int64_t data_size, const std::vector<AppendedCl
     w.U32(static_cast<uint32_t>(a.count_at));
     w.U16(a.old_count);
     w.U16(a.new_count);
-    w.Raw(a.closes, kCloseEntrySize * std::size_t(a.new_count - a.old_count));
+    w.Raw(a.closes, ClosesSize(a));
   }
   uint64_t sum = Checksum(w.bytes.data(), w.bytes.size());
   w.U32(static_cast<uint32_t>(sum));
@@ -59,13 +74,8 @@ std::vector<uint8_t> RecordBytes(int64_t data_size, const std::vector<AppendedCl
 
 // Closes, then the count: the data-file writes of one append.
 int WriteAppend(DbFile& data, const AppendedCloses& a) {
-  int64_t from = a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count};
-  if (a.new_count > a.old_count)
-    if (int e =
-            WriteAt(data, from, a.closes, kCloseEntrySize * std::size_t(a.new_count - a.old_count)))
-      return e;
-  uint8_t count[2] = {static_cast<uint8_t>(a.new_count), static_cast<uint8_t>(a.new_count >> 8)};
-  return WriteAt(data, a.count_at, count, 2);
+  if (int e = WriteCloses(data, a)) return e;
+  return WriteCount(data, a);
 }
 
 int OpenJournal(Database& db) {
@@ -114,8 +124,12 @@ std::vector<Record> ParseRecords(const std::vector<uint8_t>& bytes) {
       a.count_at = U32At(p + e);
       a.old_count = U16At(p + e + 4);
       a.new_count = U16At(p + e + 6);
-      std::size_t closes = kCloseEntrySize * std::size_t(a.new_count - a.old_count);
-      if (a.new_count < a.old_count || end - e - kEntryHead < closes) sound = false;
+      if (a.new_count < a.old_count) {
+        sound = false;
+        break;
+      }
+      std::size_t closes = ClosesSize(a);
+      if (end - e - kEntryHead < closes) sound = false;
       a.closes = p + e + kEntryHead;
       e += kEntryHead + closes;
       r.appends.push_back(a);
@@ -157,23 +171,18 @@ bool Fit(const DbFile& data, const std::vector<Record>& records) {
 // theirs); the closes are compared all the same, as a power cut may have kept the page of a
 // count and lost the page of its closes.
 int ReplayAppend(DbFile& data, const AppendedCloses& a) {
-  const std::size_t n = kCloseEntrySize * std::size_t(a.new_count - a.old_count);
-  const int64_t from = a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count};
+  const std::size_t n = ClosesSize(a);
   std::vector<uint8_t> now(n);
-  if (n && (ReadAt(data, from, now.data(), n) != 0 || std::memcmp(now.data(), a.closes, n) != 0))
-    if (int e = WriteAt(data, from, a.closes, n)) return e;
+  if (n && (ReadAt(data, ClosesAt(a), now.data(), n) != 0 || std::memcmp(now.data(), a.closes, n)))
+    if (int e = WriteCloses(data, a)) return e;
   uint8_t c[2];
   if (ReadAt(data, a.count_at, c, 2) == 0 && U16At(c) >= a.new_count) return 0;
-  c[0] = static_cast<uint8_t>(a.new_count);
-  c[1] = static_cast<uint8_t>(a.new_count >> 8);
-  return WriteAt(data, a.count_at, c, 2);
+  return WriteCount(data, a);
 }
 
 void LayOver(DbFile& data, const AppendedCloses& a) {
-  const auto* closes = reinterpret_cast<const char*>(a.closes);
-  if (a.new_count > a.old_count)
-    data.overlay[a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count}] =
-        std::string(closes, kCloseEntrySize * std::size_t(a.new_count - a.old_count));
+  if (ClosesSize(a))
+    data.overlay[ClosesAt(a)] = std::string(reinterpret_cast<const char*>(a.closes), ClosesSize(a));
   char count[2] = {static_cast<char>(a.new_count & 0xFF), static_cast<char>(a.new_count >> 8)};
   data.overlay[a.count_at] = std::string(count, 2);
 }
@@ -217,18 +226,11 @@ int WriteHeld(DbFiles& f) {
 // (what has waited in the journal before is committed first).
 int CommitInPlace(DbFiles& f, const std::vector<AppendedCloses>& appends) {
   if (int e = CheckpointJournal(f)) return e;
-  for (const AppendedCloses& a : appends) {
-    const std::size_t n = kCloseEntrySize * std::size_t(a.new_count - a.old_count);
-    if (n)
-      if (int e =
-              WriteAt(f.data, a.count_at + 4 + kCloseEntrySize * int64_t{a.old_count}, a.closes, n))
-        return e;
-  }
+  for (const AppendedCloses& a : appends)
+    if (int e = WriteCloses(f.data, a)) return e;
   if (int e = SyncDbFile(f.data)) return e;
-  for (const AppendedCloses& a : appends) {
-    uint8_t count[2] = {static_cast<uint8_t>(a.new_count), static_cast<uint8_t>(a.new_count >> 8)};
-    if (int e = WriteAt(f.data, a.count_at, count, 2)) return e;
-  }
+  for (const AppendedCloses& a : appends)
+    if (int e = WriteCount(f.data, a)) return e;
   return SyncDbFile(f.data);
 }
 
@@ -244,8 +246,7 @@ std::string JournalPath(const Database& db) {
   return JournalPathOf(DbPath(db, db.settings.data_name));
 }
 
-std::string JournalPathOf(const std::string& data_path) {
-  const std::string& path = data_path;
+std::string JournalPathOf(const std::string& path) {
   std::size_t slash = path.rfind('/'), dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
   return path.substr(0, dot) + ".JNL";
@@ -262,10 +263,8 @@ JournalSummary SummariseJournal(const std::vector<uint8_t>& bytes) {
   for (const Record& r : ParseRecords(bytes)) {
     ++summary.records;
     summary.appends += static_cast<int>(r.appends.size());
-    std::size_t closes = 0;
-    for (const AppendedCloses& a : r.appends)
-      closes += kEntryHead + kCloseEntrySize * std::size_t(a.new_count - a.old_count);
-    whole += kRecordHead + closes + kRecordTail;
+    whole += kRecordHead + kRecordTail;
+    for (const AppendedCloses& a : r.appends) whole += kEntryHead + ClosesSize(a);
   }
   summary.rest = bytes.size() - whole;
   return summary;
@@ -307,14 +306,14 @@ void RecoverJournal(Database& db) {
   f.journal_held.clear();
   DbFile journal;
   if (OpenDbFile(journal, JournalPath(db), false, false) != 0) return;  // none yet
-  int64_t size = DbFileSize(journal);
-  if (size == 0 || size > kLargestJournal) {
-    CloseDbFile(journal);
-    if (size == 0) return;
+  const int64_t size = DbFileSize(journal);
+  std::vector<uint8_t> bytes;  // one larger than any this program writes holds no record
+  if (size > 0 && size <= kLargestJournal) {
+    bytes.resize(static_cast<std::size_t>(size));
+    if (ReadAt(journal, 0, bytes.data(), bytes.size()) != 0) bytes.clear();
   }
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(size > kLargestJournal ? 0 : size));
-  if (!bytes.empty() && ReadAt(journal, 0, bytes.data(), bytes.size()) != 0) bytes.clear();
   CloseDbFile(journal);
+  if (size == 0) return;
   const std::vector<Record> records = ParseRecords(bytes);
   const bool dropped = !Fit(f.data, records);
   for (const Record& r : records) {
