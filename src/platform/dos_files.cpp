@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -135,6 +136,35 @@ bool ReadTextLine(std::FILE* f, std::string& line, std::size_t max) {
     }
   }
   line.append(piece, in_piece);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+bool TextLineReader::Fill() {
+  piece_.resize(std::size_t{1} << 16);
+  std::size_t got = std::fread(piece_.data(), 1, piece_.size(), file_);
+  piece_.resize(got);
+  pos_ = 0;
+  return got > 0;
+}
+
+bool TextLineReader::Next(std::string& line, std::size_t max) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (pos_ == piece_.size() && !Fill()) break;
+    any = true;
+    const char* at = piece_.data() + pos_;
+    std::size_t left = piece_.size() - pos_;
+    const void* end = std::memchr(at, '\n', left);
+    std::size_t n = end ? static_cast<std::size_t>(static_cast<const char*>(end) - at) : left;
+    line.append(at, std::min(n, max - std::min(max, line.size())));
+    pos_ += n;
+    if (end) {
+      ++pos_;
+      break;
+    }
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }

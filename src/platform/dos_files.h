@@ -39,6 +39,21 @@ std::string PrinterPortDevice(int port);
 // dropped. False at the end of the file.
 bool ReadTextLine(std::FILE* f, std::string& line, std::size_t max = std::string::npos);
 
+// The lines of an open file as ReadTextLine gives them, read in pieces of 64 KiB: for a
+// reader that goes through a file line by line to its end. The file stays the caller's; it
+// is not to be read by other means while a reader is in use.
+class TextLineReader {
+ public:
+  explicit TextLineReader(std::FILE* f) : file_(f) {}
+  bool Next(std::string& line, std::size_t max = std::string::npos);
+
+ private:
+  bool Fill();
+  std::FILE* file_;
+  std::string piece_;  // read and not yet handed out from pos_ on
+  std::size_t pos_ = 0;
+};
+
 // Writes the stdio buffer and asks the system to put the data on disk. False on failure.
 bool CommitToDisk(std::FILE* file);
 

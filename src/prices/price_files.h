@@ -61,6 +61,9 @@ std::string IdentifierCapitals(std::string text);
 // quotes there ("FTSE 100") runs to its closing quote, digits included. end receives the
 // column behind the identifier (0-based).
 std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, std::size_t& end);
+// The same into id, whose room is used again (a reader calls it for every line).
+void CutLineIdentifier(std::string_view line, int bezsp1, int bezsp2, std::size_t& end,
+                       std::string& id);
 
 // One line of a price file as read; absent numbers are 0, an absent date 0.
 struct ParsedPriceLine {

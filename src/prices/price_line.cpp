@@ -81,7 +81,15 @@ bool IsQuote(char ch) {
 
 }  // namespace
 
-std::string IdentifierCapitals(std::string s) {
+namespace {
+
+std::string_view TrimBlanks(std::string_view v) {
+  std::size_t b = v.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return v.substr(b, v.find_last_not_of(' ') + 1 - b);
+}
+
+void CapitalsInPlace(std::string& s) {
   for (char& ch : s) {
     auto u = static_cast<uint8_t>(ch);
     if (u >= 'a' && u <= 'z') ch = static_cast<char>(u - 'a' + 'A');
@@ -89,55 +97,71 @@ std::string IdentifierCapitals(std::string s) {
     if (u == 0x94) ch = static_cast<char>(0x99);  // ö
     if (u == 0x81) ch = static_cast<char>(0x9A);  // ü
   }
+}
+
+bool TrailingMark(char ch) {
+  return ch == '.' || ch == '-' || ch == '*';
+}
+
+}  // namespace
+
+std::string IdentifierCapitals(std::string s) {
+  CapitalsInPlace(s);
   return s;
 }
 
-std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, std::size_t& end) {
-  std::string id;
+void CutLineIdentifier(std::string_view line, int bezsp1, int bezsp2, std::size_t& end,
+                       std::string& id) {
+  // the identifier is narrowed as a view of the line and copied once at the end
+  std::string_view v;
   if (bezsp1 && bezsp2) {
     std::size_t from = static_cast<std::size_t>(bezsp1 - 1);
     std::size_t to = static_cast<std::size_t>(std::max(bezsp2, bezsp1));
-    id = from < line.size() ? line.substr(from, to - from) : "";
+    if (from < line.size()) v = line.substr(from, to - from);
     end = std::min(to, line.size());
   } else {
     std::size_t start = bezsp1 ? static_cast<std::size_t>(bezsp1 - 1) : 0;
     while (start < line.size() && LeadingSeparator(static_cast<uint8_t>(line[start]))) ++start;
     std::size_t close = start < line.size() && IsQuote(line[start])
                             ? line.find(line[start], start + 1)
-                            : std::string::npos;
-    if (close != std::string::npos && close > start + 1) {
+                            : std::string_view::npos;
+    if (close != std::string_view::npos && close > start + 1) {
       // a name in quotes is taken as it stands, digits and separators included
       end = close + 1;
-      id = line.substr(start + 1, close - start - 1);
-      TrimText(id);
-      return IdentifierCapitals(std::move(id));
+      id.assign(TrimBlanks(line.substr(start + 1, close - start - 1)));
+      CapitalsInPlace(id);
+      return;
     }
     std::size_t blank = start;  // the first blank from start on
     while (blank < line.size() && line[blank] != ' ') ++blank;
     end = blank == line.size() ? start : blank + 1;
     while (end < line.size() && !IdentifierEnd(static_cast<uint8_t>(line[end]))) ++end;
     end = std::min(end, line.size());
-    id = start < end ? line.substr(start, end - start) : "";
+    if (start < end) v = line.substr(start, end - start);
   }
-  for (std::size_t k = 0; k + 1 < id.size(); ++k)  // a name ends before ".."
-    if (id[k] == '.' && id[k + 1] == '.') {
-      id.resize(k);
+  for (std::size_t k = 0; k + 1 < v.size(); ++k)  // a name ends before ".."
+    if (v[k] == '.' && v[k + 1] == '.') {
+      v = v.substr(0, k);
       break;
     }
-  TrimText(id);
-  if (id.size() >= 2 && IsQuote(id.front()) && id.back() == id.front())
-    id = id.substr(1, id.size() - 2);
-  for (std::size_t before = std::string::npos; before != id.size();) {
-    before = id.size();
-    std::size_t n = id.size();
-    if (n >= 2 && (id[n - 1] == '.' || id[n - 1] == '-' || id[n - 1] == '*') &&
-        (id[n - 2] == id[n - 1] || id[n - 2] == ' ')) {
-      while (!id.empty() && (id.back() == '.' || id.back() == '-' || id.back() == '*'))
-        id.pop_back();
+  v = TrimBlanks(v);
+  if (v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+  for (std::size_t before = std::string_view::npos; before != v.size();) {
+    before = v.size();
+    std::size_t n = v.size();
+    if (n >= 2 && TrailingMark(v[n - 1]) && (v[n - 2] == v[n - 1] || v[n - 2] == ' ')) {
+      while (!v.empty() && TrailingMark(v.back())) v.remove_suffix(1);
     }
-    TrimText(id);
+    v = TrimBlanks(v);
   }
-  return IdentifierCapitals(std::move(id));
+  id.assign(v);
+  CapitalsInPlace(id);
+}
+
+std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, std::size_t& end) {
+  std::string id;
+  CutLineIdentifier(line, bezsp1, bezsp2, end, id);
+  return id;
 }
 
 bool ParseFraction(std::string_view text, double& value) {

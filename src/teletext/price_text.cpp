@@ -27,6 +27,8 @@ namespace {
 
 constexpr std::size_t kMaxLine = 255;
 constexpr std::string_view kDumpMark = "@@@@@";
+// A line that repeats the identifier of the line before.
+constexpr std::string_view kDitto[] = {"DGL.", "DERGL."};
 
 // The layout of one reading, with the numbers of dates and prices a line has.
 struct Layout : PriceLayout {
@@ -74,11 +76,6 @@ std::string Capitals(std::string s) {
   return IdentifierCapitals(std::move(s));
 }
 
-// The identifier of a line (see the reading rules) and the column behind it (0-based).
-std::string CutIdentifier(const std::string& line, const Layout& l, std::size_t& end) {
-  return CutLineIdentifier(line, l.bezsp1, l.bezsp2, end);
-}
-
 // A number from position pos (the next digit on): its text as read, its value, and the columns
 // it covers. False at the end of the line.
 struct Number {
@@ -96,9 +93,11 @@ bool IsLetter(uint8_t ch) {
 bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Number& n) {
   while (pos < line.size() && !IsDigit(line[pos])) ++pos;
   if (pos >= line.size()) return false;
-  n = Number{};
+  n.value = 0;
   n.first = pos;
-  std::string digits;  // "." as the decimal point, blanks where the number had them
+  n.letter_follows = false;
+  std::string& digits = n.digits;  // "." as the decimal point, blanks where the number had them
+  digits.clear();
   bool point = false;
   int blanks = 0;
   std::size_t p = pos;
@@ -138,7 +137,7 @@ bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Numb
   if (fraction) {
     double v = 0;
     if (ParseFraction(digits, v)) n.value = v;
-    n.digits = v > 0 ? std::to_string(v) : digits;
+    if (v > 0) digits = std::to_string(v);
     return true;
   }
   // a trailing blank goes; a single blank three digits before the end or the decimal point
@@ -163,7 +162,6 @@ bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Numb
     v = std::strtod(digits.c_str(), &end);
     n.value = (end && *end == '\0' && std::isfinite(v)) ? v : 0;
   }
-  n.digits = std::move(digits);
   return true;
 }
 
@@ -173,12 +171,13 @@ class Reader {
 
   // One file: its dates, then its lines.
   void File(const std::string& path, const std::string& name) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
     ++c_.files_read;
     dates_.assign(static_cast<std::size_t>(l_.date_slots), 0);
+    TextLineReader f(file);
     if (DetermineDates(f, name)) ReadLines(f);
-    std::fclose(f);
+    std::fclose(file);
   }
 
  private:
@@ -229,11 +228,10 @@ class Reader {
     return d;
   }
 
-  void ScanDates(std::FILE* f, const std::string& name) {
+  void ScanDates(TextLineReader& f, const std::string& name) {
     int found = 0, lines = 0;
     std::string line;
-    while (found < l_.date_slots && (l_.datzl == 0 || lines < l_.datzl) &&
-           ReadTextLine(f, line, kMaxLine)) {
+    while (found < l_.date_slots && (l_.datzl == 0 || lines < l_.datzl) && f.Next(line, kMaxLine)) {
       ++lines;
       if (line == kDumpMark) break;
       std::size_t col = 0;
@@ -263,7 +261,7 @@ class Reader {
     }
   }
 
-  bool DetermineDates(std::FILE* f, const std::string& name) {
+  bool DetermineDates(TextLineReader& f, const std::string& name) {
     bool from_name = (c_.line_format || (l_.datanz == 0 && l_.datum == 0)) && !l_.fildat;
     if (from_name) {
       std::string stem = name;
@@ -412,9 +410,9 @@ class Reader {
     StorePrice(c_, found);
   }
 
-  void ReadLines(std::FILE* f) {
-    std::string line;
-    while (!c_.aborted && ReadTextLine(f, line, kMaxLine)) {
+  void ReadLines(TextLineReader& f) {
+    std::string line, id;
+    while (!c_.aborted && f.Next(line, kMaxLine)) {
       if (line == kDumpMark) break;
       std::replace(line.begin(), line.end(), '\t', ' ');
       if (c_.line_format) {
@@ -422,10 +420,10 @@ class Reader {
         continue;
       }
       std::size_t id_end = 0;
-      std::string id = CutIdentifier(line, l_, id_end);
+      CutLineIdentifier(line, l_.bezsp1, l_.bezsp2, id_end, id);
       bool ditto = false;
-      for (std::string_view abbreviation : {"DGL.", "DERGL."}) {
-        if (id.starts_with(abbreviation)) {
+      for (std::string_view abbreviation : kDitto) {
+        if (!id.empty() && id[0] == 'D' && id.starts_with(abbreviation)) {
           std::string rest = id.substr(abbreviation.size());
           if (!rest.empty() && rest[0] != ' ') rest = " " + rest;
           id = c_.last_identifier + rest;
@@ -441,10 +439,10 @@ class Reader {
     }
   }
 
-  void Prices(std::FILE* f, const std::string& first_line, std::size_t id_end,
+  void Prices(TextLineReader& f, const std::string& first_line, std::size_t id_end,
               const std::string& id, int security) {
     std::vector<Number>& slots = slots_;  // kept between lines: no allocation a line
-    slots.clear();
+    std::size_t used = 0;                 // the numbers taken of this line
     bool from_start =
         l_.bezsp1 > 7 && (l_.spalte <= l_.bezsp1 || (l_.sp_alt && l_.sp_alt <= l_.bezsp1));
     std::string next;  // a continuation line, once one is read
@@ -453,7 +451,7 @@ class Reader {
     int lines_used = 1;
     bool continuation = true;
     for (;;) {
-      while (static_cast<int>(slots.size()) < l_.price_slots) {
+      while (static_cast<int>(used) < l_.price_slots) {
         if (l_.krsmrk) {
           std::size_t mark = current->find(static_cast<char>(l_.krsmrk), pos);
           if (mark == std::string::npos) {
@@ -463,7 +461,8 @@ class Reader {
           continuation = false;
           pos = mark + 1;
         }
-        Number n;
+        if (used == slots.size()) slots.emplace_back();
+        Number& n = slots[used];
         if (!NextNumber(*current, pos, l_, n)) break;
         if (l_.spalte && OnePair() && !l_.krsmrk) {
           auto covers = [&](int col) {
@@ -472,23 +471,22 @@ class Reader {
           };
           if (!covers(l_.spalte) && !(l_.sp_alt && covers(l_.sp_alt))) continue;
         }
-        slots.push_back(std::move(n));
+        ++used;
       }
-      if (static_cast<int>(slots.size()) >= l_.price_slots || !continuation ||
-          lines_used >= l_.xline)
+      if (static_cast<int>(used) >= l_.price_slots || !continuation || lines_used >= l_.xline)
         break;
-      if (!ReadTextLine(f, next, kMaxLine) || next == kDumpMark) break;
+      if (!f.Next(next, kMaxLine) || next == kDumpMark) break;
       std::replace(next.begin(), next.end(), '\t', ' ');
       current = &next;
       pos = 0;
       ++lines_used;
     }
-    if (static_cast<int>(slots.size()) < l_.price_slots) {
-      if (slots.empty())
+    if (static_cast<int>(used) < l_.price_slots) {
+      if (used == 0)
         FormatProblem(
             2, std::string("\r\nKein gültiger Kurs in folgender Zeile:\r\n"_cp) + first_line);
       else
-        FormatProblem(4, "\r\nKurse gefunden zu " + id + ": " + std::to_string(slots.size()) +
+        FormatProblem(4, "\r\nKurse gefunden zu " + id + ": " + std::to_string(used) +
                              " Kurse verlangt: " + std::to_string(l_.price_slots) + "\r\n" +
                              first_line);
       return;
@@ -502,7 +500,7 @@ class Reader {
             2, std::string("\r\nKein gültiger Kurs in folgender Zeile:\r\n"_cp) + first_line);
         continue;
       }
-      FoundPrice found;
+      FoundPrice& found = found_;  // its texts' room is used again
       found.security = security;
       found.date = dates_[static_cast<std::size_t>(pair)];
       found.price = n.value;
@@ -518,6 +516,7 @@ class Reader {
   std::vector<PackedDate> dates_;
   std::size_t lookup_hint_ = 0;  // where the last identifier was found in the index
   std::vector<Number> slots_;    // the numbers of the line being read
+  FoundPrice found_;             // a price of such a line
   bool capitals_made_ = false;
   std::unordered_map<std::string, int> capitals_;  // identifiers not in capitals, by capitals
 };

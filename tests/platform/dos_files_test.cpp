@@ -76,5 +76,40 @@ TEST_F(TempDir, CommitToDiskWritesTheData) {
   std::fclose(ro);
 }
 
+TEST_F(TempDir, TextLineReaderGivesTheLinesReadTextLineGives) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;  // the reader's piece
+  auto filled = [](std::size_t n, char ch) { return std::string(n, ch); };
+  const std::string cases[] = {
+      "",
+      "\n",
+      "one",
+      "one\r\ntwo\r\n\r\nlast without end",
+      std::string("nul\0inside\n\r\rcr\r\n", 17),
+      filled(kPiece - 1, 'a') + "\r\nb\n",        // CR LF across the seam
+      filled(kPiece - 1, 'a') + "\n" + "next\n",  // LF the last byte of a piece
+      filled(kPiece, 'a') + "\nnext",             // LF the first byte of the next piece
+      filled(3 * kPiece + 17, 'x') + "\n" + filled(5, 'y'),
+  };
+  for (std::size_t max : {std::string::npos, std::size_t{0}, std::size_t{3}, kPiece + 2}) {
+    for (const std::string& text : cases) {
+      Write("t.txt", text);
+      std::FILE* a = std::fopen("t.txt", "rb");
+      std::FILE* b = std::fopen("t.txt", "rb");
+      ASSERT_TRUE(a && b);
+      TextLineReader reader(b);
+      std::string want, got;
+      int lines = 0;
+      for (bool more = true; more; ++lines) {
+        more = ReadTextLine(a, want, max);
+        ASSERT_EQ(reader.Next(got, max), more) << "line " << lines << " max " << max;
+        if (more) ASSERT_EQ(got, want) << "line " << lines << " max " << max;
+      }
+      EXPECT_GE(lines, 1);
+      std::fclose(a);
+      std::fclose(b);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zentar
