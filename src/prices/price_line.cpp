@@ -89,14 +89,21 @@ std::string_view TrimBlanks(std::string_view v) {
   return v.substr(b, v.find_last_not_of(' ') + 1 - b);
 }
 
-void CapitalsInPlace(std::string& s) {
-  for (char& ch : s) {
-    auto u = static_cast<uint8_t>(ch);
-    if (u >= 'a' && u <= 'z') ch = static_cast<char>(u - 'a' + 'A');
-    if (u == 0x84) ch = static_cast<char>(0x8E);  // ä
-    if (u == 0x94) ch = static_cast<char>(0x99);  // ö
-    if (u == 0x81) ch = static_cast<char>(0x9A);  // ü
+// The capital of each byte: a-z and the umlauts ä ö ü of code page 437; the others stay.
+struct CapitalTable {
+  uint8_t of[256] = {};
+  constexpr CapitalTable() {
+    for (int b = 0; b < 256; ++b) of[b] = static_cast<uint8_t>(b);
+    for (int b = 'a'; b <= 'z'; ++b) of[b] = static_cast<uint8_t>(b - 'a' + 'A');
+    of[0x84] = 0x8E;  // ä
+    of[0x94] = 0x99;  // ö
+    of[0x81] = 0x9A;  // ü
   }
+};
+constexpr CapitalTable kCapitals;
+
+void CapitalsInPlace(std::string& s) {
+  for (char& ch : s) ch = static_cast<char>(kCapitals.of[static_cast<uint8_t>(ch)]);
 }
 
 bool TrailingMark(char ch) {

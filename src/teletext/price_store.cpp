@@ -60,8 +60,7 @@ bool CheckPriceDifference(PriceCapture& c, int security, int pos, bool inserting
   // the neighbours: the entry before pos, and the one behind it (at an insertion the entry
   // now at pos, which moves up)
   int prev = pos - 1, next = inserting ? pos : pos + 1;
-  CloseScale scale = ScaleClose(r, value);
-  double factor = r.price_factor ? r.price_factor : scale.factor;
+  double factor = r.price_factor ? r.price_factor : ScaleClose(r, value).factor;
   double v = (r.type == kTypeBond ? value / 100.0 : value) * factor;
   auto difference = [&](int k, double& neighbour) {
     if (k < 0 || k >= static_cast<int>(closes.size()) ||

@@ -90,6 +90,40 @@ bool IsLetter(uint8_t ch) {
          ch == 0x81 || ch == 0x8E || ch == 0x99 || ch == 0x9A || ch == 0xE1;
 }
 
+// The value of a number's text that PlainDecimal does not read; 0 when it is none.
+double StrtodValue(const std::string& digits) {
+  char* end = nullptr;
+  double v = std::strtod(digits.c_str(), &end);
+  return (end && *end == '\0' && std::isfinite(v)) ? v : 0;
+}
+
+// The plain number most lines have, from pos (a digit) on: digits with at most one point or
+// comma that is no thousands mark, followed by nothing that could continue it. Its end and
+// its digits (with "." as the point); false when the number needs the full rules.
+bool PlainNumber(const std::string& line, std::size_t pos, std::size_t& end, std::string& digits) {
+  const std::size_t size = line.size();
+  std::size_t q = pos;
+  while (q < size && IsDigit(line[q])) ++q;
+  auto continues = [&](std::size_t at, bool point) {
+    if (at >= size) return false;
+    char ch = line[at];
+    return ch == '.' || ch == ',' || (!point && (ch == ' ' || ch == '/'));
+  };
+  if (q < size && (line[q] == '.' || line[q] == ',')) {
+    std::size_t r = q + 1;  // a thousands mark ("1.234,5") ends in a comma: full rules
+    while (r < size && IsDigit(line[r])) ++r;
+    if (continues(r, true)) return false;
+    digits.assign(line, pos, r - pos);
+    digits[q - pos] = '.';
+    end = r;
+    return true;
+  }
+  if (continues(q, false)) return false;
+  digits.assign(line, pos, q - pos);
+  end = q;
+  return true;
+}
+
 bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Number& n) {
   while (pos < line.size() && !IsDigit(line[pos])) ++pos;
   if (pos >= line.size()) return false;
@@ -102,6 +136,13 @@ bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Numb
   int blanks = 0;
   std::size_t p = pos;
   bool fraction = false;
+  if (PlainNumber(line, pos, p, digits)) {
+    n.last = p - 1;
+    n.letter_follows = p < line.size() && IsLetter(static_cast<uint8_t>(line[p]));
+    pos = p;
+    if (!PlainDecimal(digits, n.value)) n.value = StrtodValue(digits);
+    return true;
+  }
   while (p < line.size()) {
     char ch = line[p];
     if (IsDigit(ch)) {
@@ -154,14 +195,7 @@ bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Numb
   std::size_t whole_end = dot == std::string::npos ? digits.size() : dot;
   if (blank != std::string::npos && blank == last_blank && blank + 4 == whole_end)
     digits.erase(blank, 1);
-  double v = 0;
-  if (PlainDecimal(digits, v)) {
-    n.value = v;
-  } else {
-    char* end = nullptr;
-    v = std::strtod(digits.c_str(), &end);
-    n.value = (end && *end == '\0' && std::isfinite(v)) ? v : 0;
-  }
+  if (!PlainDecimal(digits, n.value)) n.value = StrtodValue(digits);
   return true;
 }
 
