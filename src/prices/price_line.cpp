@@ -106,6 +106,13 @@ void CapitalsInPlace(std::string& s) {
   for (char& ch : s) ch = static_cast<char>(kCapitals.of[static_cast<uint8_t>(ch)]);
 }
 
+// id becomes text in capitals, in one pass over the bytes.
+void AssignCapitals(std::string& id, std::string_view text) {
+  id.resize(text.size());
+  for (std::size_t k = 0; k < text.size(); ++k)
+    id[k] = static_cast<char>(kCapitals.of[static_cast<uint8_t>(text[k])]);
+}
+
 bool TrailingMark(char ch) {
   return ch == '.' || ch == '-' || ch == '*';
 }
@@ -135,8 +142,7 @@ void CutLineIdentifier(std::string_view line, int bezsp1, int bezsp2, std::size_
     if (close != std::string_view::npos && close > start + 1) {
       // a name in quotes is taken as it stands, digits and separators included
       end = close + 1;
-      id.assign(TrimBlanks(line.substr(start + 1, close - start - 1)));
-      CapitalsInPlace(id);
+      AssignCapitals(id, TrimBlanks(line.substr(start + 1, close - start - 1)));
       return;
     }
     std::size_t blank = start;  // the first blank from start on
@@ -161,8 +167,7 @@ void CutLineIdentifier(std::string_view line, int bezsp1, int bezsp2, std::size_
     }
     v = TrimBlanks(v);
   }
-  id.assign(v);
-  CapitalsInPlace(id);
+  AssignCapitals(id, v);
 }
 
 std::string CutLineIdentifier(const std::string& line, int bezsp1, int bezsp2, std::size_t& end) {
