@@ -391,7 +391,7 @@ class Reader {
     }
     if (!security) security = ByCapitals(id);
     if (!security) security = HandleUnknownIdentifier(c_, id, line);
-    if (security && !ditto && c_.last_identifier != used) c_.last_identifier = used;
+    if (security && !ditto) c_.last_identifier = used;
     return security;
   }
 
