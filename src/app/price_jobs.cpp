@@ -54,7 +54,12 @@ void EndIfLogFailed(App& app) {
 uint8_t Finish(App& app, CaptureOutcome outcome) {
   // ended by a signal: the prices read so far are stored, the log says where it stopped, and
   // the exit handler removes the task file; the code is the signal's
-  if (int sig = PendingTerminateSignal()) throw TerminateRequest{sig};
+  if (int sig = PendingTerminateSignal()) {
+    // the teletext run has said it on stderr already, a file run only in its log
+    if (app.batch_mode == kBatchReadFiles)
+      MirrorMessage(app.ui, "Abbruch durch Signal " + std::to_string(sig));
+    throw TerminateRequest{sig};
+  }
   switch (outcome) {
     case CaptureOutcome::kDone:
       EndIfLogFailed(app);
@@ -66,7 +71,6 @@ uint8_t Finish(App& app, CaptureOutcome outcome) {
     case CaptureOutcome::kPagesMissing:
       throw ProgramExit{kExitPagesMissing};
     default:
-      (void)app;
       throw ProgramExit{kExitReadingFailed};
   }
 }
@@ -102,6 +106,9 @@ uint8_t ReadPriceFilesJob(App& app) {
 
 uint8_t TeletextJob(App& app) {
   RefuseReadOnlyRun(app);
+  // as the menu entry: without a decoder port there is nothing to receive from
+  if (ConfigSettings.text[kVtio].empty())
+    Fail(app, kExitReadingFailed, "IO-Port-Adresse nicht angegeben");
   CaptureContext c = BatchContext(app);
   return Finish(app, TeletextCaptureRun(c));
 }

@@ -52,6 +52,13 @@ void Put(ReadingLog& log, std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), log.file) != text.size() ||
       std::fflush(log.file) != 0)
     NoteWriteError(log, errno);
+  log.at_line_start = text.back() == '\n';
+}
+
+// A message that brings no line end of its own in front does not run on from the last line.
+void StartLine(ReadingLog& log, std::string_view text) {
+  if (!log.at_line_start && !text.empty() && text.front() != '\r' && text.front() != '\n')
+    Put(log, "\r\n");
 }
 
 // Text that may quote a file.
@@ -254,11 +261,14 @@ void StartReadingLog(Ui& ui, ReadingLog& log, std::string_view source) {
 }
 
 void WriteLogText(ReadingLog& log, std::string_view text) {
-  if (log.log_open) PutText(log, text);
+  if (!log.log_open) return;
+  StartLine(log, text);
+  PutText(log, text);
 }
 
 void WriteLogLine(ReadingLog& log, std::string_view text) {
   if (!log.log_open) return;
+  StartLine(log, text);
   PutText(log, text);
   Put(log, "\r\n");
 }

@@ -32,6 +32,7 @@ struct ReadingLog {
   // said; a batch run that lost log lines does not end as done.
   int write_error = 0;
   bool write_error_said = false;
+  bool at_line_start = true;  // the last byte written ended a line
 };
 
 // The configuration was read again or LOG changed: the next opening starts afresh.
@@ -50,9 +51,11 @@ void SayLogWriteError(Ui& ui, ReadingLog& log);
 // The start line of a reading run; source is " aus VT" for teletext, empty for files.
 void StartReadingLog(Ui& ui, ReadingLog& log, std::string_view source);
 // While a run is logging: the text and a line end; WriteLogText writes the text as it is (for
-// messages that bring their own line ends). Texts that go into the log (these and reports) may
-// quote files: their control bytes other than CR and LF are written visibly (VisibleControls),
-// so the log and a netmail's message text hold no escape sequence and no NUL from them.
+// messages that bring their own line ends). A text that does not begin with a line end starts
+// on a new line when the log's last line has not ended. Texts that go into the log (these and
+// reports) may quote files: their control bytes other than CR and LF are written visibly
+// (VisibleControls), so the log and a netmail's message text hold no escape sequence and no NUL
+// from them.
 void WriteLogLine(ReadingLog& log, std::string_view text);
 void WriteLogText(ReadingLog& log, std::string_view text);
 // The end line (" beendet" or " abgebrochen"); only the first one of a run is written.

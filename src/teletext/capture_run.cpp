@@ -375,8 +375,13 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
       Say(c, "VT-Karte nicht gefunden (IO-Adresse falsch?)");
       outcome = CaptureOutcome::kNoCard;
     } else if (!WaitForSignal(c, *driver)) {
-      Say(c, c.batch ? "Kein Videotext-Signal vorhanden" : "No teletext signal");
-      outcome = CaptureOutcome::kNoSignal;
+      if (c.batch && PendingTerminateSignal()) {  // asked to end while it waited
+        Say(c, "Abbruch durch Signal " + std::to_string(PendingTerminateSignal()));
+        outcome = CaptureOutcome::kAborted;
+      } else {
+        Say(c, c.batch ? "Kein Videotext-Signal vorhanden" : "No teletext signal");
+        outcome = CaptureOutcome::kNoSignal;
+      }
     }
   }
   if (outcome == CaptureOutcome::kDone) {
@@ -400,7 +405,10 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
         control, control_name, a.table, slots,
         [&a](std::string_view text, int category) { ReportCaptureMessage(a, text, category); });
     if (!parsed) {
-      if (!c.batch) ErrorBox(*c.ui, "Fehler beim Einlesen der Steuerdatei", kHelpGeneral);
+      if (c.batch)  // what is wrong stands in the log with the line
+        Say(c, "Fehler beim Einlesen der Steuerdatei " + control_name + " (siehe Protokoll)");
+      else
+        ErrorBox(*c.ui, "Fehler beim Einlesen der Steuerdatei", kHelpGeneral);
       outcome = CaptureOutcome::kControlFileError;
     } else {
       BeginAcquisition(a);
@@ -421,6 +429,7 @@ CaptureOutcome TeletextCaptureRun(CaptureContext& c) {
   }
   if (control) std::fclose(control);
   RestoreFormatSettings(saved);
+  if (outcome == CaptureOutcome::kAborted) EndReadingLog(*c.ui, *c.log, " abgebrochen");
   EndReadingLog(*c.ui, *c.log, " beendet");
   return outcome;
 }

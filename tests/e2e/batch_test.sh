@@ -90,9 +90,10 @@ d=$(fresh verbs demo)
 run "$d" 2 "Keine Dateien gefunden" KRS-LESEN
 run "$d" 2 "Keine Dateien gefunden" KRS-LESEN "*.TXT"
 grep -q "Keine Dateien gefunden" "$d/ZENTAR.LOG" || fail "log lacks the reason"
-run "$d" 3 "VT-Steuerdatei konnte nicht ge" VT-LESEN FEHLT.VT
 printf '245\r\n01 Kurse\r\n' >"$d/KURSE.VT"
+run "$d" 3 "IO-Port-Adresse nicht angegeben" VT-LESEN KURSE.VT
 sed -i 's/^VTIO=.*/VTIO=300/; s/^VTQUEL=.*/VTQUEL=FEHLT.T42/; s/^VTTIME=.*/VTTIME=0/' "$d/ZENTAR.CFG"
+run "$d" 3 "VT-Steuerdatei konnte nicht ge" VT-LESEN FEHLT.VT
 run "$d" 3 "Kein Videotext-Signal vorhanden" VT-LESEN KURSE.VT
 grep -q "^VT=\*\.VT" "$d/ZENTAR.CFG" || fail "VT-LESEN KURSE.VT changed VT in ZENTAR.CFG"
 
@@ -229,6 +230,15 @@ if bad:
     print("\n".join(bad))
     sys.exit(1)
 PY
+  # a control file with a fault: the run ends with 3 and says so on stderr, the log has the line
+  printf '715\r\nxx SBI\r\n\r\n' >"$d/FEHLER.VT"
+  (cd "$d" && ASAN_OPTIONS=verify_asan_link_order=0:${ASAN_OPTIONS:-} faketime '2026-01-28 10:00:00' \
+     setsid "$zentar" VT-LESEN FEHLER.VT </dev/null >"$d/out" 2>"$d/err")
+  got=$?
+  [ "$got" -eq 3 ] || fail "faulty control file: exit $got, wanted 3: $(cat "$d/err")"
+  grep -q "Fehler beim Einlesen der Steuerdatei FEHLER.VT" "$d/err" ||
+    fail "faulty control file: stderr lacks the reason: $(cat "$d/err")"
+  grep -aq "Zeilennummer erwartet" "$d/ZENTAR.LOG" || fail "faulty control file: the log lacks the fault"
 else
   echo "SKIP: the draft control file over real pages needs ../shared/testdata/teletext and faketime"
 fi
@@ -362,8 +372,10 @@ sed -i 's/^VTIO=.*/VTIO=300/; s/^VTQUEL=.*/VTQUEL=FEHLT.T42/; s/^VTTIME=.*/VTTIM
 (cd "$d" && timeout --preserve-status -s TERM 3 setsid "$zentar" VT-LESEN KURSE.VT </dev/null >"$d/out" 2>"$d/err")
 got=$?
 [ "$got" -eq 143 ] || fail "SIGTERM: exit $got, wanted 143: $(cat "$d/err")"
+grep -q "Abbruch durch Signal 15" "$d/err" || fail "SIGTERM: stderr lacks the reason: $(cat "$d/err")"
 [ ! -e "$d/ZENTASK.001" ] || fail "SIGTERM: task file left behind"
-grep -aq "Einlesen beendet" "$d/ZENTAR.LOG" || fail "SIGTERM: the log lacks its end: $(cat -v "$d/ZENTAR.LOG")"
+grep -aq "Abbruch durch Signal 15" "$d/ZENTAR.LOG" && grep -aq "Einlesen abgebrochen" "$d/ZENTAR.LOG" ||
+  fail "SIGTERM: the log lacks its end: $(cat -v "$d/ZENTAR.LOG")"
 printf 'Datum 17.12.12\r\nIBM   92.00\r\n' >"$d/17-12-12.KRS"
 run "$d" 0 "" KRS-LESEN
 

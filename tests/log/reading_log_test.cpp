@@ -117,6 +117,30 @@ TEST_F(PlainLog, RunAndReportLinesAreByteExact) {
   EXPECT_EQ(log.file, nullptr);
 }
 
+// Capture messages bring their line end in front ("\r\nText"), lines of the run behind; a
+// text without one of its own starts a new line after a message instead of running on.
+TEST_F(PlainLog, ALineNeverRunsOnFromAMessageWithoutItsEnd) {
+  log.settings.log = "ZENTAR.LOG";
+  log.batch = true;
+  StartReadingLog(f.ui, log, "");
+  WriteLogText(log, "\r\nKursschwankungen zu hoch bei IBM\r\nIBM     70000");
+  WriteLogLine(log, "1 Kurse nicht gespeichert (siehe Protokoll)");
+  WriteLogText(log, "\r\nPlattenfehler bei File-Refresh (Disk write error)");
+  WriteLogText(log, "715-0.KRS konnte nicht geschrieben werden (Fehler 28)");
+  WriteLogText(log, "\r\nSeite 716 seit 3 Minuten nicht mehr eingetroffen");
+  WriteLogLine(log, "Seiten nicht eingetroffen: 716/0000");
+  EndReadingLog(f.ui, log, " beendet");
+  EXPECT_EQ(Read("ZENTAR.LOG"),
+            "\r\n04.03.94 09:05:03,07  Kurse einlesen\r\n"
+            "\r\nKursschwankungen zu hoch bei IBM\r\nIBM     70000\r\n"
+            "1 Kurse nicht gespeichert (siehe Protokoll)\r\n"
+            "\r\nPlattenfehler bei File-Refresh (Disk write error)\r\n"
+            "715-0.KRS konnte nicht geschrieben werden (Fehler 28)"
+            "\r\nSeite 716 seit 3 Minuten nicht mehr eingetroffen\r\n"
+            "Seiten nicht eingetroffen: 716/0000\r\n"
+            "\r\n\r\n04.03.94 09:05:03,07  Einlesen beendet\r\n\r\n");
+}
+
 TEST_F(PlainLog, ExistingLogIsAppendedToUnderItsOwnSpelling) {
   Write("zentar.log", "alt\r\n");
   log.settings.log = "ZENTAR.LOG";
