@@ -78,17 +78,22 @@ TEST_F(TempDir, CommitToDiskWritesTheData) {
 
 TEST_F(TempDir, TextLineReaderGivesTheLinesReadTextLineGives) {
   constexpr std::size_t kPiece = std::size_t{1} << 16;  // the reader's piece
-  auto filled = [](std::size_t n, char ch) { return std::string(n, ch); };
+  // n times ch, then the tail
+  auto filled = [](std::size_t n, char ch, std::string_view tail) {
+    std::string s(n, ch);
+    s.append(tail);
+    return s;
+  };
   const std::string cases[] = {
       "",
       "\n",
       "one",
       "one\r\ntwo\r\n\r\nlast without end",
       std::string("nul\0inside\n\r\rcr\r\n", 17),
-      filled(kPiece - 1, 'a') + "\r\nb\n",        // CR LF across the seam
-      filled(kPiece - 1, 'a') + "\n" + "next\n",  // LF the last byte of a piece
-      filled(kPiece, 'a') + "\nnext",             // LF the first byte of the next piece
-      filled(3 * kPiece + 17, 'x') + "\n" + filled(5, 'y'),
+      filled(kPiece - 1, 'a', "\r\nb\n"),       // CR LF across the seam
+      filled(kPiece - 1, 'a', "\nnext\n"),      // LF the last byte of a piece
+      filled(kPiece, 'a', "\nnext"),            // LF the first byte of the next piece
+      filled(3 * kPiece + 17, 'x', "\nyyyyy"),  // a line over three pieces
   };
   for (std::size_t max : {std::string::npos, std::size_t{0}, std::size_t{3}, kPiece + 2}) {
     for (const std::string& text : cases) {
@@ -102,7 +107,9 @@ TEST_F(TempDir, TextLineReaderGivesTheLinesReadTextLineGives) {
       for (bool more = true; more; ++lines) {
         more = ReadTextLine(a, want, max);
         ASSERT_EQ(reader.Next(got, max), more) << "line " << lines << " max " << max;
-        if (more) ASSERT_EQ(got, want) << "line " << lines << " max " << max;
+        if (more) {
+          ASSERT_EQ(got, want) << "line " << lines << " max " << max;
+        }
       }
       EXPECT_GE(lines, 1);
       std::fclose(a);
