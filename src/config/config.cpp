@@ -62,6 +62,7 @@ constexpr std::string_view kPrinterKeys[kPrinterKeyCount] = {"PRN640", "PRN720",
                                                              "PRN024", "PRNABG", "PRNABN"};
 
 constexpr std::size_t kMaxLine = 255;
+constexpr std::size_t kLayoutInputText = 1;  // INPUT among a layout's texts
 
 int Find(std::string_view key, const auto& table) {
   for (std::size_t i = 0; i < std::size(table); ++i) {
@@ -144,8 +145,8 @@ void ReadPrinter(Reader& r, int k, const std::string& value) {
   if (!error.empty()) r.LineError(error + ": ");
 }
 
-// The parameter line of a layout: an optional version mark, numbers, five texts.
-void ReadLayoutLine(Reader& r, PriceFileLayout& slot, const std::string& text) {
+// The words of a line, separated by blanks.
+std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -155,6 +156,16 @@ void ReadLayoutLine(Reader& r, PriceFileLayout& slot, const std::string& text) {
     if (end > pos) words.push_back(text.substr(pos, end - pos));
     pos = end;
   }
+  return words;
+}
+
+// The parameter line of a layout (in capitals, and as it was written): an optional version
+// mark, numbers, five texts. The directory among the texts keeps its case.
+void ReadLayoutLine(Reader& r, PriceFileLayout& slot, const std::string& text,
+                    const std::string& raw) {
+  std::vector<std::string> words = Words(text);
+  std::vector<std::string> raw_words = Words(raw);
+  if (raw_words.size() != words.size()) raw_words = words;
   std::size_t w = 0;
   int last = 22;
   bool mark = false;
@@ -183,9 +194,11 @@ void ReadLayoutLine(Reader& r, PriceFileLayout& slot, const std::string& text) {
       slot.params[static_cast<std::size_t>(p - 1)] = static_cast<uint8_t>(v);
     }
   }
-  for (auto& t : slot.texts) {
+  for (std::size_t i = 0; i < slot.texts.size(); ++i) {
+    std::string& t = slot.texts[i];
     if (w >= words.size()) break;
-    std::string word = words[w++];
+    std::string word = i == kLayoutInputText ? raw_words[w] : words[w];
+    ++w;
     if (word == "%") word.clear();
     if (word.size() > kMaxLayoutText) {
       r.LineError("Bezeichnung zu lang: ");
@@ -215,9 +228,10 @@ void ReadLayout(Reader& r, std::FILE* f, const std::string& value) {
         c.Byte(static_cast<NumberKey>(kFirstLayoutParam + p));
   slot.volume_factor = c.Real(kUmsfak);
   if (ReadTextLine(f, params, kMaxLine)) ++r.line_no;
-  UpperText(params);
-  r.line = params;
-  ReadLayoutLine(r, slot, params);
+  std::string upper = params;
+  UpperText(upper);
+  r.line = upper;
+  ReadLayoutLine(r, slot, upper, params);
 }
 
 // zone:net/node.point; the zone is dropped from the stored text.
@@ -371,9 +385,10 @@ void ParseConfig(Config& c, std::FILE* f, const ConfigReporter& report_in) {
     };
     if (int k = Find(key, kTextKeys); k >= 0) {
       seen(c.text_line[static_cast<std::size_t>(k)]);
-      // the broadcast source keeps its case and may be a long URL
+      // the broadcast source keeps its case and may be a long URL; the price-file directory
+      // keeps it too (a Linux path is found only as it is spelt, a DOS one either way)
       const bool source = k == kVtquel;
-      if (source && raw.size() == upper.size()) value = raw.substr(eq + 1);
+      if ((source || k == kInput) && raw.size() == upper.size()) value = raw.substr(eq + 1);
       c.text[static_cast<std::size_t>(k)] =
           Trimmed(value).substr(0, source ? kMaxSourceValue : kMaxTextValue);
     } else if (int k = Find(key, kNumberKeys); k >= 0) {

@@ -160,12 +160,18 @@ ExitKeys FieldExitKeys() {
 // Esc puts the old one back.
 KeyPress EditDirectory(Ui& ui, const SettingDialog& d, const SettingField& f) {
   const std::string old = Text(f);
+  const std::string old_path = ConfigSettings.input_path;
   std::string text = old;
   for (;;) {
     GotoCell(ui.screen, ScreenCol(d, f.col), ScreenRow(d, f.row));
     ui.edit.start_offset = 0;
     KeyPress k = LineEdit(ui, text, f.maximum, f.maximum, LineEditOptions{}, FieldExitKeys());
-    if (k.ch == key::kEsc) return k;
+    if (k.ch == key::kEsc) {
+      // also after a refused directory: the one before stays, with its full path
+      Text(f) = old;
+      ConfigSettings.input_path = old_path;
+      return k;
+    }
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     Text(f) = text;
     if (CheckPriceFileDirectory(ui)) return k;

@@ -150,7 +150,13 @@ void ManualPriceEntry(CaptureContext& c) {
     if (completed || AskYesNo(ui, "Eingegebene Kurse verwenden?", kHelpConfirm, true)) {
       CaptureContext run = c;
       run.price_file = std::filesystem::path(path).filename().string();
+      // read where it was written: a name typed without the directory puts it elsewhere
+      const std::string input_path = cfg.input_path;
+      std::error_code ec;
+      std::filesystem::path dir = std::filesystem::absolute(path, ec).parent_path();
+      if (!ec && !std::filesystem::equivalent(dir, input_path, ec)) cfg.input_path = dir.string();
       PriceFileRun(run);
+      cfg.input_path = input_path;
     }
     std::string file = std::filesystem::path(path).filename().string();
     if (AskYesNo(ui, "Erstellte Datei \"" + file + std::string("\" wieder löschen?"_cp),

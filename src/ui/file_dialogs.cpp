@@ -72,8 +72,10 @@ bool ValidFileName(std::string_view name, int width) {
   for (char ch : name) {
     auto c = static_cast<uint8_t>(ch);
     if (c < 32) return false;
-    if (std::string_view(" \"*+,/:;<=>?[]|").find(ch) != std::string_view::npos) return false;
-    if (width == 8 && (ch == '.' || ch == '\\')) return false;
+    if (std::string_view(" \"*+,:;<=>?[]|").find(ch) != std::string_view::npos) return false;
+    // "/" and "\" separate directories (a name offered in a price-file directory has them);
+    // a bare name of 8 takes neither
+    if (width == 8 && (ch == '.' || ch == '\\' || ch == '/')) return false;
   }
   return true;
 }

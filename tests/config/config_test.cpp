@@ -125,6 +125,42 @@ TEST_F(ConfigFile, BroadcastSourceIsReadAndWrittenInItsPlace) {
   EXPECT_EQ(c.text[kVtquel], "http://tuner:8001/stream?Kanal=Das%20Erste");
 }
 
+// The price-file directory keeps its spelling through reading and writing (in the key and in
+// a layout); a DOS spelling in other capitals still finds the directory.
+TEST_F(ConfigFile, TheInputDirectoryKeepsItsCase) {
+  std::filesystem::create_directories("Kurse/neu");
+  const std::string layout =
+      "KRSCFG=1\nTage\n@@@ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 "
+      "27 28 1 abc " +
+      dir_ + "/Kurse/neu *.krs dc sc\n";
+  struct Case {
+    std::string input;  // as in the file
+    std::string path;   // the directory found
+  } const cases[] = {
+      {dir_ + "/Kurse/neu", dir_ + "/Kurse/neu"},
+      {"Kurse/neu/", dir_ + "/Kurse/neu"},
+      {"KURSE\\NEU", dir_ + "/Kurse/neu"},
+  };
+  for (const Case& k : cases) {
+    ResetConfig(c);
+    Write("ZENTAR.CFG", "maus=1\ninput=" + k.input + "\n" + layout);
+    ReadCfg();
+    EXPECT_TRUE(reports.empty()) << k.input << ": " << (reports.empty() ? "" : reports[0]);
+    std::string spelt = k.input.back() == '/' ? k.input.substr(0, k.input.size() - 1) : k.input;
+    EXPECT_EQ(c.text[kInput], spelt);
+    EXPECT_EQ(c.input_path, k.path) << k.input;
+    const PriceFileLayout& l = c.layouts[1];
+    EXPECT_EQ(l.texts[1], dir_ + "/Kurse/neu");
+    EXPECT_EQ(l.texts[0], "ABC");  // the other texts in capitals, as before
+    EXPECT_EQ(l.texts[2], "*.KRS");
+    ASSERT_EQ(WriteConfig(c, f.ui), 0);
+    std::string written = Read("ZENTAR.CFG");
+    EXPECT_EQ(written.rfind("MAUS=1\nINPUT=" + spelt + "\nKRSCFG=1\n", 0), 0u) << written;
+    EXPECT_NE(written.find(" ABC " + dir_ + "/Kurse/neu *.KRS DC SC "), std::string::npos)
+        << written;
+  }
+}
+
 TEST_F(ConfigFile, DuplicateKeyWarnsAndTheSecondValueWins) {
   Write("ZENTAR.CFG", "DATEN=A.DAT\nDATEN=B.DAT\n");
   ReadCfg();

@@ -432,6 +432,39 @@ TEST_F(SettingsDialogs, DatabaseNamesChangeTogetherOrNotAtAll) {
   EXPECT_TRUE(told);
 }
 
+// The price-file directory in "Verzeichnisse & Dateien" and in "Kurse einlesen": a refused
+// directory is edited again, and Esc then puts back the one before, with its full path.
+TEST_F(SettingsDialogs, EscAfterARefusedDirectoryKeepsTheOldOne) {
+  std::filesystem::create_directory("Kurse");
+  struct Case {
+    int entry;
+    std::initializer_list<uint8_t> moves;  // from Home to the directory field
+    uint8_t leave;                         // ends the dialog afterwards
+  } const cases[] = {
+      {1, {}, 27},
+      {4, {key::kEnd, key::kUp, key::kUp}, key::kF10},
+  };
+  for (const Case& c : cases) {
+    ConfigSettings.text[kInput] = "Kurse";
+    ASSERT_TRUE(CheckInputDirectory(ConfigSettings, [](std::string_view) {}));
+    f.display.history.clear();
+    Open(c.moves);
+    Type("/gibt/es/nicht", 44);
+    Char(13);  // the message
+    f.keys.AddText("x");
+    Char(27);  // the field
+    if (c.leave == 27)
+      Char(27);
+    else
+      Key(c.leave);
+    RunSettingsEntry(f.ui, c.entry, SettingsHooks{});
+    EXPECT_TRUE(f.WasShown(std::string("Ungültiges Verzeichnis"_cp))) << c.entry;
+    EXPECT_EQ(ConfigSettings.text[kInput], "Kurse") << c.entry;
+    EXPECT_EQ(ConfigSettings.input_path, dir_ + "/Kurse") << c.entry;
+    EXPECT_EQ(f.keys.Remaining(), 0u) << c.entry;
+  }
+}
+
 // "Depotsaldo & Anleihen" and "Drucker-Einstellungen": lists, reals with " %", dates, cycles
 // and byte sequences (a wrong one is said and the old one stays).
 TEST_F(SettingsDialogs, DepotAndPrinterSettings) {

@@ -1187,6 +1187,143 @@ class SettingsTest(unittest.TestCase):
         self.assertIn(b"\r\nDATEN=ZENTAR.DAT\r\n", text)  # the other keys after them
 
 
+def type_text(t, text, burst):
+    """Text into a field and Enter: one key a write, or all in one write."""
+    if burst:
+        t.keys("-l", text + "\r")
+        return
+    for ch in text:
+        t.keys("-l", ch)
+    t.keys("Enter")
+
+
+@unittest.skipUnless(DEMO, "needs zentar-demo, zentar-dump and the demo prices")
+class InputDirectoryTest(DemoCase):
+    """The price-file directory INPUT as a full path in mixed case: the manual entry writes
+    its file there and reads it from there; the spelling survives a restart; Esc after a
+    refused directory puts the one before back."""
+
+    def setUp(self):
+        super().setUp()
+        self.input = os.path.join(self.t.dir, "Kurse")
+        os.mkdir(self.input)
+
+    def open_settings_entry(self, downs, shown):
+        t = self.t
+        t.keys("M-e")
+        t.wait_for(lambda s: "Drucker-Einstellungen" in s)
+        t.keys("Home", *["Down"] * downs, "Enter")
+        return t.wait_for(lambda s: shown in s)
+
+    def leave_settings(self):
+        t = self.t
+        t.keys("Escape")
+        t.wait_for(lambda s: "Drucker-Einstellungen" not in s)
+
+    def manual_entry(self, burst, bare_name=False):
+        """bare_name: the directory taken out of the name offered; the file is then written
+        in the current directory and read from there."""
+        t = self.t
+        t.start()
+        self.open_settings_entry(0, "Verzeichnis für einzulesende Kurse")
+        t.keys("Enter", *["Delete"] * 3)  # "." away
+        type_text(t, self.input, burst)
+        t.wait_for(lambda s: re.search(r"\u2502 %s +\u2502" % re.escape(self.input), s))
+        time.sleep(0.3)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Verzeichnis für einzulesende Kurse" not in s)
+        self.leave_settings()
+        open_prices_entry(t, "Einlesen manuell")
+        t.wait_for(lambda s: "Datum:" in s)
+        type_text(t, "30.03.01", burst)
+        t.wait_for(lambda s: "Kurse zu allen Werten eingeben" in s)
+        t.keys("Enter")
+        path = os.path.join(self.input, "300301.KRS")
+        t.wait_for(lambda s: "Dateiname: " + path in s)
+        if bare_name:
+            t.keys("Home", *["Delete"] * (len(self.input) + 1))
+            t.wait_for(lambda s: "Dateiname: 300301.KRS " in s)
+            path = os.path.join(t.dir, "300301.KRS")
+        t.keys("Enter")  # taken as offered
+        t.wait_for(lambda s: "DAX:" in s)
+        type_text(t, "5000", burst)
+        t.wait_for(lambda s: "DAX:" not in s and re.search(r"\u2551 [^:\u2551]+: +\u2551", s))
+        t.keys("Escape")  # the others left out
+        t.wait_for(lambda s: "Eingegebene Kurse verwenden?" in s)
+        t.keys("j")
+        t.wait_for(lambda s: 'Erstellte Datei "300301.KRS" wieder löschen?' in s, 30)
+        t.keys("n")
+        t.wait_for(lambda s: "Datum: 30.03.01" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Datum:" not in s and "VT-Information" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "VT-Information" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), b"30.03.01\r\nDAX                   5000.00\r\n")
+        self.assertEqual(os.listdir(self.input), [] if bare_name else ["300301.KRS"])
+        self.assertEqual(os.path.exists(os.path.join(t.dir, "300301.KRS")), bare_name)
+        with open(os.path.join(t.dir, "ZENTAR.LOG"), "rb") as f:
+            self.assertIn(b"Einlesen der Datei 300301.KRS mit Kursen vom 30.03.01", f.read())
+        dax = dump_lines(t.dir)
+        dax = dax[:next(i for i, line in enumerate(dax) if line.startswith("Security 2:"))]
+        self.assertIn(["30.03.2001", "50000", "5000.0"], [line.split() for line in dax])
+
+    def test_manual_entry_writes_and_reads_in_input_keys_one_at_a_time(self):
+        self.manual_entry(burst=False)
+
+    def test_manual_entry_writes_and_reads_in_input_texts_in_one_burst(self):
+        self.manual_entry(burst=True)
+
+    def test_manual_entry_reads_a_file_named_without_directory_where_it_went(self):
+        self.manual_entry(burst=True, bare_name=True)
+
+    def refused_directory(self, burst):
+        t = self.t
+        set_config(t.dir, [("INPUT", self.input)])
+        t.start()
+        field = re.compile(r"\u2502 %s +\u2502" % re.escape(self.input))
+        self.open_settings_entry(0, "Verzeichnis für einzulesende Kurse")
+        t.wait_for(lambda s: field.search(s))  # as spelt in the file
+        t.keys("Enter", *["Delete"] * len(self.input))
+        type_text(t, "/nonexist", burst)
+        t.wait_for(lambda s: "Ungültiges Verzeichnis" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Ungültiges Verzeichnis" not in s and "/nonexist" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: field.search(s) and "/nonexist" not in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "Verzeichnis für einzulesende Kurse" not in s)
+        # "Kurse einlesen": its "Verzeichnis" field
+        self.open_settings_entry(3, "Kursdifferenzen")
+        t.keys("End", "Up", "Up", "Enter", *["Delete"] * len(self.input))
+        type_text(t, "/nonexist", burst)
+        t.wait_for(lambda s: "Ungültiges Verzeichnis" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Ungültiges Verzeichnis" not in s and "/nonexist" in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: "/nonexist" not in s and self.input[:20] in s)
+        t.keys("F10")
+        t.wait_for(lambda s: "Kursdifferenzen" not in s)
+        t.keys("End", "Up", "Enter")  # "Einstellung speichern"
+        t.wait_for(lambda s: "ZENTAR.CFG geschrieben" in s)
+        t.wait_for(lambda s: "ZENTAR.CFG geschrieben" not in s)
+        self.leave_settings()
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+        with open(os.path.join(t.dir, "ZENTAR.CFG"), "rb") as f:
+            text = f.read()
+        self.assertIn(b"INPUT=" + self.input.encode() + b"\r\n", text)
+        self.assertNotIn(b"nonexist", text)
+
+    def test_esc_after_a_refused_directory_keys_one_at_a_time(self):
+        self.refused_directory(burst=False)
+
+    def test_esc_after_a_refused_directory_text_in_one_burst(self):
+        self.refused_directory(burst=True)
+
+
 def master_data(directory):
     """The dump without prices and without where the blocks lie: the master data."""
     out = subprocess.run([DUMP, "--no-prices"], cwd=directory, check=True,

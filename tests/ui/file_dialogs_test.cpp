@@ -17,13 +17,15 @@ using testing::UiFixture;
 namespace fs = std::filesystem;
 
 TEST(FileName, ForbiddenCharacters) {
-  for (const char* bad : {"a b", "a\"b", "a*b", "a+b", "a,b", "a/b", "a:b", "a;b", "a<b", "a=b",
-                          "a>b", "a?b", "a[b", "a]b", "a|b", "a\tb"})
+  for (const char* bad : {"a b", "a\"b", "a*b", "a+b", "a,b", "a:b", "a;b", "a<b", "a=b", "a>b",
+                          "a?b", "a[b", "a]b", "a|b", "a\tb"})
     EXPECT_FALSE(ValidFileName(bad, 12)) << bad;
   EXPECT_TRUE(ValidFileName("KURSE.KRS", 12));
   EXPECT_TRUE(ValidFileName("..\\X.TXT", 12));  // only what the user typed: allowed
+  EXPECT_TRUE(ValidFileName("/tmp/kurse/300301.KRS", 30));
   EXPECT_FALSE(ValidFileName("KURSE.KRS", 8));
   EXPECT_FALSE(ValidFileName("A\\B", 8));
+  EXPECT_FALSE(ValidFileName("A/B", 8));
 }
 
 TEST(FileName, InvalidNameBeepsAndIsEditedAgain) {
@@ -84,6 +86,25 @@ TEST_F(OutputPrompt, ANameKeepsItsCase) {
   EXPECT_EQ(name, "liste.txt");
   EXPECT_EQ(Read("liste.txt"), "x");
   EXPECT_FALSE(fs::exists("LISTE.TXT"));
+}
+
+// A name offered in another directory (the price files' one, by its full path) is taken with
+// Enter and written there.
+TEST_F(OutputPrompt, ANameOfferedInADirectoryIsTakenAsItIs) {
+  UiFixture f;
+  fs::create_directory("kurse");
+  OutputFile out;
+  std::string name, ext = ".KRS";
+  const std::string prefix = dir_ + "/kurse/300301";
+  f.keys.AddText("\r");
+  ASSERT_TRUE(OutputFilePrompt(f.ui, out, prefix, name, ext, false, true));
+  EXPECT_EQ(name, prefix + ".KRS");
+  EXPECT_EQ(out.path, prefix + ".KRS");
+  std::fputs("x", out.file);
+  out.Close();
+  EXPECT_EQ(Read("kurse/300301.KRS"), "x");
+  EXPECT_EQ(f.display.bells, 0);
+  EXPECT_EQ(f.keys.Remaining(), 0u);
 }
 
 TEST_F(OutputPrompt, NoPrinterDeviceFails) {
