@@ -170,6 +170,8 @@ bool ReadTrade(DepotReader& in, const std::string& line, bool foreign, bool bond
     std::string joined = word();
     ++k;
     if (joined == "(") joined += word(), ++k;
+    // files written with a blank before the closing ")" ("( 1.600 )", "(12.500 )")
+    if (joined.back() != ')' && word() == ")") joined += word(), ++k;
     std::string inner = joined.size() >= 2 ? joined.substr(1, joined.size() - 2) : "";
     double rate = 1;
     if (!Number(inner, rate)) rate = 1;

@@ -390,9 +390,11 @@ std::string TradeListLine(const FeeSchedule& fees, const Holding& h, std::size_t
   std::string line(TradeKindName(t.kind));
   bool booking = t.kind == kPurchase || t.kind == kSale || t.kind == kAssignedLot;
   if (c.foreign && booking) {
+    // "(" in column 9, the rate in columns 10-15 and ")" right after it in column 16
     Place(line, 9, "(");
     if (t.foreign) line += Fixed(t.rate, 6, 3);
-    Place(line, 16, ")");
+    if (line.size() < 15) line.resize(15, ' ');
+    line += ')';
   }
   if (t.date) Place(line, 18, DateText(t.date));
   Place(line, 27, Fixed(t.quantity, 6, 0));

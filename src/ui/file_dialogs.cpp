@@ -103,10 +103,10 @@ bool OutputFilePrompt(Ui& ui, OutputFile& out, std::string_view prefix, std::str
     PushHelpTopic(ui, kHelpOutputFile);
     std::string field = std::string(prefix) + ext;
     ui.edit.start_offset = static_cast<int>(prefix.size());  // the name goes before the extension
-    KeyPress k = AskName(ui, label, field, 31, false);       // names keep their case, as typed
+    // typed letters become capitals; any character is taken, blanks inside become "_"
+    KeyPress k = AskName(ui, label, field, 31, true);
     PopHelpTopic(ui);
     if (k.ch != key::kEnter) return false;
-    std::replace(field.begin(), field.end(), ' ', '_');
     name = Trim(field);
     std::replace(name.begin(), name.end(), ' ', '_');
   }

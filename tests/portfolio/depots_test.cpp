@@ -455,6 +455,127 @@ TEST_F(DepotFile, BondPricesZeroFeesAndExchangeRates) {
   EXPECT_NE(saved.find("       98.50     10.00"), std::string::npos) << saved;
 }
 
+// ALPHA quoted in US dollars: its purchases and sales carry an exchange rate in the file.
+class ForeignDepotFile : public DepotFile {
+ protected:
+  void SetUp() override {
+    DepotFile::SetUp();
+    InsertSecurity(db, "USD", kTypeCurrency);
+    int usd = FindIdentifier(db, "USD").owner, alpha = FindIdentifier(db, "ALPHA").owner;
+    ASSERT_TRUE(usd && alpha);
+    CurrencyField(db.Record(alpha)) = db.Record(usd).number;
+    alpha_number = db.Record(alpha).number;
+  }
+  TradeEntry Entry(uint8_t kind, PackedDate date, int32_t n, float price, float fee, float rate) {
+    TradeEntry t;
+    t.kind = kind;
+    t.date = date;
+    t.quantity = n;
+    t.price = price;
+    t.fee = fee;
+    t.foreign = rate != 0;
+    t.rate = rate;
+    return t;
+  }
+  // The trade lines of a text, in their order.
+  static std::vector<std::string> TradeLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      if (line.starts_with("Ankauf") || line.starts_with("Verkauf")) lines.push_back(line);
+      at = end + 2;
+    }
+    return lines;
+  }
+  uint16_t alpha_number = 0;
+};
+
+TEST_F(ForeignDepotFile, PurchaseAndSaleWithRatesLoadBackEqual) {
+  Holding h{40, alpha_number, {}};
+  // the sale takes half the purchase: the fee splits without rounding
+  h.trades = {Entry(kPurchase, PackDate(2, 1, 2001), 80, 60, 50, 1.6f),
+              Entry(kSale, PackDate(1, 3, 2001), 40, 70, 30, 1.7f)};
+  d.holdings = {h};
+  std::string text = DepotFileText(db, d, ValuationSettingsFromConfig(ConfigSettings), true, false);
+  Depot loaded;
+  loaded.number = d.number;
+  ASSERT_EQ(LoadDepotText(db, loaded, text), "") << text;
+  // the file shows the purchase split into the lot the sale took and the rest (LIFO)
+  Depot realised = d;
+  Realise(realised.holdings[0], kLifo, 1);
+  ASSERT_EQ(realised.holdings[0].trades.size(), 3u);
+  EXPECT_EQ(loaded, realised) << text;
+  EXPECT_FLOAT_EQ(loaded.holdings[0].trades[0].rate, 1.6f);
+  EXPECT_FLOAT_EQ(loaded.holdings[0].trades[2].rate, 1.7f);
+}
+
+TEST_F(ForeignDepotFile, TradeLinesKeepTheColumnsOfTheHeading) {
+  // "(" in column 9, the rate from column 10 in 6 characters, ")" in column 16, the date in
+  // column 18 under "Datum", the quantity from 27, the price from 35, the fee from 47
+  struct Case {
+    TradeEntry entry;
+    std::string start;  // columns 1 to 54
+  };
+  const PackedDate jan = PackDate(2, 1, 2001), mar = PackDate(1, 3, 2001);
+  const Case cases[] = {
+      // dated before the purchases, the sale takes none of them
+      {Entry(kSale, jan, 40, 70, 30, 1.7f),
+       "Verkauf ( 1.700) 02.01.01     40       70.00     30.00"},
+      {Entry(kPurchase, mar, 100, 60, 50, 1.6f),
+       "Ankauf  ( 1.600) 01.03.01    100       60.00     50.00"},
+      {Entry(kPurchase, mar, 5, 61, 1, 12.5f),
+       "Ankauf  (12.500) 01.03.01      5       61.00      1.00"},
+      {Entry(kPurchase, mar, 7, 62, 1, 99.944f),
+       "Ankauf  (99.944) 01.03.01      7       62.00      1.00"},
+      {Entry(kPurchase, mar, 999999, 63.5f, 1234.5f, 0),  // no rate
+       "Ankauf  (      ) 01.03.01 999999       63.50   1234.50"},
+  };
+  Holding h{0, alpha_number, {}};
+  for (const Case& c : cases) h.trades.push_back(c.entry);
+  d.holdings = {h};
+  std::string text = DepotFileText(db, d, ValuationSettingsFromConfig(ConfigSettings), true, false);
+  EXPECT_NE(text.find("\r\nAktion  (DM/Dev) Datum     St\x81"
+                      "ck  Kurs/Limit  Geb\x81hren  Saldo/Laufzeit\r\n"),
+            std::string::npos)
+      << text;
+  std::vector<std::string> lines = TradeLines(text);
+  ASSERT_EQ(lines.size(), std::size(cases)) << text;
+  for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].substr(0, 54), cases[k].start);
+}
+
+TEST_F(ForeignDepotFile, RatesWrittenWithABlankBeforeTheClosingParenthesisLoad) {
+  const std::string head = std::string("Depot   :D\r\nInhaber :Neu\r\nBank    :B\r\n") +
+                           std::string("Geb\x81hren: 1 1 1 1 1 1\r\n\r\n") +
+                           "      60 St. ALPHA                Kurs:\r\n\r\n";
+  struct Case {
+    std::string line;
+    float rate;
+  };
+  const Case cases[] = {
+      {"Ankauf  ( 1.600 ) 02.01.01    100       60.00     50.00", 1.6f},
+      {"Ankauf  (12.500 ) 02.01.01    100       60.00     50.00", 12.5f},
+      {"Ankauf  ( 1.600) 02.01.01    100       60.00     50.00", 1.6f},
+      {"Ankauf  (12.500) 02.01.01    100       60.00     50.00", 12.5f},
+      {"Ankauf  (      ) 02.01.01    100       60.00     50.00", 1},  // empty: rate 1
+  };
+  for (const Case& c : cases) {
+    Depot loaded;
+    std::string text = head + "1 Handelseintr\x84ge:\r\nAktion\r\n" + c.line + "\r\n";
+    ASSERT_EQ(LoadDepotText(db, loaded, text), "") << c.line;
+    ASSERT_EQ(loaded.holdings.size(), 1u);
+    ASSERT_EQ(loaded.holdings[0].trades.size(), 1u);
+    const TradeEntry& t = loaded.holdings[0].trades[0];
+    EXPECT_EQ(t.foreign, 1) << c.line;
+    EXPECT_FLOAT_EQ(t.rate, c.rate) << c.line;
+    EXPECT_EQ(t.date, PackDate(2, 1, 2001)) << c.line;
+    EXPECT_EQ(t.quantity, 100) << c.line;
+    EXPECT_FLOAT_EQ(t.price, 60) << c.line;
+    EXPECT_FLOAT_EQ(t.fee, 50) << c.line;
+  }
+}
+
 TEST_F(DepotFile, BadFilesStopWithTheirMessageAndChangeNothing) {
   const std::string head = std::string("Depot   :D\r\nInhaber :Neu\r\nBank    :B\r\n") +
                            std::string("Gebühren: 1 1 1 1 1 1\r\n"_cp);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "temp_dir.h"
 #include "test_support.h"
@@ -61,31 +62,50 @@ TEST_F(OutputPrompt, PrnIsThePrinterOnlyWhereAllowed) {
   f.keys.AddText("prn\r");
   ASSERT_TRUE(OutputFilePrompt(f.ui, out, "", name, ext, true, true));
   EXPECT_TRUE(out.printer);
-  EXPECT_EQ(name, "prn");  // the printer in any case
+  EXPECT_EQ(name, "PRN");  // typed in capitals
   std::fputs("x", out.file);
   out.Close();
   EXPECT_EQ(Read("printer-device"), "x");
-  EXPECT_FALSE(fs::exists("prn"));
+  EXPECT_FALSE(fs::exists("PRN"));
 
   f.keys.AddText("prn\r");
   ASSERT_TRUE(OutputFilePrompt(f.ui, out, "", name, ext, false, true));
   EXPECT_FALSE(out.printer);
   out.Close();
-  EXPECT_TRUE(fs::exists("prn"));
+  EXPECT_EQ(name, "PRN");
+  EXPECT_TRUE(fs::exists("PRN"));
 }
 
-TEST_F(OutputPrompt, ANameKeepsItsCase) {
-  UiFixture f;
-  OutputFile out;
-  std::string name, ext = ".TXT";
-  f.keys.Add(InputEvent::Ext(key::kHome));
-  f.keys.AddText("liste.txt  \r");  // over what was offered
-  ASSERT_TRUE(OutputFilePrompt(f.ui, out, "TAGE", name, ext, true, true));
-  std::fputs("x", out.file);
-  out.Close();
-  EXPECT_EQ(name, "liste.txt");
-  EXPECT_EQ(Read("liste.txt"), "x");
-  EXPECT_FALSE(fs::exists("LISTE.TXT"));
+TEST_F(OutputPrompt, TypedLettersBecomeCapitalsAndBlanksUnderscores) {
+  struct Case {
+    std::string prefix, keys, name;
+  };
+  const Case cases[] = {
+      {"TAGE", "\x01liste.txt  \r", "LISTE.TXT"},  // \x01: Home, typed over what was offered
+      // the offer as it is: its blank taken
+      {std::string("Depot Ä1"_cp), "\r", std::string("Depot_Ä1.DPT"_cp)},
+      {"", "\x01my list.txt\r", "MY_LIST.TXT"},
+      // a typed ä becomes Ä
+      {"", "\x01" + std::string("  ärger  b.txt \r"_cp), std::string("ÄRGER__B.TXT"_cp)},
+  };
+  for (const Case& c : cases) {
+    UiFixture f;
+    for (char ch : c.keys) {
+      if (ch == '\x01')
+        f.keys.Add(InputEvent::Ext(key::kHome));
+      else
+        f.keys.Add(InputEvent::Char(static_cast<uint8_t>(ch)));
+    }
+    OutputFile out;
+    std::string name, ext = ".DPT";
+    ASSERT_TRUE(OutputFilePrompt(f.ui, out, c.prefix, name, ext, true, true)) << c.name;
+    std::fputs("x", out.file);
+    out.Close();
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(Read(c.name), "x") << c.name;
+    EXPECT_EQ(f.display.bells, 0) << c.name;
+    EXPECT_EQ(f.keys.Remaining(), 0u) << c.name;
+  }
 }
 
 // A name offered in another directory (the price files' one, by its full path) is taken with
