@@ -26,14 +26,15 @@ std::string Trim(std::string s) {
 }
 
 // Shows a label as a message box with room for a name field after it and edits the name.
-KeyPress AskName(Ui& ui, std::string_view label, std::string& name, int extra, bool upper) {
+// A name asked for in a message box: as a file name (refused characters beep), or with
+// free_text any text, as typed.
+KeyPress AskName(Ui& ui, std::string_view label, std::string& name, int extra, bool free_text) {
   MessageBox(ui, label, false, extra);
   int col = ui.screen.video.cursor_col + 1, row = ui.screen.video.cursor_row;
   KeyPress k;
-  if (upper) {
+  if (free_text) {
     GotoCell(ui.screen, col, row);
-    k = LineEdit(ui, name, 0, extra - 1, LineEditOptions{.upper_case = true},
-                 ExitKeys{"\r\x1b", ""});
+    k = LineEdit(ui, name, 0, extra - 1, LineEditOptions{}, ExitKeys{"\r\x1b", ""});
   } else {
     k = FileNameField(ui, col, row, extra - 1, name);
   }
@@ -103,7 +104,7 @@ bool OutputFilePrompt(Ui& ui, OutputFile& out, std::string_view prefix, std::str
     PushHelpTopic(ui, kHelpOutputFile);
     std::string field = std::string(prefix) + ext;
     ui.edit.start_offset = static_cast<int>(prefix.size());  // the name goes before the extension
-    // typed letters become capitals; any character is taken, blanks inside become "_"
+    // any character is taken, blanks inside become "_"; names keep their case, as typed
     KeyPress k = AskName(ui, label, field, 31, true);
     PopHelpTopic(ui);
     if (k.ch != key::kEnter) return false;

@@ -62,7 +62,7 @@ TEST_F(OutputPrompt, PrnIsThePrinterOnlyWhereAllowed) {
   f.keys.AddText("prn\r");
   ASSERT_TRUE(OutputFilePrompt(f.ui, out, "", name, ext, true, true));
   EXPECT_TRUE(out.printer);
-  EXPECT_EQ(name, "PRN");  // typed in capitals
+  EXPECT_EQ(name, "prn");  // kept as typed
   std::fputs("x", out.file);
   out.Close();
   EXPECT_EQ(Read("printer-device"), "x");
@@ -72,21 +72,20 @@ TEST_F(OutputPrompt, PrnIsThePrinterOnlyWhereAllowed) {
   ASSERT_TRUE(OutputFilePrompt(f.ui, out, "", name, ext, false, true));
   EXPECT_FALSE(out.printer);
   out.Close();
-  EXPECT_EQ(name, "PRN");
-  EXPECT_TRUE(fs::exists("PRN"));
+  EXPECT_EQ(name, "prn");
+  EXPECT_TRUE(fs::exists("prn"));
 }
 
-TEST_F(OutputPrompt, TypedLettersBecomeCapitalsAndBlanksUnderscores) {
+TEST_F(OutputPrompt, NamesKeepTheirCaseAndBlanksBecomeUnderscores) {
   struct Case {
     std::string prefix, keys, name;
   };
   const Case cases[] = {
-      {"TAGE", "\x01liste.txt  \r", "LISTE.TXT"},  // \x01: Home, typed over what was offered
+      {"TAGE", "\x01liste.txt  \r", "liste.txt"},  // \x01: Home, typed over what was offered
       // the offer as it is: its blank taken
       {std::string("Depot Ä1"_cp), "\r", std::string("Depot_Ä1.DPT"_cp)},
-      {"", "\x01my list.txt\r", "MY_LIST.TXT"},
-      // a typed ä becomes Ä
-      {"", "\x01" + std::string("  ärger  b.txt \r"_cp), std::string("ÄRGER__B.TXT"_cp)},
+      {"", "\x01my list.txt\r", "my_list.txt"},
+      {"", "\x01" + std::string("  ärger  b.txt \r"_cp), std::string("ärger__b.txt"_cp)},
   };
   for (const Case& c : cases) {
     UiFixture f;
