@@ -273,7 +273,11 @@ KeyPress ChooseFromList(Ui& ui, const SettingDialog& d, const SettingField& f) {
   a.title = std::string(f.list_title);
   a.left = ScreenCol(d, f.col);
   a.top = ScreenRow(d, f.row) + 1;
+  // A record of its own: the one current here may be the settings pull-down, kept open
+  // under the dialog.
+  SelectMenu(ui, kMenuSettingValues);
   KeyPress k = ListMenu(ui, texts, current, a);
+  FreeMenu(ui, -kMenuSettingValues);
   if (k.ch == key::kEnter && current >= 1)
     Number(f) = f.numbered ? std::atoi(texts[static_cast<std::size_t>(current - 1)].c_str())
                            : f.first_value + current - 1;

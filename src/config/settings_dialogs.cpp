@@ -491,6 +491,9 @@ void ReloadSettings(Ui& ui, const SettingsHooks& hooks) {
 }
 
 void ShowLegend(Ui& ui, KeyPress& k) {
+  // not in the record of a menu that stays open under the dialog (the settings or the prices
+  // pull-down)
+  SelectMenu(ui, kMenuParameterLegend);
   k = KeyLegendMenu(ui, 0, 0,
                     {{"CR   Auswahl", {key::kEnter, 0, false}},
                      {"^L   Konfiguration laden", {key::kCtrlL, 0, false}},

@@ -69,6 +69,8 @@ constexpr int kHelpPriceFileManual = 590;    // price-file layouts, 590 .. 594
 
 // Menu records: a list menu keeps its cursor and scroll position under its number.
 constexpr int kMenuSettings = 19;
+constexpr int kMenuSettingValues = 20;    // the list of a setting's values in a dialog
+constexpr int kMenuParameterLegend = 21;  // the key legends of the parameter dialog
 constexpr int kMenuVtInfo = 37;
 constexpr int kMenuLayouts = 40;
 constexpr int kMenuAdjustments = 60;
@@ -96,11 +98,13 @@ constexpr int kMenuRankingList = 32;  // the list box of a ranking list
 
 namespace topics_detail {
 constexpr std::array kMenuRecords = {
-    kMenuSettings,    kMenuVtInfo,      kMenuLayouts,      kMenuAdjustments,  kMenuAdjustmentKind,
-    kMenuIdentifiers, kMenuChooser,     kMenuSetSelection, kMenuSetDefine,    kMenuFileList,
-    kMenuPrices,      kMenuThinOutMode, kMenuManualEntry,  kMenuPriceWarning, kMenuDepots,
-    kMenuAccounts,    kMenuDepotSave,   kMenuHoldings,     kMenuTrades,       kMenuTradeKind,
-    kMenuRealisation, kMenuChart,       kMenuChartOptions, kMenuLists,        kMenuRankingList};
+    kMenuSettings,     kMenuSettingValues, kMenuParameterLegend, kMenuVtInfo,
+    kMenuLayouts,      kMenuAdjustments,   kMenuAdjustmentKind,  kMenuIdentifiers,
+    kMenuChooser,      kMenuSetSelection,  kMenuSetDefine,       kMenuFileList,
+    kMenuPrices,       kMenuThinOutMode,   kMenuManualEntry,     kMenuPriceWarning,
+    kMenuDepots,       kMenuAccounts,      kMenuDepotSave,       kMenuHoldings,
+    kMenuTrades,       kMenuTradeKind,     kMenuRealisation,     kMenuChart,
+    kMenuChartOptions, kMenuLists,         kMenuRankingList};
 constexpr bool AllDistinct() {
   for (std::size_t a = 0; a < kMenuRecords.size(); ++a)
     for (std::size_t b = a + 1; b < kMenuRecords.size(); ++b)

@@ -533,6 +533,80 @@ TEST_F(SettingsDialogs, ThePullDownAndItsDialogsOpenWhereTheyWereLeft) {
   EXPECT_FALSE(other.WasShown("Momentum (Tage)"));
 }
 
+// The lists of a dialog opened from the pull-down (and the key legends of the parameter
+// dialog) open framed at their field, with their title, over the dialog and the pull-down;
+// taking the value that was set gives back the screen as it was before, cell for cell.
+TEST_F(SettingsDialogs, ListsOverThePullDownPutBackWhatWasUnderThem) {
+  struct Case {
+    const char* what;
+    int entry;                   // of the pull-down
+    std::vector<uint8_t> moves;  // to the field, after Home
+    std::string marker;          // only on the screen while the list is open
+    int left, top;               // the list's frame; 0: centred
+    std::string title;
+  };
+  const uint8_t down = key::kDown;
+  const std::vector<Case> cases = {
+      {"Grafik-Modus", 2, {}, "640x480x 16", 30, 8, ""},
+      {"Text-Modus", 2, {key::kRight}, "Monochrom 25x 2", 55, 8, ""},
+      {"Saldierungsart", 6, {down, down, down, down, down}, "Worst", 31, 18, "Abrechnen nach"},
+      {"legend of Kurse einlesen", 4, {}, "Konfiguration laden", 0, 0, "Hilfe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::UiFixture u;
+    u.display.keep_history = true;
+    auto key = [&u](uint8_t ext) { u.keys.Add(InputEvent::Ext(ext)); };
+    auto chr = [&u](uint8_t ch) { u.keys.Add(InputEvent::Char(ch)); };
+    key(key::kHome);
+    for (int e = 1; e < c.entry; ++e) key(key::kDown);
+    chr(13);
+    if (c.entry == 4) {
+      key(key::kF1);
+    } else {
+      key(key::kHome);
+      for (uint8_t m : c.moves) key(m);
+      chr(13);
+    }
+    chr(13);  // the entry the list starts on: the value set, or "CR   Auswahl"
+    chr(27);
+    chr(27);
+    SettingsMenu(u.ui, {});
+
+    const auto shown = u.Shown();
+    std::size_t first = shown.size(), last = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i].find(c.marker) != std::string::npos) {
+        first = std::min(first, i);
+        last = i;
+      }
+    ASSERT_LT(first, shown.size()) << "the list was never shown";
+    ASSERT_GT(first, 0u);
+    ASSERT_LT(last + 1, shown.size());
+    const std::string& open = shown[first];
+    auto at = [&open](int col, int row) {
+      return static_cast<uint8_t>(open[static_cast<std::size_t>((row - 1) * 80 + col - 1)]);
+    };
+    int left = c.left, top = c.top;
+    if (left == 0) {  // centred: the frame is found from its title
+      std::size_t p = open.find(" " + c.title + " ");
+      ASSERT_NE(p, std::string::npos) << open;
+      top = static_cast<int>(p / 80) + 1;
+      left = static_cast<int>(p % 80) + 1;
+      while (left > 1 && at(left, top) != 0xDA) --left;
+    }
+    EXPECT_EQ(at(left, top), 0xDA) << "no frame at the field";
+    if (!c.title.empty())
+      EXPECT_NE(open.substr(static_cast<std::size_t>((top - 1) * 80 + left - 1), 40).find(c.title),
+                std::string::npos);
+    EXPECT_NE(open.find("Verzeichnisse & Dateien"), std::string::npos) << "the pull-down went";
+    EXPECT_EQ(u.display.history[last + 1].cells, u.display.history[first - 1].cells)
+        << "before:\n"
+        << shown[first - 1] << "\nafter:\n"
+        << shown[last + 1];
+  }
+}
+
 // "Einstellung laden" reads the file again; "Einstellung speichern" writes the values in
 // memory back in place, with the user's comments.
 TEST_F(SettingsDialogs, LoadingAndSavingTheFile) {

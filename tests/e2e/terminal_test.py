@@ -1186,6 +1186,58 @@ class SettingsTest(unittest.TestCase):
                                         b"- Ende der Chartwerte\r\nRSI=9\r\n"), text[:200])
         self.assertIn(b"\r\nDATEN=ZENTAR.DAT\r\n", text)  # the other keys after them
 
+    def open_settings_entry(self, downs, label):
+        t = self.t
+        t.keys("M-e")
+        t.wait_for(lambda s: "Chart-Darstellung" in s and "Drucker-Einstellungen" in s)
+        t.keys("Home", *(["Down"] * downs), "Enter")
+        return t.settled(lambda s: label in s)
+
+    def test_lists_open_framed_over_the_dialog_and_leave_it_as_it_was(self):
+        t = self.t
+        t.start()
+        # pull-down entry, a label of the dialog, keys to the list, a text only the list shows, the
+        # list's top left corner (1-based; None: centred) and its title
+        cases = [
+            (1, "Farbeinstellungen", ["Home", "Enter"], "640x480x 16", (30, 8), None),
+            (1, "Farbeinstellungen", ["Home", "Right", "Enter"], "Monochrom 25x 2",
+             (55, 8), None),
+            (5, "Bilanzieren ab", ["Home"] + ["Down"] * 5 + ["Enter"], "Worst",
+             (31, 18), "Abrechnen nach"),
+            (3, " Parameter ", ["F1", "F1"], "Konfiguration laden", None, "Hilfe"),
+        ]
+        for downs, title, keys, marker, corner, list_title in cases:
+            with self.subTest(marker):
+                before = self.open_settings_entry(downs, title)
+                for k in keys:
+                    t.keys(k)
+                shown = t.settled(lambda s: marker in s).split("\n")
+                if corner is None:
+                    row = next(i for i, line in enumerate(shown) if " %s " % list_title in line)
+                    corner = (shown[row].rindex("┌", 0, shown[row].index(list_title)) + 1,
+                              row + 1)
+                col, row = corner
+                self.assertEqual(shown[row - 1][col - 1], "┌", "\n".join(shown))
+                if list_title:
+                    self.assertIn(list_title, shown[row - 1][col - 1:])
+                self.assertIn("Verzeichnisse & Dateien", "\n".join(shown))  # the pull-down
+                t.keys("Escape" if list_title == "Hilfe" else "Enter")  # the value it had
+                after = t.settled(lambda s: marker not in s)
+                self.assertEqual(after, before)
+                if marker == "640x480x 16":  # now a new value: only the field changes
+                    t.keys("Enter", "Home", "Down", "Down", "Down", "Down", "Enter")
+                    after = t.settled(lambda s: marker not in s and "9 VGA" in s)
+                    changed = [(a, b) for a, b in zip(before.split("\n"), after.split("\n"))
+                               if a != b]
+                    self.assertEqual(len(changed), 1, after)
+                    self.assertRegex(changed[0][1], r"Grafik-Modus +9 VGA +Text-Modus")
+                t.keys("Escape")
+                t.settled(lambda s: title not in s)
+                t.keys("Escape")
+                t.wait_for(lambda s: "Drucker-Einstellungen" not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
 
 def type_text(t, text, burst):
     """Text into a field and Enter: one key a write, or all in one write."""
