@@ -300,6 +300,17 @@ void DrawCursorLine(GraphicsSurface& s, const ChartView& v, int point) {
 
 KeyPress ChartKeys(Ui& ui, ChartView& view) {
   PushHelpTopic(ui, kHelpChart);
+  // F1 (also in the cursor and the trend-line tool) shows the help on the text screen, which
+  // the chart covers, and the chart again after it
+  auto text_help = ui.keys.show_help;
+  if (text_help)
+    ui.keys.show_help = [text_help](Ui& u) {
+      if (u.display) u.display->EndImage();
+      PresentScreen(u);
+      uint8_t key = text_help(u);
+      Show(u);
+      return key;
+    };
   KeyPress k;
   for (;;) {
     k = ReadKeyPress(ui);
@@ -320,6 +331,7 @@ KeyPress ChartKeys(Ui& ui, ChartView& view) {
       break;
     }
   }
+  ui.keys.show_help = text_help;
   PopHelpTopic(ui);
   return k;
 }

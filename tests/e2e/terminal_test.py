@@ -648,6 +648,11 @@ class ChartTest(DemoCase):
         tmux("resize-window", "-t", t.name, "-x", "80", "-y", "25")
         wide = lambda s: "Hoch" in s and "Tief" in s and max(map(len, s.split("\n"))) > 62
         self.assertEqual(t.settled(wide), chart)
+        # F1: the chart's help on the text screen, Esc: the same chart again, whose keys work
+        t.keys("F1")
+        t.settled(lambda s: "Hilfe" in s and "Hoch" not in s)
+        t.keys("Escape")
+        self.assertEqual(t.settled(lambda s: "Hoch" in s and "Tief" in s), chart)
         # Tab: the next security of the table at once, Shift-Tab back to this one
         t.keys("Tab")
         self.assertEqual(t.settled(lambda s: "MICROSOFT" in s).split("\n")[0].strip(),
