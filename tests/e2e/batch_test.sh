@@ -428,6 +428,30 @@ else
   echo "SKIP: tossing the hostile packet needs crashmail (tools/install-deps.sh)"
 fi
 
+# VT-LESEN with INPUT on a full disk: the lost page makes the run end with 3, and no page file
+# is left in INPUT for the next KRS-LESEN to read.
+if [ -d "$pages" ]; then
+  d=$(fresh vtfull demo)
+  "$(dirname "$demo")/zentar-vtsend" "$pages"/ard_715-0[123]_2026-01-28.txt -o "$d/ARD.T42" >/dev/null
+  "$(dirname "$demo")/zentar-vtshow" --steuerdatei 715/0002 "$d/ARD.T42" >"$d/K.VT"
+  mkdir "$d/full"
+  if mount -t tmpfs -o size=64k tmpfs "$d/full" 2>/dev/null; then
+    dd if=/dev/zero of="$d/full/FILLER" bs=4k >/dev/null 2>&1
+    sed -i 's/^VTIO=.*/VTIO=300/; s/^VTQUEL=.*/VTQUEL=ARD.T42/; s/^VTTIME=.*/VTTIME=0/;
+            s/^VTTRY=.*/VTTRY=1/; s|^INPUT=.*|INPUT=full|' "$d/ZENTAR.CFG"
+    for vttemp in 1 0; do
+      sed -i "s/^VTTEMP=.*/VTTEMP=$vttemp/" "$d/ZENTAR.CFG"
+      run "$d" 3 "Plattenfehler: Videotextseiten konnten nicht gespeichert werden" VT-LESEN K.VT
+      ls "$d/full" | grep -q '\.KRS' && fail "full disk (VTTEMP=$vttemp): left $(ls -l "$d/full")"
+    done
+    umount "$d/full"
+  else
+    echo "SKIP: VT-LESEN on a full disk needs a tmpfs (mount, as root)"
+  fi
+else
+  echo "SKIP: VT-LESEN on a full disk needs ../shared/testdata/teletext"
+fi
+
 # A reading log that cannot be written (its disk is full): the reason on stderr and exit 10,
 # for a job that was otherwise done.
 d=$(fresh logfull demo)

@@ -150,6 +150,23 @@ TEST_F(CaptureRun, ABatchCaptureThatLostAPageToTheDiskDoesNotEndAsDone) {
   EXPECT_DOUBLE_EQ(Close(), 11.75);
 }
 
+// A disk that stays full: neither the page file nor the dump of the page given up is left
+// under the page's name (a later reading of INPUT would take it), nor a temporary beside it.
+TEST_F(CaptureRun, ADiskThatStaysFullLeavesNoPageFile) {
+  Broadcast();
+  Write("BOERSE.VT", "KURS=1\r\nDATUM=0\r\n245\r\n02 Alpha\r\n");
+  ConfigSettings.text[kVt] = "BOERSE.VT";
+  ConfigSettings.number[kVttry] = 1;
+  c.batch = true;
+  for (int vttemp : {1, 0}) {
+    ConfigSettings.number[kVttemp] = vttemp;
+    FullDiskFor("245-0.KRS");
+    g_safe_file_faults.stays_full = true;
+    EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDiskError) << vttemp;
+    EXPECT_EQ(Names().find("245-0.KRS"), std::string::npos) << vttemp << ": " << Names();
+  }
+}
+
 TEST_F(CaptureRun, AVtWithoutWildcardThatIsNoFileOffersTheControlFiles) {
   Broadcast();
   Write("ERSTE.VT", "DATUM=0\r\n245\r\n02 Alpha\r\n");
