@@ -665,14 +665,32 @@ bool LooksBinary(const std::string& path) {
   return controls * 10 > n;
 }
 
+// A mask that names its directory ("C:\KURSE\*.TXT", "inp/*.KRS", "A:*.KRS") is split into
+// that directory, found as a DOS path (in any case), and the mask of the names in it; a plain
+// mask and dir are left alone.
+void SplitMaskDirectory(std::string& mask, std::string& dir) {
+  std::size_t cut = mask.find_last_of("/\\");
+  if (cut == std::string::npos && mask.size() >= 2 && mask[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(mask[0])))
+    cut = 1;
+  if (cut == std::string::npos) return;
+  // with its separator "/" stays the root; a drive alone ("A:") is the current directory
+  dir = ResolveDosPath(mask.substr(0, cut + 1));
+  if (dir.empty()) dir = ".";
+  mask.erase(0, cut + 1);
+}
+
 }  // namespace
 
 bool ReadPriceText(PriceCapture& c, std::string name) {
   const PriceTextSettings& settings = c.settings;
-  const std::string dir = settings.input_path.empty() ? "." : settings.input_path;
+  std::string dir = settings.input_path.empty() ? "." : settings.input_path;
   std::vector<std::string> files;
   bool asked = name.empty();
   std::string mask = asked ? settings.format.mask : name;
+  // a mask given with its directory is read from there; the one asked for always from INPUT,
+  // which the question names
+  if (!asked) SplitMaskDirectory(mask, dir);
   for (;;) {
     if (asked && (!c.hooks.ask_file_name || !c.hooks.ask_file_name(mask, settings.input_path)))
       return true;

@@ -315,6 +315,25 @@ run "$d" 0 "" KRS-LESEN '*.*'
 [ ! -e "$d/06-05-08.KRS.~b0Z6xG" ] || fail "stale temporary left"
 [ -e "$d/06-05-08.KRS.b0Z6xG" ] || fail "a file of another name was removed"
 
+# A mask that names a directory (absolute, relative, with DOS separators; upper-cased by the
+# command line) reads the files there, not those of INPUT.
+d=$(fresh maskdir demo)
+mkdir -p "$d/Inp"
+printf 'Datum 11.12.98\r\nIBM   70.37\r\n' >"$d/11-12-98.KRS"
+masks=("$d/inp/*.KRS" "inp/*.krs" 'INP\*.KRS')
+for k in 0 1 2; do
+  printf 'Datum %02d.12.98\r\nIBM   %d.00\r\n' $((14 + k)) $((91 + k)) >"$d/Inp/$((14 + k))-12-98.KRS"
+  run "$d" 0 "" KRS-LESEN "${masks[$k]}"
+  rm "$d/Inp/$((14 + k))-12-98.KRS"
+done
+(cd "$d" && "$dump") >"$d/dump.txt"
+for k in 0 1 2; do
+  grep -q "^    $((14 + k)).12.1998 .* $((91 + k)).00$" "$d/dump.txt" ||
+    fail "mask ${masks[$k]}: the price of its directory was not stored"
+done
+grep -q "^    11.12.1998 .* 70.37$" "$d/dump.txt" && fail "a mask with a directory read INPUT"
+run "$d" 2 "Keine Dateien gefunden: FEHLT/*.KRS" KRS-LESEN 'fehlt/*.KRS'
+
 # The journal of appended closes: a reading run that only appends leaves its closes in
 # ZENTAR.JNL too. A data file that lost the run's writes (as a power cut loses what was not
 # synced; here the file from before the run) shows them to a read-only copy without being

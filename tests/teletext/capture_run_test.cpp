@@ -4,7 +4,10 @@
 #include "teletext/capture_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -509,6 +512,36 @@ TEST_F(CaptureRun, BatchReadingsCountRefusalsAndSkipOwnAndBinaryFiles) {
   EXPECT_NE(text.find("1 Kurse nicht gespeichert"), std::string::npos) << text;
   LoadPrices(db, 1);
   EXPECT_EQ(db.Record(1).closes.size(), static_cast<std::size_t>(kMaxCloses));
+}
+
+// A batch mask that names a directory (as the command line upper-cases it, with DOS
+// separators or a drive) reads the files of that directory instead of INPUT.
+TEST_F(CaptureRun, ABatchMaskWithADirectoryReadsFromThere) {
+  c.batch = true;
+  std::filesystem::create_directories("Kurse/Inp");
+  Write("10-12-26.KRS", "Datum 11.12.26\r\nALPHA AG  99,00\r\n");  // in INPUT: not read
+  std::string here = std::filesystem::current_path().string();
+  for (char& ch : here) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  struct Case {
+    std::string mask;
+    int day;
+  } const cases[] = {
+      {here + "/KURSE/INP/*.KRS", 7},   {"KURSE/INP/*.KRS", 8},
+      {"KURSE\\INP\\10-12-26.KRS", 9},  {"C:KURSE\\INP\\*.*", 10},
+      {"./Kurse/Inp/1?-12-26.krs", 11},
+  };
+  for (const Case& t : cases) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Datum %02d.12.26\r\nALPHA AG  %d,00\r\n", t.day, t.day);
+    Write("Kurse/Inp/10-12-26.KRS", text);
+    ConfigSettings.text[kKrsext] = t.mask;
+    EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kDone) << t.mask;
+    EXPECT_EQ(c.files_read, 1) << t.mask;
+    EXPECT_DOUBLE_EQ(Close(), t.day) << t.mask;
+  }
+  EXPECT_EQ(ConfigSettings.text[kKrsext], "./Kurse/Inp/1?-12-26.krs");  // kept as it was given
+  ConfigSettings.text[kKrsext] = "FEHLT/*.KRS";
+  EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kNoFiles);
 }
 
 }  // namespace
