@@ -203,15 +203,16 @@ class Reader {
  public:
   Reader(PriceCapture& c, const Layout& l) : c_(c), l_(l) {}
 
-  // One file: its dates, then its lines.
-  void File(const std::string& path, const std::string& name) {
+  // One file: its dates, then its lines. False when it could not be opened.
+  bool File(const std::string& path, const std::string& name) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return;
+    if (!file) return false;
     ++c_.files_read;
     dates_.assign(static_cast<std::size_t>(l_.date_slots), 0);
     TextLineReader f(file);
     if (DetermineDates(f, name)) ReadLines(f);
     std::fclose(file);
+    return true;
   }
 
  private:
@@ -702,7 +703,10 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
       std::erase_if(files, [&, own = ProgramFileIds(settings.program_files)](const std::string& f) {
         return IsProgramFile(dir, f, own);
       });
-    if (!files.empty()) break;
+    if (!files.empty()) {
+      c.files_found += static_cast<int>(files.size());
+      break;
+    }
     if (!c.Interactive())
       c.Report("\r\nKeine Dateien gefunden", 5);
     else if (c.hooks.error)
@@ -745,7 +749,10 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
       c.Report(std::string("\r\nKeine Kursdatei (Binärdaten), übersprungen: "_cp) + files[k], 5);
       continue;
     }
-    reader.File(dir + "/" + files[k], files[k]);
+    if (!reader.File(dir + "/" + files[k], files[k])) {
+      c.Report("\r\nKursdatei kann nicht gelesen werden: " + files[k], 5);
+      continue;
+    }
     if (!c.aborted && c.Interactive() && c.hooks.escape_typed && c.hooks.escape_typed() &&
         c.hooks.ask("Einlesen der Kurse abbrechen?", true))
       c.aborted = true;

@@ -334,6 +334,26 @@ done
 grep -q "^    11.12.1998 .* 70.37$" "$d/dump.txt" && fail "a mask with a directory read INPUT"
 run "$d" 2 "Keine Dateien gefunden: FEHLT/*.KRS" KRS-LESEN 'fehlt/*.KRS'
 
+# Files that match but cannot be read (binary data, no right to read): each named in the log,
+# and the run ends with 2 for no readable file, not for none found.
+d=$(fresh unreadable demo)
+head -c 3000 /dev/urandom >"$d/JUNK.KRS"
+run "$d" 2 "Keine lesbare Kursdatei gefunden: *.KRS" KRS-LESEN
+grep -q "Keine Dateien gefunden" "$d/err" && fail "unreadable: said none found: $(cat "$d/err")"
+grep -aq "übersprungen: JUNK.KRS" <(iconv -f cp437 -t utf-8 "$d/ZENTAR.LOG") ||
+  fail "unreadable: the log lacks JUNK.KRS"
+if [ "$(id -u)" -ne 0 ]; then
+  rm "$d/JUNK.KRS"
+  printf 'Datum 14.12.98\r\nIBM   90.00\r\n' >"$d/ZU.KRS"
+  chmod 000 "$d/ZU.KRS"
+  run "$d" 2 "Keine lesbare Kursdatei gefunden: *.KRS" KRS-LESEN
+  grep -aq "Kursdatei kann nicht gelesen werden: ZU.KRS" "$d/ZENTAR.LOG" ||
+    fail "unreadable: the log lacks ZU.KRS"
+  chmod 644 "$d/ZU.KRS"
+else
+  echo "SKIP: a file without the right to read it needs a user other than root"
+fi
+
 # The journal of appended closes: a reading run that only appends leaves its closes in
 # ZENTAR.JNL too. A data file that lost the run's writes (as a power cut loses what was not
 # synced; here the file from before the run) shows them to a read-only copy without being

@@ -542,6 +542,39 @@ TEST_F(CaptureRun, ABatchMaskWithADirectoryReadsFromThere) {
   EXPECT_EQ(ConfigSettings.text[kKrsext], "./Kurse/Inp/1?-12-26.krs");  // kept as it was given
   ConfigSettings.text[kKrsext] = "FEHLT/*.KRS";
   EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kNoFiles);
+  EXPECT_EQ(c.files_found, 0);
+}
+
+// Files that match but cannot be read (binary data; without the right to read it) are named in
+// the log and passed over; when none could be read the run found no readable file, which is
+// not the same as finding none.
+TEST_F(CaptureRun, ABatchReadingOfUnreadableFilesSaysWhichAndEndsWithoutFiles) {
+  c.batch = true;
+  log.batch = true;
+  log.settings.log = "ZENTAR.LOG";
+  const char binary[] =
+      "\x7f"
+      "ELF\0\0\0\x01ALPHA AG 99,00\r\n";
+  Write("JUNK.KRS", std::string(binary, sizeof binary - 1));
+  int found = 1;
+  if (geteuid() != 0) {  // root reads it all the same
+    Write("ZU.KRS", "Datum 10.12.26\r\nALPHA AG  10,00\r\n");
+    std::filesystem::permissions("ZU.KRS", std::filesystem::perms::none);
+    ++found;
+  }
+  ConfigSettings.text[kKrsext] = "*.KRS";
+  EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kNoFiles);
+  EXPECT_EQ(c.files_found, found);
+  EXPECT_EQ(c.files_read, 0);
+  CloseLog(log);
+  std::string text = Read("ZENTAR.LOG");
+  EXPECT_NE(text.find("Keine Kursdatei (Binärdaten), übersprungen: JUNK.KRS"_cp), std::string::npos)
+      << text;
+  if (found == 2) {
+    EXPECT_NE(text.find("Kursdatei kann nicht gelesen werden: ZU.KRS"), std::string::npos) << text;
+  }
+  EXPECT_EQ(text.find("Keine Dateien gefunden"), std::string::npos) << text;
+  if (found == 2) std::filesystem::permissions("ZU.KRS", std::filesystem::perms::owner_all);
 }
 
 }  // namespace
