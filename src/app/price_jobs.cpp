@@ -99,8 +99,11 @@ uint8_t ReadPriceFilesJob(App& app) {
   RefuseReadOnlyRun(app);
   CaptureContext c = BatchContext(app);
   CaptureOutcome outcome = PriceFileRun(c);
+  // files that matched but could not be read (no rights, binary data) are not "none found"
   if (outcome == CaptureOutcome::kNoFiles)
-    MirrorMessage(app.ui, "Keine Dateien gefunden: " + ConfigSettings.text[kKrsext]);
+    MirrorMessage(app.ui, std::string(c.files_found > 0 ? "Keine lesbare Kursdatei gefunden: "
+                                                        : "Keine Dateien gefunden: ") +
+                              ConfigSettings.text[kKrsext]);
   return Finish(app, outcome);
 }
 

@@ -45,9 +45,16 @@ ssize_t SinkWrite(void* cookie, const char* buf, size_t size) {
   auto* s = static_cast<SafeFileSink*>(cookie);
   if (s->error) return static_cast<ssize_t>(size);
   std::size_t n = size;
-  if (s->faults && ++g_safe_file_faults.writes == g_safe_file_faults.fail_write_at) {
-    n = size / 2;  // a disk that fills up takes part of a write
-    s->error = g_safe_file_faults.error;
+  if (s->faults) {
+    const SafeFileFaults& f = g_safe_file_faults;
+    long at = ++g_safe_file_faults.writes;
+    if (at == f.fail_write_at) {
+      n = size / 2;  // a disk that fills up takes part of a write
+      s->error = f.error;
+    } else if (f.stays_full && f.fail_write_at > 0 && at > f.fail_write_at) {
+      n = 0;  // and nothing more after it
+      s->error = f.error;
+    }
   }
   for (std::size_t done = 0; done < n;) {
     ssize_t w = write(s->fd, buf + done, n - done);

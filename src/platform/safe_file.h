@@ -58,11 +58,13 @@ int RemoveStaleTemporaries(const std::string& dir);
 
 // Faults for tests, counted over every safe file whose path ends in `name` (all when empty):
 // the write with the number fail_write_at (1-based, a write being one transfer of the stream's
-// buffer to the system) puts half its bytes into the file and fails with `error`; fail_create,
-// fail_sync and fail_rename make that step fail with `error`.
+// buffer to the system) puts half its bytes into the file and fails with `error`; with
+// stays_full every later write fails as well, taking no byte (a disk that stays full);
+// fail_create, fail_sync and fail_rename make that step fail with `error`.
 struct SafeFileFaults {
   std::string name;
   long fail_write_at = -1;
+  bool stays_full = false;
   bool fail_create = false;
   bool fail_sync = false;
   bool fail_rename = false;

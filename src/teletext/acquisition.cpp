@@ -385,13 +385,14 @@ void ReportCaptureMessage(Acquisition& a, std::string_view text, int category) {
 }
 
 bool AppendPageText(Acquisition& a, const TeletextPage& page, const std::string& path, bool dump) {
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f) {
+  auto failed = [&a, &path](int error) {
     std::string name = std::filesystem::path(path).filename().string();
     ReportCaptureMessage(
-        a, name + " konnte nicht geschrieben werden (Fehler " + std::to_string(errno) + ")", 5);
+        a, name + " konnte nicht geschrieben werden (Fehler " + std::to_string(error) + ")", 5);
     return false;
-  }
+  };
+  std::FILE* f = nullptr;
+  if (!dump && !(f = std::fopen(path.c_str(), "ab"))) return failed(errno);
   std::string text;
   if (dump) text += "@@@@@\r\n\r\n";
   for (int row = 0; row < 24; ++row) {
@@ -409,15 +410,20 @@ bool AppendPageText(Acquisition& a, const TeletextPage& page, const std::string&
     text += r + "\r\n";
   }
   text += "\r\n\r\n";
+  if (dump) {
+    // the dump goes into a page file, which the next reading of INPUT may take: it is there
+    // whole (after what the file held) or not at all, never cut off by a full disk
+    int error = AppendToFile(path, text);
+    return error == 0 || failed(error);
+  }
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
             CommitToDisk(f);
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) {
-    std::string name = std::filesystem::path(path).filename().string();
-    ReportCaptureMessage(
-        a, name + " konnte nicht geschrieben werden (Fehler " + std::to_string(errno) + ")", 5);
+  int error = ok ? 0 : errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno;
   }
-  return ok;
+  return ok || failed(error);
 }
 
 }  // namespace zentar

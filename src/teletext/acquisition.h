@@ -138,8 +138,9 @@ bool StatusCell(const PageEntry& e, int& col, int& row);
 bool ArrivedSubcodeCell(const PageTable& table, uint16_t page, int& col, int& row);
 
 // Appends a converted page to a text file: the VTINFO.TXT form, or with dump the page-dump
-// form (with "@@@@@" and row numbers) that the parser never reads prices from. False when the
-// file could not be written (reported as a capture message).
+// form (with "@@@@@" and row numbers) that the parser never reads prices from. The dump is
+// appended through a safe replace: the file gets it whole or stays as it was (none, when there
+// was none). False when the file could not be written (reported as a capture message).
 bool AppendPageText(Acquisition& a, const TeletextPage& page, const std::string& path, bool dump);
 
 }  // namespace zentar

@@ -449,6 +449,7 @@ CaptureOutcome PriceFileRun(CaptureContext& c) {
                        : c.batch             ? reading.settings.format.mask
                                              : "";
     bool done = ReadPriceText(reading, name);
+    c.files_found = reading.files_found;
     c.files_read = reading.files_read;
     c.prices_stored = reading.stored;
     outcome = !done                                ? CaptureOutcome::kAborted

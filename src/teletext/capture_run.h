@@ -38,7 +38,7 @@ enum class CaptureOutcome {
   kNoCard,         // "VT-Karte nicht gefunden (IO-Adresse falsch?)"
   kNoSignal,       // "Kein Videotext-Signal vorhanden"
   kControlFileError,
-  kNoFiles,       // "Keine Dateien gefunden"
+  kNoFiles,       // "Keine Dateien gefunden", or none of those found could be read
   kDiskError,     // a batch capture lost pages to a disk error: its job is not done
   kNotAllStored,  // a batch reading refused prices (full or damaged series, too large)
   kPagesMissing,  // a batch capture gave up pages that never arrived
@@ -54,7 +54,8 @@ struct CaptureContext {
   std::string control_file;  // a batch run's control file from the command line, or empty
   std::string price_file;    // a price file to read instead of asking (manual entry)
   WarningSwitches switches;
-  // What a reading of price files did.
+  // What a reading of price files did: the files its mask matched, those it read.
+  int files_found = 0;
   int files_read = 0;
   int prices_stored = 0;
 };

@@ -101,6 +101,7 @@ struct PriceCapture {
   bool teletext = false;
   bool aborted = false;
   bool date_failed = false;  // DateFailed: a file's price date could not be determined
+  int files_found = 0;       // files the readings' masks matched (program files left out)
   int files_read = 0;        // files opened by the readings so far
   int refused = 0;           // prices found but not stored: series full or damaged, too large
   int stored = 0;            // prices stored
@@ -146,7 +147,9 @@ void ReportNewHighLow(PriceCapture& c, int security, int pos, std::string_view l
 double AskPrice(PriceCapture& c, int category, std::string text);
 
 // Reads price text: a teletext page file (teletext) or per-date price files of INPUT matching
-// name (empty: the user is asked). False when the user aborted.
+// name (empty: the user is asked); a name with a directory ("C:\KURSE\*.TXT") is looked for
+// there instead of INPUT. A file that cannot be opened or holds binary data is reported and
+// passed over. False when the user aborted.
 bool ReadPriceText(PriceCapture& c, std::string name);
 
 // An identifier not in the table: learnt (a new security, or one the user picks) or none (0).

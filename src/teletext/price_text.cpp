@@ -203,15 +203,16 @@ class Reader {
  public:
   Reader(PriceCapture& c, const Layout& l) : c_(c), l_(l) {}
 
-  // One file: its dates, then its lines.
-  void File(const std::string& path, const std::string& name) {
+  // One file: its dates, then its lines. False when it could not be opened.
+  bool File(const std::string& path, const std::string& name) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return;
+    if (!file) return false;
     ++c_.files_read;
     dates_.assign(static_cast<std::size_t>(l_.date_slots), 0);
     TextLineReader f(file);
     if (DetermineDates(f, name)) ReadLines(f);
     std::fclose(file);
+    return true;
   }
 
  private:
@@ -665,14 +666,32 @@ bool LooksBinary(const std::string& path) {
   return controls * 10 > n;
 }
 
+// A mask that names its directory ("C:\KURSE\*.TXT", "inp/*.KRS", "A:*.KRS") is split into
+// that directory, found as a DOS path (in any case), and the mask of the names in it; a plain
+// mask and dir are left alone.
+void SplitMaskDirectory(std::string& mask, std::string& dir) {
+  std::size_t cut = mask.find_last_of("/\\");
+  if (cut == std::string::npos && mask.size() >= 2 && mask[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(mask[0])))
+    cut = 1;
+  if (cut == std::string::npos) return;
+  // with its separator "/" stays the root; a drive alone ("A:") is the current directory
+  dir = ResolveDosPath(mask.substr(0, cut + 1));
+  if (dir.empty()) dir = ".";
+  mask.erase(0, cut + 1);
+}
+
 }  // namespace
 
 bool ReadPriceText(PriceCapture& c, std::string name) {
   const PriceTextSettings& settings = c.settings;
-  const std::string dir = settings.input_path.empty() ? "." : settings.input_path;
+  std::string dir = settings.input_path.empty() ? "." : settings.input_path;
   std::vector<std::string> files;
   bool asked = name.empty();
   std::string mask = asked ? settings.format.mask : name;
+  // a mask given with its directory is read from there; the one asked for always from INPUT,
+  // which the question names
+  if (!asked) SplitMaskDirectory(mask, dir);
   for (;;) {
     if (asked && (!c.hooks.ask_file_name || !c.hooks.ask_file_name(mask, settings.input_path)))
       return true;
@@ -684,7 +703,10 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
       std::erase_if(files, [&, own = ProgramFileIds(settings.program_files)](const std::string& f) {
         return IsProgramFile(dir, f, own);
       });
-    if (!files.empty()) break;
+    if (!files.empty()) {
+      c.files_found += static_cast<int>(files.size());
+      break;
+    }
     if (!c.Interactive())
       c.Report("\r\nKeine Dateien gefunden", 5);
     else if (c.hooks.error)
@@ -727,7 +749,10 @@ bool ReadPriceText(PriceCapture& c, std::string name) {
       c.Report(std::string("\r\nKeine Kursdatei (Binärdaten), übersprungen: "_cp) + files[k], 5);
       continue;
     }
-    reader.File(dir + "/" + files[k], files[k]);
+    if (!reader.File(dir + "/" + files[k], files[k])) {
+      c.Report("\r\nKursdatei kann nicht gelesen werden: " + files[k], 5);
+      continue;
+    }
     if (!c.aborted && c.Interactive() && c.hooks.escape_typed && c.hooks.escape_typed() &&
         c.hooks.ask("Einlesen der Kurse abbrechen?", true))
       c.aborted = true;

@@ -325,6 +325,45 @@ run "$d" 0 "" KRS-LESEN '*.*'
 [ ! -e "$d/06-05-08.KRS.~b0Z6xG" ] || fail "stale temporary left"
 [ -e "$d/06-05-08.KRS.b0Z6xG" ] || fail "a file of another name was removed"
 
+# A mask that names a directory (absolute, relative, with DOS separators; upper-cased by the
+# command line) reads the files there, not those of INPUT.
+d=$(fresh maskdir demo)
+mkdir -p "$d/Inp"
+printf 'Datum 11.12.98\r\nIBM   70.37\r\n' >"$d/11-12-98.KRS"
+masks=("$d/inp/*.KRS" "inp/*.krs" 'INP\*.KRS')
+for k in 0 1 2; do
+  printf 'Datum %02d.12.98\r\nIBM   %d.00\r\n' $((14 + k)) $((91 + k)) >"$d/Inp/$((14 + k))-12-98.KRS"
+  run "$d" 0 "" KRS-LESEN "${masks[$k]}"
+  rm "$d/Inp/$((14 + k))-12-98.KRS"
+done
+(cd "$d" && "$dump") >"$d/dump.txt"
+for k in 0 1 2; do
+  grep -q "^    $((14 + k)).12.1998 .* $((91 + k)).00$" "$d/dump.txt" ||
+    fail "mask ${masks[$k]}: the price of its directory was not stored"
+done
+grep -q "^    11.12.1998 .* 70.37$" "$d/dump.txt" && fail "a mask with a directory read INPUT"
+run "$d" 2 "Keine Dateien gefunden: FEHLT/*.KRS" KRS-LESEN 'fehlt/*.KRS'
+
+# Files that match but cannot be read (binary data, no right to read): each named in the log,
+# and the run ends with 2 for no readable file, not for none found.
+d=$(fresh unreadable demo)
+head -c 3000 /dev/urandom >"$d/JUNK.KRS"
+run "$d" 2 "Keine lesbare Kursdatei gefunden: *.KRS" KRS-LESEN
+grep -q "Keine Dateien gefunden" "$d/err" && fail "unreadable: said none found: $(cat "$d/err")"
+grep -aq "übersprungen: JUNK.KRS" <(iconv -f cp437 -t utf-8 "$d/ZENTAR.LOG") ||
+  fail "unreadable: the log lacks JUNK.KRS"
+if [ "$(id -u)" -ne 0 ]; then
+  rm "$d/JUNK.KRS"
+  printf 'Datum 14.12.98\r\nIBM   90.00\r\n' >"$d/ZU.KRS"
+  chmod 000 "$d/ZU.KRS"
+  run "$d" 2 "Keine lesbare Kursdatei gefunden: *.KRS" KRS-LESEN
+  grep -aq "Kursdatei kann nicht gelesen werden: ZU.KRS" "$d/ZENTAR.LOG" ||
+    fail "unreadable: the log lacks ZU.KRS"
+  chmod 644 "$d/ZU.KRS"
+else
+  echo "SKIP: a file without the right to read it needs a user other than root"
+fi
+
 # The journal of appended closes: a reading run that only appends leaves its closes in
 # ZENTAR.JNL too. A data file that lost the run's writes (as a power cut loses what was not
 # synced; here the file from before the run) shows them to a read-only copy without being
@@ -438,6 +477,30 @@ if command -v crashmail >/dev/null; then
     fail "hostile: message text holds control bytes $(controls "$t/text")"
 else
   echo "SKIP: tossing the hostile packet needs crashmail (tools/install-deps.sh)"
+fi
+
+# VT-LESEN with INPUT on a full disk: the lost page makes the run end with 3, and no page file
+# is left in INPUT for the next KRS-LESEN to read.
+if [ -d "$pages" ]; then
+  d=$(fresh vtfull demo)
+  "$(dirname "$demo")/zentar-vtsend" "$pages"/ard_715-0[123]_2026-01-28.txt -o "$d/ARD.T42" >/dev/null
+  "$(dirname "$demo")/zentar-vtshow" --steuerdatei 715/0002 "$d/ARD.T42" >"$d/K.VT"
+  mkdir "$d/full"
+  if mount -t tmpfs -o size=64k tmpfs "$d/full" 2>/dev/null; then
+    dd if=/dev/zero of="$d/full/FILLER" bs=4k >/dev/null 2>&1
+    sed -i 's/^VTIO=.*/VTIO=300/; s/^VTQUEL=.*/VTQUEL=ARD.T42/; s/^VTTIME=.*/VTTIME=0/;
+            s/^VTTRY=.*/VTTRY=1/; s|^INPUT=.*|INPUT=full|' "$d/ZENTAR.CFG"
+    for vttemp in 1 0; do
+      sed -i "s/^VTTEMP=.*/VTTEMP=$vttemp/" "$d/ZENTAR.CFG"
+      run "$d" 3 "Plattenfehler: Videotextseiten konnten nicht gespeichert werden" VT-LESEN K.VT
+      ls "$d/full" | grep -q '\.KRS' && fail "full disk (VTTEMP=$vttemp): left $(ls -l "$d/full")"
+    done
+    umount "$d/full"
+  else
+    echo "SKIP: VT-LESEN on a full disk needs a tmpfs (mount, as root)"
+  fi
+else
+  echo "SKIP: VT-LESEN on a full disk needs ../shared/testdata/teletext"
 fi
 
 # A reading log that cannot be written (its disk is full): the reason on stderr and exit 10,

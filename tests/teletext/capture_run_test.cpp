@@ -4,7 +4,10 @@
 #include "teletext/capture_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -148,6 +151,23 @@ TEST_F(CaptureRun, ABatchCaptureThatLostAPageToTheDiskDoesNotEndAsDone) {
   std::fclose(mirror);
   EXPECT_NE(std::string(said).find("Plattenfehler"), std::string::npos) << said;
   EXPECT_DOUBLE_EQ(Close(), 11.75);
+}
+
+// A disk that stays full: neither the page file nor the dump of the page given up is left
+// under the page's name (a later reading of INPUT would take it), nor a temporary beside it.
+TEST_F(CaptureRun, ADiskThatStaysFullLeavesNoPageFile) {
+  Broadcast();
+  Write("BOERSE.VT", "KURS=1\r\nDATUM=0\r\n245\r\n02 Alpha\r\n");
+  ConfigSettings.text[kVt] = "BOERSE.VT";
+  ConfigSettings.number[kVttry] = 1;
+  c.batch = true;
+  for (int vttemp : {1, 0}) {
+    ConfigSettings.number[kVttemp] = vttemp;
+    FullDiskFor("245-0.KRS");
+    g_safe_file_faults.stays_full = true;
+    EXPECT_EQ(TeletextCaptureRun(c), CaptureOutcome::kDiskError) << vttemp;
+    EXPECT_EQ(Names().find("245-0.KRS"), std::string::npos) << vttemp << ": " << Names();
+  }
 }
 
 TEST_F(CaptureRun, AVtWithoutWildcardThatIsNoFileOffersTheControlFiles) {
@@ -492,6 +512,69 @@ TEST_F(CaptureRun, BatchReadingsCountRefusalsAndSkipOwnAndBinaryFiles) {
   EXPECT_NE(text.find("1 Kurse nicht gespeichert"), std::string::npos) << text;
   LoadPrices(db, 1);
   EXPECT_EQ(db.Record(1).closes.size(), static_cast<std::size_t>(kMaxCloses));
+}
+
+// A batch mask that names a directory (as the command line upper-cases it, with DOS
+// separators or a drive) reads the files of that directory instead of INPUT.
+TEST_F(CaptureRun, ABatchMaskWithADirectoryReadsFromThere) {
+  c.batch = true;
+  std::filesystem::create_directories("Kurse/Inp");
+  Write("10-12-26.KRS", "Datum 11.12.26\r\nALPHA AG  99,00\r\n");  // in INPUT: not read
+  std::string here = std::filesystem::current_path().string();
+  for (char& ch : here) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  struct Case {
+    std::string mask;
+    int day;
+  } const cases[] = {
+      {here + "/KURSE/INP/*.KRS", 7},   {"KURSE/INP/*.KRS", 8},
+      {"KURSE\\INP\\10-12-26.KRS", 9},  {"C:KURSE\\INP\\*.*", 10},
+      {"./Kurse/Inp/1?-12-26.krs", 11},
+  };
+  for (const Case& t : cases) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Datum %02d.12.26\r\nALPHA AG  %d,00\r\n", t.day, t.day);
+    Write("Kurse/Inp/10-12-26.KRS", text);
+    ConfigSettings.text[kKrsext] = t.mask;
+    EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kDone) << t.mask;
+    EXPECT_EQ(c.files_read, 1) << t.mask;
+    EXPECT_DOUBLE_EQ(Close(), t.day) << t.mask;
+  }
+  EXPECT_EQ(ConfigSettings.text[kKrsext], "./Kurse/Inp/1?-12-26.krs");  // kept as it was given
+  ConfigSettings.text[kKrsext] = "FEHLT/*.KRS";
+  EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kNoFiles);
+  EXPECT_EQ(c.files_found, 0);
+}
+
+// Files that match but cannot be read (binary data; without the right to read it) are named in
+// the log and passed over; when none could be read the run found no readable file, which is
+// not the same as finding none.
+TEST_F(CaptureRun, ABatchReadingOfUnreadableFilesSaysWhichAndEndsWithoutFiles) {
+  c.batch = true;
+  log.batch = true;
+  log.settings.log = "ZENTAR.LOG";
+  const char binary[] =
+      "\x7f"
+      "ELF\0\0\0\x01ALPHA AG 99,00\r\n";
+  Write("JUNK.KRS", std::string(binary, sizeof binary - 1));
+  int found = 1;
+  if (geteuid() != 0) {  // root reads it all the same
+    Write("ZU.KRS", "Datum 10.12.26\r\nALPHA AG  10,00\r\n");
+    std::filesystem::permissions("ZU.KRS", std::filesystem::perms::none);
+    ++found;
+  }
+  ConfigSettings.text[kKrsext] = "*.KRS";
+  EXPECT_EQ(PriceFileRun(c), CaptureOutcome::kNoFiles);
+  EXPECT_EQ(c.files_found, found);
+  EXPECT_EQ(c.files_read, 0);
+  CloseLog(log);
+  std::string text = Read("ZENTAR.LOG");
+  EXPECT_NE(text.find("Keine Kursdatei (Binärdaten), übersprungen: JUNK.KRS"_cp), std::string::npos)
+      << text;
+  if (found == 2) {
+    EXPECT_NE(text.find("Kursdatei kann nicht gelesen werden: ZU.KRS"), std::string::npos) << text;
+  }
+  EXPECT_EQ(text.find("Keine Dateien gefunden"), std::string::npos) << text;
+  if (found == 2) std::filesystem::permissions("ZU.KRS", std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // plausibility checks of every stored price.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -160,6 +161,23 @@ TEST_F(PageParser, DittoLinesAndDatesFromHeadersAndFiles) {
   }
   EXPECT_EQ(CloseOf("ALPHA AG", PackDate(23, 12, 2025)), 20.00);
   EXPECT_TRUE(Said("Datum ohne Jahreszahl in x.KRS gefunden. Jahr: 26"));
+}
+
+// A file listed for a reading that cannot be opened when its turn comes (taken away, no right
+// to read it) is named and passed over; the files after it are read.
+TEST_F(PageParser, AFileThatCannotBeOpenedIsNamedAndPassedOver) {
+  Write("A.KRS", "Kurse vom 10.12.26\nALPHA AG 20,00\n");
+  Write("B.KRS", "Kurse vom 11.12.26\nALPHA AG 21,00\n");
+  c.teletext = false;
+  c.hooks.progress = [](std::string_view file, int) {
+    if (file == "A.KRS") std::remove("A.KRS");
+  };
+  EXPECT_TRUE(Read("*.KRS"));
+  EXPECT_EQ(c.files_found, 2);
+  EXPECT_EQ(c.files_read, 1);
+  EXPECT_TRUE(Said("Kursdatei kann nicht gelesen werden: A.KRS"));
+  EXPECT_EQ(CloseOf("ALPHA AG", PackDate(10, 12, 2026)), 0);
+  EXPECT_EQ(CloseOf("ALPHA AG", k11Dec), 21.00);
 }
 
 TEST_F(PageParser, PagesWithoutAUsableDateAreSkipped) {
