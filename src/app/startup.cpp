@@ -94,8 +94,9 @@ void PrintHelp() {
          "  --version     Version ausgeben / print the version\n\n"
          "Exit-Status: 0 Erfolg, 1 falscher Aufruf, keine Hilfedatei oder kein Terminal,\n"
          "2 keine Kursdatei geschrieben oder keine lesbare gefunden,\n"
-         "3 Videotext nicht gelesen, 5 Schreibfehler der Datenbank,\n"
-         "10 Datenbank, Protokoll oder Speicher.\n\n"
+         "3 Videotext nicht gelesen, 4 Datenbank nur lesbar: nichts eingelesen,\n"
+         "5 Schreibfehler der Datenbank, 6 nicht alle gefundenen Kurse gespeichert,\n"
+         "7 Seiten der Steuerdatei nie eingetroffen, 10 Datenbank, Protokoll oder Speicher.\n\n"
          "Hilfedatei ZENTAR.HLP: im aktuellen Verzeichnis, sonst in "
       << ZENTAR_DATA_DIR << ".\nHandbuch: man zentar\n"
       << std::flush;

@@ -61,6 +61,13 @@ for option in --help --version; do
     --version) grep -qx "zentar [0-9]*\.[0-9]*\.[0-9]*" "$d/out" ;;
   esac || fail "$option printed: $(cat "$d/out")"
 done
+# every exit code of the manual page is named by --help as well
+(cd "$root" && "$zentar" --help </dev/null >"$d/out" 2>&1)
+for code in $(awk '/^\.SH EXIT-STATUS/ {on = 1; next} /^\.SH/ {on = 0} on && /^\.B [0-9]+$/ {print $2}' \
+    "$(dirname "$0")/../../data/zentar.1"); do
+  sed -n '/^Exit-Status:/,/^$/p' "$d/out" | grep -Eq "(^|[ :,])$code [[:alpha:]]" ||
+    fail "--help does not name exit code $code: $(cat "$d/out")"
+done
 # An installed program finds its help file in share/zentar/ beside its bin/ when the current
 # directory has none.
 mkdir -p "$d/prefix/bin" "$d/prefix/share/zentar" "$d/work"
