@@ -236,8 +236,14 @@ KeyPress EditNumber(Ui& ui, const SettingDialog& d, const SettingField& f) {
   o.number_field = true;
   ui.edit.start_offset = 0;
   // one digit more than the maximum has is taken, so that a value above it can be typed and
-  // is then ignored as a whole
+  // is then ignored as a whole; the cell behind the field, which that digit uses, is put back
+  // afterwards (the field is shown again in its own width)
+  const int col = ScreenCol(d, f.col) + DigitCount(f.maximum), row = ScreenRow(d, f.row);
+  const bool behind = col < ui.screen.Cols();
+  const uint8_t behind_ch = behind ? CellChar(ui.screen, col, row) : 0;
+  const uint8_t behind_attr = behind ? CellAttr(ui.screen, col, row) : 0;
   KeyPress k = LineEdit(ui, text, 0, f.maximum * 10 + 9, o, FieldExitKeys());
+  if (behind) PutChar(ui.screen, row, col, behind_ch, behind_attr);
   if (k.ch == key::kEsc) return k;
   TrimText(text);
   char* end = nullptr;

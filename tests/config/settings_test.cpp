@@ -11,6 +11,7 @@
 #include "calendar/texts.h"
 #include "config/config.h"
 #include "config/config_writer.h"
+#include "config/setting_editors.h"
 #include "config/settings_menu.h"
 #include "full_disk.h"
 #include "platform/cp437.h"
@@ -342,6 +343,26 @@ TEST_F(SettingsDialogs, ChartSettings) {
   EXPECT_EQ(Value(kGldc1), 4);  // Cyan (3) and one on
   EXPECT_TRUE(f.WasShown("Tage  Farbe"));
   EXPECT_FALSE(std::filesystem::exists("ZENTAR.CFG"));
+}
+
+// A number over its field's maximum takes the cell behind the field while it is typed; once
+// it is refused, the field shows its old value again and the (blank) cell behind is as it was.
+TEST_F(SettingsDialogs, ARefusedNumberLeavesNothingBesideItsField) {
+  ConfigSettings.number[kMoment] = 12;
+  const std::vector<SettingField> fields = {
+      {.kind = SettingKind::kNumber, .key = kMoment, .col = 10, .row = 1, .maximum = 999}};
+  settings::SettingDialog d;
+  d.window = Rect{1, 1, 30, 5};
+  d.origin_col = 2;
+  d.origin_row = 2;
+  d.fields = &fields;
+  for (std::string keys : {"\r10000\r\x1b", "\r99\r\x1b"}) {
+    f.keys.AddText(keys.c_str());
+    int current = 0;
+    settings::RunDialog(f.ui, d, current, ExitKeys{});
+    EXPECT_EQ(f.Row(3).substr(11, 4), keys.size() > 5 ? " 12 " : " 99 ") << keys;
+  }
+  EXPECT_EQ(Value(kMoment), 99);
 }
 
 // Colours wrap around 0..255 both ways; the text mode changes the screen and the bar and the
