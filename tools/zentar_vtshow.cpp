@@ -4,6 +4,8 @@
 // control file for one page (all its subpages, or the one named) instead.
 // Exit code: 0 pages shown or the draft written, 1 the file cannot be read, holds no teletext
 // page or not the page asked for, or the draft cannot be written, 2 wrong command line.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -88,7 +90,11 @@ int WriteDraft(const std::vector<zentar::sim::CarouselPage>& pages, const std::s
   const std::string text =
       zentar::DraftControlFile(drafts, std::filesystem::path(path).filename().string());
   if (output.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // a control file is code page 437; a terminal is shown its characters, a pipe or a file
+    // gets the file's bytes
+    const std::string shown =
+        isatty(STDOUT_FILENO) ? zentar::Cp437ToUtf8(zentar::VisibleControls(text)) : text;
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (int error = zentar::ReplaceFile(output, text)) {

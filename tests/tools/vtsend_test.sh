@@ -69,6 +69,13 @@ run "$show" fehlt.ts
 run "$send" --umlauf 1 sender_715-01_x.txt sender_715-02_x.txt -o draft.t42
 run "$show" --steuerdatei 715 draft.t42
 [ "$rc" = 0 ] && [ "$(grep -c '^715/000[12]' out)" = 2 ] || fail "draft of 715: $rc $(cat out)"
+# piped, the draft is the control file's bytes (code page 437: "ö" is 0x94); on a terminal it
+# is shown in the terminal's UTF-8
+LC_ALL=C grep -q $'\x94' out || fail "draft through a pipe is not code page 437: $(od -c out | head)"
+if command -v script >/dev/null; then
+  script -qec "$show --steuerdatei 715 draft.t42" /dev/null >tty.out </dev/null
+  LC_ALL=C grep -q 'ö' tty.out && ! LC_ALL=C grep -q $'\x94' tty.out || fail "draft on a terminal: $(od -c tty.out | head)"
+fi
 run "$show" --steuerdatei 715/2 -o ENTWURF.VT draft.t42
 [ "$rc" = 0 ] && [ ! -s out ] && grep -q $'^715/0002\r$' ENTWURF.VT && ! grep -q '^715/0001' ENTWURF.VT ||
   fail "draft of 715/2 into a file: $rc $(cat out ENTWURF.VT)"
