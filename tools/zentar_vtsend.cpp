@@ -23,13 +23,15 @@ constexpr const char* kUsage =
     "Macht aus Seitentexten (40 x 24 Zeichen, UTF-8) eine Videotext-Sendung.\n"
     "Seitennummer und Unterseite stehen im Dateinamen (ard_715-03_2026-01-20.txt: Seite 715,\n"
     "Unterseite 3; 715.txt: Seite 715 ohne Unterseite) oder in --seite vor der Datei.\n"
+    "Die erste Zeile ist die Kopfzeile: ihre ersten 8 Zeichen werden nicht als Text gesendet\n"
+    "(dort zeigt der Empfänger die Seitennummer).\n"
     "  -o DATEI         Ausgabedatei (T42-Pakete; mit --ts oder Endung .ts ein Transportstrom)\n"
     "  --ts             DVB-Transportstrom schreiben (PAT, PMT, Videotext auf PID 0x101)\n"
     "  --t42            T42-Pakete schreiben, auch bei Endung .ts\n"
     "  --seite NNN[/U]  Seite (und Unterseite) der folgenden Datei, z.B. 715/3 oder 8A0\n"
     "  --seriell        serielle Magazinfolge (C11), sonst parallel\n"
     "  --umlauf SEK     Mindestdauer eines Umlaufs in Sekunden (Voreinstellung 10, 0 = ohne\n"
-    "                   Fuellpakete)\n"
+    "                   Füllpakete)\n"
     "  --wiederholen N  den ganzen Karussell-Durchlauf N-mal schreiben (Voreinstellung 1)\n";
 
 int Usage(const std::string& problem) {
