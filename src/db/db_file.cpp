@@ -102,6 +102,7 @@ void ForgetUnsyncedChanges() {
 
 int OpenDbFile(DbFile& f, const std::string& path, bool writable, bool create) {
   CloseDbFile(f);
+  if (writable && !create && path == g_fault_plan.refuse_writing) return EACCES;
   int flags = (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
   int fd = open(path.c_str(), flags, 0644);
   if (fd < 0) return errno;

@@ -32,6 +32,9 @@ struct FaultPlan {
   // power cut would lose it.
   bool drop_unsynced = false;
   std::vector<ChangeSpan>* journal = nullptr;  // when set, every counted change is noted here
+  // Opening the file of this path for writing fails with EACCES, as for a file that may
+  // only be read (which a run as root could write all the same).
+  std::string refuse_writing;
 };
 extern FaultPlan g_fault_plan;
 // Forgets the changes noted for drop_unsynced (a test starting afresh).

@@ -20,6 +20,20 @@ void Report(Database& db, std::string_view text, int topic = kHelpLoadError) {
   DbReport(db, text, topic);
 }
 
+// The system lets this copy read the file but not write it.
+bool RefusesWriting(int e) {
+  return e == EACCES || e == EROFS || e == EPERM;
+}
+
+// The index is as much the database as the data file: when it may only be read, the whole
+// database is, before this copy takes the lock or the task file.
+bool IndexOnlyReadable(const Database& db) {
+  DbFile probe;
+  int e = OpenDbFile(probe, DbPath(db, db.settings.index_name), true, false);
+  CloseDbFile(probe);
+  return RefusesWriting(e);
+}
+
 // The task file marks the copy that writes. Another live copy is known by the data file's
 // lock (it never gets here); a task file found by the copy holding the lock was left behind
 // by a run that did not end normally.
@@ -101,7 +115,7 @@ int OpenDataFile(Database& db) {
   if (db.files.data.IsOpen()) return kDbOk;
   std::string path = DbPath(db, db.settings.data_name);
   int e = OpenDbFile(db.files.data, path, !db.files.read_only, false);
-  if (e == EACCES || e == EROFS || e == EPERM) {
+  if (RefusesWriting(e)) {
     db.files.read_only = true;
     e = OpenDbFile(db.files.data, path, false, false);
   }
@@ -125,6 +139,7 @@ int OpenDataFile(Database& db) {
     e = 0;
   }
   if (e) return DbCodeOfError(e);
+  if (!db.files.read_only && IndexOnlyReadable(db)) db.files.read_only = true;
   if (!db.files.read_only && LockDbFile(db.files.data) != 0) {
     // another copy writes this database: this one only reads, whatever MTASK says
     db.files.read_only = true;

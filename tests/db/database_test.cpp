@@ -3,6 +3,7 @@
 #include "db/database.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -258,6 +259,50 @@ TEST_F(DbTest, SecondCopyIsReadOnly) {
                          std::string("Taskdatei eines beendeten Laufs übernommen"_cp)}));
   EXPECT_EQ(InsertSecurity(batch, "C", kTypeShare), 2);
   CloseDatabase(batch);
+}
+
+// Either file that may only be read makes the whole database read-only: it loads, every
+// change is refused, and neither file nor a task file is written. The index lacks the group
+// pointer, which a writable load would add. Root writes such files all the same, so the
+// refusal of the system is stood in for unless the test runs as another user.
+TEST_F(DbTest, AFileThatMayOnlyBeReadMakesTheDatabaseReadOnly) {
+  ASSERT_TRUE(LoadDatabase(db, false));
+  InsertSecurity(db, "A", kTypeShare);
+  ReleaseTaskFile(db);
+  CloseDatabase(db);
+  std::string old_index = Read("ZENTAR.IDX");
+  old_index.resize(old_index.size() - kPointerSize);
+  Write("ZENTAR.IDX", old_index);
+  const std::string data = Read("ZENTAR.DAT");
+  const bool as_root = geteuid() == 0;
+  for (const char* name : {"ZENTAR.DAT", "ZENTAR.IDX"}) {
+    SCOPED_TRACE(name);
+    if (as_root)
+      g_fault_plan.refuse_writing = name;
+    else
+      std::filesystem::permissions(name, std::filesystem::perms::owner_read);
+    PrepareDatabase(db);
+    reports.clear();
+    ASSERT_TRUE(LoadDatabase(db, false));
+    EXPECT_TRUE(db.files.read_only);
+    EXPECT_FALSE(db.files.owns_task_file);
+    EXPECT_FALSE(std::filesystem::exists("ZENTASK.001"));
+    ASSERT_EQ(db.Count(), 1);
+    EXPECT_EQ(db.Record(1).name, "A");
+    EXPECT_EQ(InsertSecurity(db, "B", kTypeShare), 0);
+    EXPECT_FALSE(WriteSectorBlock(db));
+    EXPECT_EQ(reports, std::vector<std::string>(
+                           2, std::string("Änderungen im Read-Only-Modus nicht möglich"_cp)));
+    CloseDatabase(db);
+    EXPECT_EQ(Read("ZENTAR.DAT"), data);
+    EXPECT_EQ(Read("ZENTAR.IDX"), old_index);
+    g_fault_plan.refuse_writing.clear();
+    std::filesystem::permissions(
+        name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  ASSERT_TRUE(Reload());  // writable again: the group block is added
+  EXPECT_FALSE(db.files.read_only);
+  EXPECT_EQ(Read("ZENTAR.IDX").size(), old_index.size() + kPointerSize);
 }
 
 TEST_F(DbTest, RewriteLeavesNoGaps) {

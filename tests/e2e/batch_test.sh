@@ -8,11 +8,12 @@ trap 'rm -rf "$root"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# run DIR EXPECTED-EXIT EXPECTED-STDERR-TEXT ARGS...
+# run DIR EXPECTED-EXIT EXPECTED-STDERR-TEXT ARGS...   (as the user that "as" names, if any)
+as=()
 run() {
   local dir=$1 want=$2 text=$3
   shift 3
-  (cd "$dir" && setsid "$zentar" "$@" </dev/null >"$dir/out" 2>"$dir/err")
+  (cd "$dir" && setsid ${as[@]+"${as[@]}"} "$zentar" "$@" </dev/null >"$dir/out" 2>"$dir/err")
   local got=$?
   [ "$got" -eq "$want" ] || fail "$* in $(basename "$dir"): exit $got, wanted $want"
   [ -z "$text" ] || grep -qF -- "$text" "$dir/err" || fail "$* in $(basename "$dir"): stderr lacks '$text': $(cat "$dir/err")"
@@ -408,6 +409,33 @@ run "$d" 0 "" KRS-LESEN
 grep -aq "Taskdatei eines beendeten Laufs" "$d/ZENTAR.LOG" || fail "task file: the log does not say it was taken over"
 (cd "$d" && "$dump") >"$d/dump.txt"
 grep -q "^    14.12.2012 .* 91.00$" "$d/dump.txt" || fail "task file: the price was not stored"
+
+# A database file this user may only read makes the whole database read-only, whichever of
+# the two it is: writing a day's prices works, a reading run stores nothing and ends with 4,
+# and neither file nor a task file is written. Root writes such files all the same, so then
+# the runs are made as nobody.
+d=$(fresh readonly demo)
+printf 'Datum 14.12.12\r\nIBM   91.00\r\n' >"$d/14-12-12.KRS"
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if [ "$(id -u)" -ne 0 ] ||
+    { chmod a+x "$root" && chmod -R a+rwX "$d" && "${as_nobody[@]}" test -x "$zentar"; }; then
+  [ "$(id -u)" -ne 0 ] || as=("${as_nobody[@]}")
+  for file in ZENTAR.DAT ZENTAR.IDX; do
+    chmod 444 "$d/$file"
+    cp "$d/ZENTAR.DAT" "$d/before.DAT" && cp "$d/ZENTAR.IDX" "$d/before.IDX"
+    run "$d" 4 "Read-Only" KRS-LESEN
+    run "$d" 0 "Kursdatei geschrieben" KRS-SCHREIBEN 14.12.98
+    grep -q "Read-Only-Modus ge" "$d/err" || fail "read-only $file: not said: $(cat "$d/err")"
+    cmp -s "$d/before.DAT" "$d/ZENTAR.DAT" || fail "read-only $file: the data file was written"
+    cmp -s "$d/before.IDX" "$d/ZENTAR.IDX" || fail "read-only $file: the index file was written"
+    chmod 666 "$d/$file"
+  done
+  as=()
+  (cd "$d" && "$dump") >"$d/dump.txt"
+  grep -q "^    14.12.2012 " "$d/dump.txt" && fail "read-only: a price was stored"
+else
+  echo "SKIP: a file that may only be read needs a user other than root who can run $zentar"
+fi
 
 # SIGTERM from a time-out while VT-LESEN waits for a signal that never comes: the run ends
 # through its own path with 128 + 15, the log has its lines, no task file stays, and the
