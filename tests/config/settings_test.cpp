@@ -596,9 +596,10 @@ TEST_F(SettingsDialogs, ListsOverThePullDownPutBackWhatWasUnderThem) {
       while (left > 1 && at(left, top) != 0xDA) --left;
     }
     EXPECT_EQ(at(left, top), 0xDA) << "no frame at the field";
-    if (!c.title.empty())
+    if (!c.title.empty()) {
       EXPECT_NE(open.substr(static_cast<std::size_t>((top - 1) * 80 + left - 1), 40).find(c.title),
                 std::string::npos);
+    }
     EXPECT_NE(open.find("Verzeichnisse & Dateien"), std::string::npos) << "the pull-down went";
     EXPECT_EQ(u.display.history[last + 1].cells, u.display.history[first - 1].cells)
         << "before:\n"
