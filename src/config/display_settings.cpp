@@ -8,8 +8,9 @@ namespace zentar {
 void ApplyDisplaySettings(const Config& c, Ui& ui) {
   Screen& s = ui.screen;
   int mode = c.Byte(kTextMode);
-  bool monochrome = s.monochrome;
-  int rows = s.video.rows;
+  // 0 and unknown values go back to the start-up mode (after 3, the terminal may be 25 rows again)
+  bool monochrome = s.start_monochrome;
+  int rows = s.start_rows;
   if (mode == 1) monochrome = true, rows = 25;
   if (mode == 2) monochrome = false, rows = 25;
   if (mode == 3) monochrome = false, rows = 50;

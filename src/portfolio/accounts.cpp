@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
+#include "calendar/fields.h"
 #include "calendar/texts.h"
 #include "platform/cp437.h"
 #include "ui/ui.h"
@@ -38,10 +38,23 @@ std::vector<KeyLegend> Legend() {
           {"ESC  Abbruch", {key::kEsc, 0, false}}};
 }
 
+// Amounts and balances are kept in whole pennies.
+double Pennies(double v) {
+  return std::round(v * 100) / 100;
+}
+
+// An amount for "+" and "-" in a message box; false after Esc or an empty entry. An amount
+// above the limit beeps and is edited again.
 bool AskAmount(Ui& ui, std::string_view label, double limit, double& amount) {
-  std::string text;
-  if (!PromptText(ui, label, 14, text)) return false;
-  return AmountFromText(text, limit, amount);
+  constexpr int kWidth = 14;
+  MessageBox(ui, label, false, kWidth + 1);
+  GotoCell(ui.screen, ui.screen.video.cursor_col + 1, ui.screen.video.cursor_row);
+  double v = 0;
+  KeyPress k = NumberField(ui, v, kWidth, limit, 2, ExitKeys{"\r\x1b", ""});
+  CloseMessageBox(ui);
+  if (k.ch == key::kEsc) return false;
+  amount = Pennies(v);
+  return true;
 }
 
 // The name and the balance of an account in a small window, chosen with the cursor keys and
@@ -81,12 +94,9 @@ void EditAccount(Ui& ui, Account& a, bool is_new) {
         a.name = text;
       }
     } else {
-      std::string text = a.balance != 0 ? Fixed(a.balance, 0) : "";
-      LineEditOptions o;
-      o.allowed = "0123456789.,-";
-      e = LineEdit(ui, text, 14, 14, o, ExitKeys{"\r\x1b", ""});
-      double v = 0;
-      if (e.ch != key::kEsc && AmountFromText(text, kMaxBalance, v)) a.balance = v;
+      double v = a.balance;
+      e = NumberField(ui, v, 14, kMaxBalance, 2, ExitKeys{"\r\x1b", ""});
+      if (e.ch != key::kEsc) a.balance = Pennies(v);
     }
     if (walk) {
       if (e.ch == key::kEsc || current == 2) break;
@@ -98,30 +108,9 @@ void EditAccount(Ui& ui, Account& a, bool is_new) {
 
 }  // namespace
 
-bool AmountFromText(std::string_view text_in, double limit, double& amount) {
-  std::string text(text_in);
-  TrimText(text);
-  std::replace(text.begin(), text.end(), ',', '.');
-  if (text.empty() || text.size() > 20) return false;
-  std::size_t i = text[0] == '-' ? 1 : 0;
-  bool digits = false, dot = false;
-  for (; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9')
-      digits = true;
-    else if (text[i] == '.' && !dot)
-      dot = true;
-    else
-      return false;
-  }
-  double v = std::strtod(text.c_str(), nullptr);
-  if (!digits || std::fabs(v) > limit) return false;
-  amount = std::round(v * 100) / 100;
-  return true;
-}
-
 bool ChangeBalance(Depot& d, int k, double amount) {
   Account& a = d.accounts[static_cast<std::size_t>(k - 1)];
-  double v = std::round((a.balance + amount) * 100) / 100;
+  double v = Pennies(a.balance + amount);
   if (!std::isfinite(v) || std::fabs(v) > kMaxAmount) return false;
   a.balance = v;
   return true;
@@ -189,7 +178,10 @@ bool AccountScreen(Database& db, Ui& ui, Depot& d) {
     } else if (k.ch == '+' || k.ch == '-') {
       double amount = 0;
       if (!AskAmount(ui, "DM", kMaxAmount, amount)) continue;
-      if (ChangeBalance(d, cursor, k.ch == '+' ? amount : -amount)) changed = true;
+      if (ChangeBalance(d, cursor, k.ch == '+' ? amount : -amount))
+        changed = true;
+      else
+        Beep(ui, 250, 100);  // the balance would leave its range: it stays
     }
   }
   PopHelpTopic(ui);

@@ -40,6 +40,8 @@ void InitScreen(Screen& s, int rows, int cols, bool monochrome) {
   s.video.Resize(rows, cols);
   s.rows = rows;
   s.monochrome = monochrome;
+  s.start_rows = rows;
+  s.start_monochrome = monochrome;
   s.window = {1, 1, cols, rows};
   s.close_box_stack.clear();
   s.state_stack.clear();

@@ -57,6 +57,9 @@ struct Screen {
   uint8_t close_box_char = 0xFE;
   ColourSlots colours;
   bool monochrome = false;
+  // the mode found at start-up, which text mode 0 returns to
+  int start_rows = 25;
+  bool start_monochrome = false;
   bool pointer_mode = false;  // the mouse is used by pointing: windows get boxes
   int last_window_right = 0;
   std::vector<uint16_t> close_box_stack;  // row * 256 + column of open close boxes

@@ -254,5 +254,25 @@ TEST_F(ConfigFile, DisplaySettingsReachTheScreen) {
   EXPECT_EQ(f.ui.screen.colours.hotkey, 15);  // monochrome
 }
 
+// Text mode 0 keeps the mode found at start-up: after another mode it goes back to it, so a
+// terminal that was asked for 50 rows may be 25 rows again.
+TEST_F(ConfigFile, TextModeZeroReturnsToTheStartUpMode) {
+  struct Case {
+    int mode;
+    int rows;
+    bool monochrome;
+  };
+  const Case steps[] = {{3, 50, false}, {0, 25, false}, {1, 25, true},
+                        {0, 25, false}, {3, 50, false}, {7, 25, false}};
+  for (const Case& step : steps) {
+    c.number[kTextMode] = step.mode;
+    ApplyDisplaySettings(c, f.ui);
+    SCOPED_TRACE(step.mode);
+    EXPECT_EQ(f.ui.screen.video.rows, step.rows);
+    EXPECT_EQ(f.ui.screen.rows, step.rows);
+    EXPECT_EQ(f.ui.screen.monochrome, step.monochrome);
+  }
+}
+
 }  // namespace
 }  // namespace zentar

@@ -932,6 +932,51 @@ class DepotTest(unittest.TestCase):
         self.assertEqual(t.exit_code(), 0)
 
 
+class AccountsTest(unittest.TestCase):
+    """The account list of a new depot: a balance above the maximum beeps and stays in the
+    field to be corrected, the same for the amount of "+"; the maximum itself is taken."""
+
+    # (what the screen shows before the keys, the keys)
+    STEPS = (("Einstellung", ("M-d",)),
+             ("Depotnummer:", ("1", "Enter")),
+             ("BILANZ in DM", ("Down", "Right", "Right", "Enter")),  # "- Konten -": a new one
+             ("Konto:", ("G", "i", "r", "o", "Enter", *"999900001", "Enter")),
+             ("DM:      999900001", ("End", "BSpace", "Enter")),  # still in the field
+             ("99990000.00", ("+", *"90000000001", "Enter")),
+             ("90000000001", ("End", "BSpace", "Enter")),  # still in the prompt
+             ("9099990000.00", ("+", *"90000000000", "Enter")))  # the sum is too large
+
+    def run_steps(self, one_at_a_time):
+        t = Terminal()
+        self.addCleanup(t.close)
+        t.start()
+        for shown, keys in self.STEPS:
+            t.wait_for(lambda s: shown in s)
+            time.sleep(0.3)
+            if one_at_a_time:
+                for key in keys:
+                    t.keys(key)
+                    time.sleep(0.05)
+            else:
+                t.keys(*keys)
+        t.settled(lambda s: re.search(r"Giro +9099990000\.00 ", s) and "DM 9" not in s)
+        t.keys("Escape")  # the depot screen with the accounts' total
+        s = t.wait_for(lambda s: " KONTEN " not in s and "BILANZ in DM" in s)
+        self.assertRegex(s, r"Konten +: +9099990000\.00")
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " in s)
+        t.keys("Escape")
+        t.wait_for(lambda s: " Depots " not in s)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
+    def test_keys_one_at_a_time(self):
+        self.run_steps(True)
+
+    def test_keys_of_each_screen_in_one_burst(self):
+        self.run_steps(False)
+
+
 def depot_entry(t, kind_downs, date, quantity, price):
     """A new trade entry: its kind (Downs from the first), date, quantity and price."""
     t.wait_for(lambda s: "Kaufauftrag" in s and "Stop-Loss" in s)

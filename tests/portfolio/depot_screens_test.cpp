@@ -10,6 +10,7 @@
 #include "db/updates.h"
 #include "full_disk.h"
 #include "platform/cp437.h"
+#include "portfolio/accounts.h"
 #include "portfolio/depots.h"
 #include "portfolio/trades.h"
 #include "test_support.h"
@@ -185,6 +186,54 @@ TEST_F(DepotScreens, AccountsFeesAndTheLimitCheck) {
   Type("\r\x1b\x1b");
   DepotMenu(db, f.ui);
   EXPECT_EQ(reports.back(), std::string("Änderungen im Read-Only-Modus nicht möglich"_cp));
+}
+
+// The balance field of an account ("field") and the amount of "+" and "-" take values up to
+// their maximum, the maximum itself included; a value above it, or no number, beeps and stays
+// in the field, so the Esc after it restores the old balance there. Amounts are kept in whole
+// pennies; a sum the balance cannot hold beeps and leaves it.
+TEST_F(DepotScreens, AccountAmountsBeepAboveTheMaximumAndAreEditedAgain) {
+  struct Case {
+    bool field;  // the balance field (Enter, Down, Enter) or the list's "+" and "-"
+    double start;
+    const char* keys;
+    double balance;
+    int bells;
+  };
+  const Case cases[] = {
+      {true, 0, "999900000\r", 999900000, 0},
+      {true, 0, "-999900000\r", -999900000, 0},
+      {true, 5, "999900001\r\x1b", 5, 1},
+      {true, 5, "-999900000.01\r\x1b", 5, 1},
+      {true, 5, "1.2.3\r\x1b", 5, 1},
+      {true, 0, "1234,567\r", 1234.57, 0},
+      {false, 0, "+90000000000\r", 90000000000.0, 0},
+      {false, 0, "+90000000001\r\x1b", 0, 1},
+      {false, 10, "-90000000000.01\r\x1b", 10, 1},
+      {false, -50, "+100\r", 50, 0},
+      {false, 10, "-0,125\r", 9.87, 0},
+      {false, 90000000000.0, "+1\r", 90000000000.0, 1},  // the sum is out of range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Depot d;
+    d.accounts.push_back(Account{"Giro", c.start});
+    f.display.bells = 0;
+    if (c.field) {
+      Type("\r");
+      Key(key::kDown);
+      Type("\r");
+    }
+    Type(c.keys);
+    Type(c.field ? "\x1b\x1b" : "\x1b");
+    AccountScreen(db, f.ui, d);
+    EXPECT_EQ(f.keys.Remaining(), 0u);
+    ASSERT_EQ(d.accounts.size(), 1u);
+    EXPECT_EQ(d.accounts[0].balance, c.balance);
+    EXPECT_EQ(f.display.bells, c.bells);
+    InputEvent left;
+    while (f.keys.Remaining() > 0) f.keys.Next(left, 1);  // a wrong case leaves the next alone
+  }
 }
 
 // Trade entries typed on the screen, refused ones among them: the held quantity is always

@@ -662,11 +662,6 @@ TEST(Accounts, AddChangeAndTheLimitOf255) {
   EXPECT_EQ(d.accounts[0].balance, 50);
   RemoveAccount(d, 1);
   EXPECT_EQ(d.accounts.size(), 254u);
-  double v = 0;
-  EXPECT_TRUE(AmountFromText("-1.234,5", 1e9, v) == false);
-  EXPECT_TRUE(AmountFromText(" -1234,567 ", 1e9, v));
-  EXPECT_EQ(v, -1234.57);
-  EXPECT_FALSE(AmountFromText("999900000.01", 999900000, v));
 }
 
 }  // namespace
