@@ -214,6 +214,7 @@ struct Painter {
     int top_extra = text.empty() ? 0 : f.cell_height;
     int bottom_extra = below.empty() ? 0 : f.cell_height;
     if (!FreeHeight(x, w, top_extra, bottom_extra, 3 * f.cell_height, false, y)) return;
+    BeginTextGroup(s);
     DrawText(s, x, y, number, HorizontalJustify::kLeft, VerticalJustify::kCenter);
     if (!beside.empty())
       DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, y, beside, HorizontalJustify::kLeft,
@@ -223,6 +224,7 @@ struct Painter {
     if (!below.empty())
       DrawText(s, x + 7 * f.cell_width + f.cell_width / 2, y + f.cell_height, below,
                HorizontalJustify::kLeft, VerticalJustify::kCenter);
+    EndTextGroup(s);
   }
 
   // A dotted grid line.

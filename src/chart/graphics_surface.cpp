@@ -290,6 +290,13 @@ void SetWriteMode(GraphicsSurface& s, WriteMode mode) {
 void SetPixelKind(GraphicsSurface& s, uint8_t kind) {
   s.kind = kind;
 }
+void BeginTextGroup(GraphicsSurface& s) {
+  s.last_group = static_cast<uint16_t>(s.last_group == 0xFFFF ? 1 : s.last_group + 1);
+  s.text_group = s.last_group;
+}
+void EndTextGroup(GraphicsSurface& s) {
+  s.text_group = 0;
+}
 void MarkPanelTop(GraphicsSurface& s, int y) {
   s.image.panel_tops.push_back(y);
 }
@@ -398,7 +405,7 @@ void DrawText(GraphicsSurface& s, int x, int y, std::string_view text, Horizonta
   const uint8_t anchor = h == HorizontalJustify::kLeft     ? 0
                          : h == HorizontalJustify::kCenter ? 1
                                                            : 2;
-  ImageText t{left, top, w, height, s.colour, std::string(text), anchor, s.kind};
+  ImageText t{left, top, w, height, s.colour, std::string(text), anchor, s.kind, s.text_group};
   auto& texts = s.image.texts;
   if (s.write_mode == WriteMode::kXor) {
     auto same = std::find(texts.begin(), texts.end(), t);
@@ -431,7 +438,7 @@ void DrawSymbol(GraphicsSurface& s, int x, int y, uint8_t ch, int size) {
   Rect box = Intersect(clip, {left, top, left + w - 1, top + h - 1});
   if (!box.Empty())
     s.image.symbols.push_back(
-        {left, top, w, h, s.colour, std::string(1, static_cast<char>(ch)), 1, kind});
+        {left, top, w, h, s.colour, std::string(1, static_cast<char>(ch)), 1, kind, 0});
 }
 
 int GetPixel(const GraphicsSurface& s, int x, int y) {

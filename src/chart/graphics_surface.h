@@ -69,6 +69,8 @@ struct GraphicsSurface {
   Viewport viewport;
   int font_height = 16;       // 8 on screens of fewer than 400 lines
   uint8_t kind = kPixelLine;  // PixelKind of what is drawn next
+  uint16_t text_group = 0;    // the group of the texts drawn next; 0: none
+  uint16_t last_group = 0;
 };
 
 // Starts graphics with a driver number: the screen cleared to colour 0, colour and fill
@@ -103,6 +105,10 @@ void SetWriteMode(GraphicsSurface& s, WriteMode mode);
 // cells; the pixels do not change with it. Texts mark their pixels kPixelText and remember
 // the kind; bars and clearing make their pixels plain.
 void SetPixelKind(GraphicsSurface& s, uint8_t kind);
+// The texts drawn between BeginTextGroup and EndTextGroup make one label, which the
+// picture in character cells moves as a whole (ImageText::group).
+void BeginTextGroup(GraphicsSurface& s);
+void EndTextGroup(GraphicsSurface& s);
 // Where a new panel begins (its top y, absolute): a rule in the picture in character cells.
 void MarkPanelTop(GraphicsSurface& s, int y);
 

@@ -45,6 +45,9 @@ struct ImageText {
   // kPixelAxis: an axis label or title, which stands on the row of its line or not at all;
   // other texts (labels at the right edge) may move to a free row nearby.
   uint8_t kind = kPixelLine;
+  // Texts of one label (a value with its name and days) share a number other than 0: set in
+  // cells they move together, or are left out together.
+  uint16_t group = 0;
   // The same text in the same place and colour (how it is to be set in cells aside).
   bool operator==(const ImageText& o) const {
     return x == o.x && y == o.y && width == o.width && height == o.height && colour == o.colour &&

@@ -298,50 +298,69 @@ void TerminalDisplay::DrawPixels() {
   fflush(stdout);
 }
 
-// The image in symbols over the whole terminal with its texts as characters, one colour pair
-// per combination of foreground and background. When the pairs do not suffice, fewer colours
-// are tried, and at last the terminal's foreground and background only.
+// The image in symbols over the whole terminal with its texts as characters, in colour pairs
+// of its own as far as they suffice, else in the text screen's (SymbolsForTerminal).
 void TerminalDisplay::DrawSymbols() {
   State& s = *s_;
-  int pairs = s.colours ? std::min(COLOR_PAIRS, 32767) - kFirstImagePair : 0;
-  int colours = pairs > 0 ? s.image_colours : 0;
-  if (colours > 16 && s.image.palette.size() <= 16) colours = 16;
+  const int own_pairs = s.colours ? std::min(COLOR_PAIRS, 32767) - kFirstImagePair : 0;
   const char* term = std::getenv("TERM");
   const SymbolSet symbols = SymbolSetOf(s.utf8_locale, term ? term : "");
-  SymbolPicture picture;
-  std::map<std::pair<int, int>, short> pair_of;
-  for (;;) {
-    picture = SymbolsOf(s.image, COLS, LINES, colours, symbols);
-    if (colours == 0) break;
-    pair_of.clear();
-    for (const SymbolCell& cell : picture.cells) {
-      auto [it, added] = pair_of.try_emplace({cell.fg, cell.bg}, 0);
-      if (added) it->second = static_cast<short>(kFirstImagePair + pair_of.size() - 1);
-    }
-    if (static_cast<int>(pair_of.size()) <= pairs) break;
-    colours = colours == 256 ? 16 : colours == 16 ? 8 : 0;
-  }
-  for (const auto& [colour, pair] : pair_of)
-    init_pair(pair, static_cast<short>(colour.first), static_cast<short>(colour.second));
+  const TerminalSymbols shown = SymbolsForTerminal(
+      s.image, COLS, LINES, symbols, s.colours ? s.image_colours : 0, own_pairs, s.wide_colours);
+  for (const auto& [colour, n] : shown.own_pairs)
+    init_pair(static_cast<short>(kFirstImagePair + n), static_cast<short>(colour.first),
+              static_cast<short>(colour.second));
 
   erase();
   attrset(A_NORMAL);
+  const SymbolPicture& picture = shown.picture;
   for (int row = 0; row < picture.rows; ++row)
     for (int col = 0; col < picture.cols; ++col) {
       const SymbolCell& cell = picture.At(col, row);
       wchar_t wc[2] = {static_cast<wchar_t>(cell.ch), 0};
       short pair = 0;
       attr_t a = A_NORMAL;
-      if (colours)
-        pair = pair_of[{cell.fg, cell.bg}];
-      else if (cell.bg != 0)
+      if (shown.text_pairs) {
+        // terminal colour numbers to the PC's (the same exchange of red and blue)
+        bool bold = false;
+        pair = TextPair(kPcToCurses[cell.fg & 7] | (cell.fg & 8),
+                        kPcToCurses[cell.bg & 7] | (cell.bg & 8), bold);
+        if (bold) a |= A_BOLD;
+      } else if (shown.colours) {
+        pair = static_cast<short>(kFirstImagePair + shown.own_pairs.at({cell.fg, cell.bg}));
+      } else if (cell.bg != 0) {
         a = A_REVERSE;
+      }
       cchar_t cc;
       setcchar(&cc, wc, a, pair, nullptr);
       mvadd_wch(row, col, &cc);
     }
   curs_set(0);
   refresh();
+}
+
+// The text screen's pair of PC colours fg on bg, set up when first used: 16 on 16 where
+// the terminal has them, else 8 on 8 with the bright foregrounds bold.
+short TerminalDisplay::TextPair(int fg, int bg, bool& bold) {
+  State& s = *s_;
+  short pair = 0;
+  bold = false;
+  if (s.wide_colours) {
+    pair = static_cast<short>(1 + bg * 16 + fg);
+    if (!s.pair_ready[static_cast<std::size_t>(pair)]) {
+      init_pair(pair, static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)),
+                static_cast<short>(kPcToCurses[bg & 7] + (bg & 8)));
+      s.pair_ready[static_cast<std::size_t>(pair)] = true;
+    }
+  } else {
+    pair = static_cast<short>(1 + (bg & 7) * 8 + (fg & 7));
+    if (!s.pair_ready[static_cast<std::size_t>(pair)]) {
+      init_pair(pair, kPcToCurses[fg & 7], kPcToCurses[bg & 7]);
+      s.pair_ready[static_cast<std::size_t>(pair)] = true;
+    }
+    bold = (fg & 8) != 0;
+  }
+  return pair;
 }
 
 void TerminalDisplay::Present(const VideoMemory& video) {
@@ -382,20 +401,10 @@ void TerminalDisplay::Present(const VideoMemory& video) {
       int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
       attr_t a = A_NORMAL;
       short pair = 0;
-      if (s.wide_colours) {
-        pair = static_cast<short>(1 + bg * 16 + fg);
-        if (!s.pair_ready[pair]) {
-          init_pair(pair, static_cast<short>(kPcToCurses[fg & 7] + (fg & 8)),
-                    static_cast<short>(kPcToCurses[bg & 7] + (bg & 8)));
-          s.pair_ready[pair] = true;
-        }
-      } else if (s.colours) {
-        pair = static_cast<short>(1 + (bg & 7) * 8 + (fg & 7));
-        if (!s.pair_ready[pair]) {
-          init_pair(pair, kPcToCurses[fg & 7], kPcToCurses[bg & 7]);
-          s.pair_ready[pair] = true;
-        }
-        if (fg & 8) a |= A_BOLD;
+      if (s.colours) {
+        bool bold = false;
+        pair = TextPair(fg, bg, bold);
+        if (bold) a |= A_BOLD;
       } else {
         if (bg > fg) a |= A_REVERSE;
         if (fg & 8) a |= A_BOLD;

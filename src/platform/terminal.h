@@ -45,6 +45,7 @@ class TerminalDisplay : public Display {
  private:
   void DrawImage();
   void DrawSymbols();
+  short TextPair(int fg, int bg, bool& bold);
   void DrawPixels();
   ImageMode ShownImageMode();
   bool TerminalHasSixel();

@@ -512,65 +512,142 @@ void PaintSymbols(SymbolPicture& picture, std::vector<bool>& data, const DotLayo
   }
 }
 
-// The row a text goes to, or -1. An axis text stands on the row of its line or not at all;
-// the others (labels at the right edge, one font height above their value, or crowded where
-// rows are taller than the font) take the nearest free row up to three away, on their side
-// first. Axis texts keep a blank cell to either side, so that dates do not run together.
-int TextRow(const ImageText& t, const std::vector<bool>& taken, const DotLayout& l, int centre_y,
-            int col, int n) {
-  auto free_at = [&](int row, int margin) {
-    if (row < 0 || row >= l.rows) return false;
-    for (int i = std::max(col - margin, 0); i < std::min(col + n + margin, l.cols); ++i)
-      if (taken[static_cast<std::size_t>(row) * l.cols + i]) return false;
-    return true;
-  };
-  const double exact = (centre_y + 0.5) * l.rows / l.image.height;
-  const int row = l.dot_y[static_cast<std::size_t>(centre_y)] / l.g.h;
-  int at = -1;
-  const int margin = t.kind == kPixelAxis ? 1 : 0;
-  if (free_at(row, margin)) {
-    at = row;
-  } else if (t.kind != kPixelAxis) {
-    const int first = exact - row < 0.5 ? -1 : 1;
-    for (int away = 1; away <= 3 && at < 0; ++away)
-      for (int side : {first, -first})
-        if (at < 0 && free_at(row + side * away, 0)) at = row + side * away;
-  }
-  return at;
-}
+// Where a text stands in cells before it finds room: its first column and length, the row
+// of its vertical centre and which way it moves first when that row is taken.
+struct TextCells {
+  int col, n, row;
+  int first_side;  // -1 up, 1 down: towards the nearer neighbour of its centre
+};
 
-// The texts, as characters, each in the row TextRow gives it.
-void PaintTexts(SymbolPicture& picture, const DotLayout& l, int colours, int background,
-                SymbolSet set) {
+TextCells CellsOfText(const ImageText& t, const DotLayout& l) {
   const GraphicsImage& image = l.image;
-  const int cols = l.cols;
-  std::vector<bool> taken(picture.cells.size(), false);
   auto column_of = [&](int x) {
     return l.dot_x[static_cast<std::size_t>(std::clamp(x, 0, image.width - 1))] / l.g.w;
   };
-  for (const ImageText& t : image.texts) {
-    if (t.text.empty()) continue;
-    const int n = std::min(static_cast<int>(t.text.size()), cols);
-    const int char_width = std::max(1, t.width / static_cast<int>(t.text.size()));
-    const int centre_y = t.y + t.height / 2;
-    if (centre_y < 0 || centre_y >= image.height) continue;
-    int col = t.anchor == 1   ? column_of(t.x + t.width / 2) - n / 2
-              : t.anchor == 2 ? column_of(t.x + t.width - 1 - char_width / 2) - (n - 1)
-                              : column_of(t.x + char_width / 2);
-    col = std::clamp(col, 0, cols - n);
-    const int at = TextRow(t, taken, l, centre_y, col, n);
-    if (at < 0) continue;
-    const int fg = NearestTerminalColour(image.ColourOf(t.colour), std::max(colours, 2));
-    for (int i = 0; i < n; ++i) {
-      const std::size_t c = static_cast<std::size_t>(at) * cols + col + i;
-      taken[c] = true;
-      char32_t ch =
-          fg == background
-              ? U' '
-              : static_cast<char32_t>(
-                    kCp437ToUnicode[static_cast<uint8_t>(t.text[static_cast<std::size_t>(i)])]);
-      if (set == SymbolSet::kAscii) ch = AsciiOf(ch);
-      picture.cells[c] = {ch, fg, background};
+  const int n = std::min(static_cast<int>(t.text.size()), l.cols);
+  const int char_width = std::max(1, t.width / static_cast<int>(t.text.size()));
+  const int centre_y = t.y + t.height / 2;
+  int col = t.anchor == 1   ? column_of(t.x + t.width / 2) - n / 2
+            : t.anchor == 2 ? column_of(t.x + t.width - 1 - char_width / 2) - (n - 1)
+                            : column_of(t.x + char_width / 2);
+  col = std::clamp(col, 0, l.cols - n);
+  const double exact = (centre_y + 0.5) * l.rows / l.image.height;
+  const int row = l.dot_y[static_cast<std::size_t>(centre_y)] / l.g.h;
+  return {col, n, row, exact - row < 0.5 ? -1 : 1};
+}
+
+bool Visible(const ImageText& t, const GraphicsImage& image) {
+  const int centre_y = t.y + t.height / 2;
+  return !t.text.empty() && centre_y >= 0 && centre_y < image.height;
+}
+
+// Whether cells [col, col + n) of a row, and margin more to either side, hold no text.
+bool FreeAt(const std::vector<bool>& taken, const DotLayout& l, int row, int col, int n,
+            int margin) {
+  if (row < 0 || row >= l.rows) return false;
+  for (int i = std::max(col - margin, 0); i < std::min(col + n + margin, l.cols); ++i)
+    if (taken[static_cast<std::size_t>(row) * l.cols + i]) return false;
+  return true;
+}
+
+// The columns [first, end) a label's texts span.
+std::pair<int, int> LabelColumns(const std::vector<TextCells>& cells) {
+  int lo = cells[0].col, hi = cells[0].col + cells[0].n;
+  for (const TextCells& c : cells) lo = std::min(lo, c.col), hi = std::max(hi, c.col + c.n);
+  return {lo, hi};
+}
+
+// The rows the texts of one label go to, all moved alike, or empty when they find no room.
+// An axis text stands on the row of its line or not at all; the others (labels at the right
+// edge, one font height above their value, or crowded where rows are taller than the font)
+// take the nearest free rows up to three away, on the first text's side first. Within a
+// label, a text whose row an earlier one of it takes moves on away from the first text, so
+// that a name above its value keeps a row of its own. Axis texts keep a blank cell to either
+// side, so that dates do not run together.
+std::vector<int> LabelRows(const std::vector<const ImageText*>& label,
+                           const std::vector<TextCells>& cells, const std::vector<bool>& taken,
+                           const DotLayout& l) {
+  std::vector<int> rows;
+  for (std::size_t k = 0; k < label.size(); ++k) {
+    int row = cells[k].row;
+    const int away = k == 0                                                                    ? 0
+                     : label[k]->y + label[k]->height / 2 < label[0]->y + label[0]->height / 2 ? -1
+                                                                                               : 1;
+    auto clash = [&](int r) {
+      for (std::size_t j = 0; j < k; ++j)
+        if (rows[j] == r && cells[j].col < cells[k].col + cells[k].n &&
+            cells[k].col < cells[j].col + cells[j].n)
+          return true;
+      return false;
+    };
+    for (int step = 0; step < 3 && away != 0 && clash(row); ++step) row += away;
+    if (clash(row)) return {};
+    rows.push_back(row);
+  }
+  const bool axis = label[0]->kind == kPixelAxis;
+  const int margin = axis ? 1 : 0;
+  // a label needs the columns of all its texts in each of its rows, so that no other text
+  // stands beside a part of it as if it belonged there
+  const std::pair<int, int> span = LabelColumns(cells);
+  auto fits = [&](int shift, int margin_now) {
+    for (int r : rows)
+      if (!FreeAt(taken, l, r + shift, span.first, span.second - span.first, margin_now))
+        return false;
+    return true;
+  };
+  int shift = fits(0, margin) ? 0 : -99;
+  if (shift != 0 && !axis) {
+    const int first = cells[0].first_side;
+    for (int away = 1; away <= 3 && shift == -99; ++away)
+      for (int side : {first, -first})
+        if (shift == -99 && fits(side * away, 0)) shift = side * away;
+  }
+  if (shift == -99) return {};
+  for (int& r : rows) r += shift;
+  return rows;
+}
+
+// The texts, as characters, each label in the rows LabelRows gives it (a text of no group
+// makes a label of its own).
+void PaintTexts(SymbolPicture& picture, const DotLayout& l, const CellColours& colours,
+                uint8_t background_index, SymbolSet set) {
+  const GraphicsImage& image = l.image;
+  const int cols = l.cols;
+  std::vector<bool> taken(picture.cells.size(), false);
+  std::vector<bool> done(image.texts.size(), false);
+  for (std::size_t first = 0; first < image.texts.size(); ++first) {
+    if (done[first]) continue;
+    std::vector<const ImageText*> label;
+    std::vector<TextCells> cells;
+    const uint16_t group = image.texts[first].group;
+    for (std::size_t k = first; k < image.texts.size(); ++k) {
+      if (k != first && (group == 0 || image.texts[k].group != group)) continue;
+      done[k] = true;
+      if (!Visible(image.texts[k], image)) continue;
+      label.push_back(&image.texts[k]);
+      cells.push_back(CellsOfText(image.texts[k], l));
+    }
+    if (label.empty()) continue;
+    const std::vector<int> rows = LabelRows(label, cells, taken, l);
+    const auto [lo, hi] = LabelColumns(cells);
+    for (int r : rows)
+      for (int c = lo; c < hi; ++c) taken[static_cast<std::size_t>(r) * cols + c] = true;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      const ImageText& t = *label[k];
+      // a text in the image's background colour is not seen there either; any other shows,
+      // in the foreground where there are fewer colours than it needs
+      const bool hidden = t.colour == background_index;
+      const int fg = colours.Visible(colours.terminal[t.colour]);
+      for (int i = 0; i < cells[k].n; ++i) {
+        const std::size_t c = static_cast<std::size_t>(rows[k]) * cols + cells[k].col + i;
+        char32_t ch =
+            hidden
+                ? U' '
+                : static_cast<char32_t>(
+                      kCp437ToUnicode[static_cast<uint8_t>(t.text[static_cast<std::size_t>(i)])]);
+        if (set == SymbolSet::kAscii) ch = AsciiOf(ch);
+        picture.cells[c] = {ch, fg, colours.background};
+      }
     }
   }
 }
@@ -594,8 +671,47 @@ SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colo
   PaintDots(picture, data, dots, layout, cell_colours, set);
   PaintPanelRules(picture, data, layout, cell_colours, set);
   PaintSymbols(picture, data, layout, cell_colours, set);
-  PaintTexts(picture, layout, colours, cell_colours.background, set);
+  PaintTexts(picture, layout, cell_colours, background_index, set);
   return picture;
+}
+
+TerminalSymbols SymbolsForTerminal(const GraphicsImage& image, int cols, int rows, SymbolSet set,
+                                   int terminal_colours, int own_pairs, bool wide_text_pairs) {
+  TerminalSymbols out;
+  int colours = terminal_colours >= 256  ? 256
+                : terminal_colours >= 16 ? 16
+                : terminal_colours >= 8  ? 8
+                                         : 0;
+  if (colours > 16 && image.palette.size() <= 16) colours = 16;
+  bool text_pairs = colours > 0 && own_pairs <= 0;
+  if (text_pairs) colours = 16;
+  for (;;) {
+    out.picture = SymbolsOf(image, cols, rows, colours, set);
+    out.colours = colours;
+    out.text_pairs = text_pairs;
+    out.own_pairs.clear();
+    if (colours == 0) break;
+    if (text_pairs) {
+      // 8 backgrounds: a bright one needs the colours of 8
+      const bool fits = wide_text_pairs || colours == 8 ||
+                        std::all_of(out.picture.cells.begin(), out.picture.cells.end(),
+                                    [](const SymbolCell& c) { return c.bg < 8; });
+      if (fits) break;
+      colours = 8;
+      continue;
+    }
+    for (const SymbolCell& cell : out.picture.cells)
+      out.own_pairs.try_emplace({cell.fg, cell.bg}, static_cast<int>(out.own_pairs.size()));
+    if (static_cast<int>(out.own_pairs.size()) <= own_pairs) break;
+    if (colours > 16) {
+      colours = 16;
+    } else {
+      text_pairs = true;
+      colours = 16;
+    }
+  }
+  if (out.text_pairs) out.own_pairs.clear();
+  return out;
 }
 
 std::string PixelImageBytes(const GraphicsImage& image, ImageMode mode, int max_cols, int max_rows,

@@ -3,8 +3,10 @@
 // characters), and the bytes of a sixel, kitty or iTerm2 image (through libchafa).
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -65,11 +67,30 @@ SymbolSet SymbolSetOf(bool utf8_locale, std::string_view term);
 // kinds): the line of a series wins its cell's colour over moving averages and marks, those
 // over the axes, and a cell with nothing but grid shows a dotted line in a dim colour, one
 // dot of it a cell. Each text stands as characters in the row of its vertical centre, from
-// the column of its anchored edge; a text that finds its cells taken by an earlier one moves
-// to the nearest free row up to three away, except the axis texts, which stay on the row of
-// their line or are left out. Where a panel begins, its row is ruled across its free cells.
+// the column of its anchored edge, in its colour (with fewer colours than it needs, in the
+// foreground); a text that finds its cells taken by an earlier one moves to the nearest free
+// row up to three away, except the axis texts, which stay on the row of their line or are
+// left out. The texts of one label (ImageText::group) move together, each in the label's
+// columns, or are left out together; within it a text that meets an earlier one of it moves
+// on away from the label's first. Where a panel begins, its row is ruled across its free
+// cells.
 SymbolPicture SymbolsOf(const GraphicsImage& image, int cols, int rows, int colours,
                         SymbolSet set = SymbolSet::kBraille);
+
+// A cell picture with the colour pairs a terminal shows it in. The picture takes pairs of
+// its own (own_pairs of them free) in as many colours as the terminal has, fewer when they do
+// not suffice; at last it takes the text screen's fixed pairs, which every terminal with
+// colours has: 16 foregrounds on 16 backgrounds (wide_text_pairs), else on 8, the bright
+// foregrounds bold (as on the Linux console). Without colours (terminal_colours 0):
+// foreground and background only.
+struct TerminalSymbols {
+  SymbolPicture picture;
+  int colours = 0;                               // drawn in the terminal's first `colours`; 0: none
+  bool text_pairs = false;                       // in the text screen's pairs
+  std::map<std::pair<int, int>, int> own_pairs;  // foreground and background: pair 0, 1, ...
+};
+TerminalSymbols SymbolsForTerminal(const GraphicsImage& image, int cols, int rows, SymbolSet set,
+                                   int terminal_colours, int own_pairs, bool wide_text_pairs);
 
 // The number of lit dots of a cell's character in its set (0 for texts and blanks), for the
 // tests and the benchmarks that read a picture back.

@@ -2,6 +2,7 @@
 // real characters in the cells nearest to them.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "chart/graphics_surface.h"
@@ -163,6 +164,167 @@ TEST(Symbols, EachSetDrawsTheLineInItsOwnCharacters) {
   EXPECT_EQ(SymbolSetOf(true, "xterm-256color"), SymbolSet::kBraille);
   EXPECT_EQ(SymbolSetOf(true, "linux"), SymbolSet::kHalfBlocks);
   EXPECT_EQ(SymbolSetOf(false, "xterm"), SymbolSet::kAscii);
+}
+
+}  // namespace
+}  // namespace zentar
+
+namespace zentar {
+namespace {
+
+// A chart's labels at the right edge as RightLabel draws them: the value, "GD" beside it and
+// the days below "GD", one font height lower, as one label; "Hoch" above its value.
+void AverageLabel(GraphicsSurface& s, int y, const char* value, const char* days) {
+  BeginTextGroup(s);
+  DrawText(s, 561, y, value, HorizontalJustify::kLeft, VerticalJustify::kCenter);
+  DrawText(s, 621, y, "GD", HorizontalJustify::kLeft, VerticalJustify::kCenter);
+  DrawText(s, 621, y + 16, days, HorizontalJustify::kLeft, VerticalJustify::kCenter);
+  EndTextGroup(s);
+}
+
+int RowOf(const SymbolPicture& p, int col, const std::string& text) {
+  for (int row = 0; row < p.rows; ++row)
+    if (CellsText(p, row, col, static_cast<int>(text.size())) == text) return row;
+  return -1;
+}
+
+// The columns 70..79 of a row without blanks at either end.
+std::string RightEdge(const SymbolPicture& p, int row) {
+  std::string s = CellsText(p, row, 70, 10);
+  std::size_t first = s.find_first_not_of(' '), last = s.find_last_not_of(' ');
+  return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+}
+
+// Rows of 19.2 pixels take a label of two font lines into one or two rows: wherever the
+// labels fall, each stands whole, its days right below its "GD", and no text of another
+// label beside a part of it; a label that finds no room is left out whole.
+TEST(Symbols, ALabelStaysTogetherOrIsLeftOutTogether) {
+  for (int y = 150; y < 190; ++y) {
+    SCOPED_TRACE(y);
+    GraphicsSurface s;
+    StartGraphics(s, kAutomaticDriver);
+    BeginTextGroup(s);
+    DrawText(s, 561, y - 48, "103,50", HorizontalJustify::kLeft, VerticalJustify::kCenter);
+    DrawText(s, 561, y - 64, "Hoch", HorizontalJustify::kLeft, VerticalJustify::kCenter);
+    EndTextGroup(s);
+    AverageLabel(s, y, "109,41", "200");
+    AverageLabel(s, y + 32, "107,33", "100");
+    for (SymbolSet set : {SymbolSet::kBraille, SymbolSet::kHalfBlocks, SymbolSet::kAscii}) {
+      SCOPED_TRACE(static_cast<int>(set));
+      SymbolPicture p = SymbolsOf(s.image, 80, 25, 16, set);
+      const int hoch = RowOf(p, 70, "Hoch");
+      ASSERT_NE(hoch, -1);
+      EXPECT_EQ(RightEdge(p, hoch), "Hoch");
+      EXPECT_EQ(RightEdge(p, hoch + 1), "103,50");
+      int shown = 0;
+      for (const char* value : {"109,41", "107,33"}) {
+        const int row = RowOf(p, 70, value);
+        if (row < 0) {
+          // none of its parts either
+          for (int r = 0; r < 25; ++r) EXPECT_EQ(RightEdge(p, r).find(value), std::string::npos);
+          continue;
+        }
+        ++shown;
+        std::string line = value;
+        line += "  GD";
+        EXPECT_EQ(RightEdge(p, row), line);
+        EXPECT_EQ(RightEdge(p, row + 1), value[2] == '9' ? "200" : "100");
+      }
+      EXPECT_GE(shown, 1);
+    }
+  }
+}
+
+// Each label keeps its colour where the terminal has few, and a text in a colour the
+// terminal lacks shows in the foreground rather than as blanks.
+TEST(Symbols, TextsShowInEveryColourCount) {
+  GraphicsSurface s;
+  StartGraphics(s, kAutomaticDriver);
+  struct Case {
+    int colour;  // of the surface
+    const char* text;
+  } cases[] = {{1, "GD 200"}, {8, "GD 100"}, {14, "96,74"}, {4, "Tief"}};
+  int y = 40;
+  for (const Case& c : cases) {
+    SetColour(s, c.colour);
+    DrawText(s, 0, y, c.text);
+    y += 96;
+  }
+  for (int colours : {0, 2, 8, 16, 256}) {
+    SCOPED_TRACE(colours);
+    for (SymbolSet set : {SymbolSet::kBraille, SymbolSet::kAscii}) {
+      SymbolPicture p = SymbolsOf(s.image, 80, 25, colours, set);
+      int row = 0;
+      for (const Case& c : cases) {
+        std::string text = c.text;
+        row = RowOf(p, 0, text);
+        EXPECT_NE(row, -1) << text;
+        if (row >= 0) {
+          EXPECT_NE(p.At(0, row).fg, p.At(0, row).bg) << text;
+        }
+      }
+    }
+  }
+}
+
+// The Linux console: 8 colours in 64 pairs, which the text screen takes all of. The picture
+// takes the text screen's pairs then, in 16 colours (the bright ones bold) on 8 backgrounds,
+// so that the series, its averages and the grid keep colours of their own.
+TEST(Symbols, ATerminalWithoutPairsToSpareShowsTheChartInTheTextScreensPairs) {
+  auto chart = [](int background) {
+    GraphicsSurface s;
+    StartGraphics(s, kAutomaticDriver);
+    SetColour(s, background);
+    SetFillColour(s, background);
+    Bar(s, 0, 0, 639, 479);
+    SetPixelKind(s, kPixelGrid);
+    SetLineStyle(s, LineStyle::kDotted);
+    SetColour(s, 7);
+    Line(s, 0, 100, 639, 100);
+    SetLineStyle(s, LineStyle::kSolid);
+    SetPixelKind(s, kPixelPrice);
+    SetColour(s, 15);
+    Line(s, 0, 300, 639, 300);
+    SetPixelKind(s, kPixelLine);
+    SetColour(s, 3);
+    Line(s, 0, 400, 639, 400);
+    SetColour(s, 10);
+    Line(s, 0, 200, 639, 200);
+    return s;
+  };
+  struct Case {
+    int background;
+    int terminal_colours, own_pairs;
+    bool wide;
+    int colours;
+    bool text_pairs;
+  } cases[] = {
+      {0, 8, 64 - 257, false, 16, true},       // TERM=linux
+      {15, 8, 64 - 257, false, 8, true},       // a bright background: 8 only
+      {0, 256, 32767 - 257, true, 16, false},  // 16 colours of the palette, pairs of its own
+      {0, 256, 2, true, 16, true},             // too few pairs of its own
+      {0, 0, 0, false, 0, false},              // no colours
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.background * 1000 + c.terminal_colours);
+    GraphicsSurface s = chart(c.background);
+    TerminalSymbols t = SymbolsForTerminal(s.image, 80, 25, SymbolSet::kAscii, c.terminal_colours,
+                                           c.own_pairs, c.wide);
+    EXPECT_EQ(t.colours, c.colours);
+    EXPECT_EQ(t.text_pairs, c.text_pairs);
+    EXPECT_EQ(t.own_pairs.empty(), c.text_pairs || c.colours == 0);
+    if (c.colours == 0) continue;
+    std::set<int> backgrounds;
+    for (const SymbolCell& cell : t.picture.cells) backgrounds.insert(cell.bg);
+    if (!c.wide) {
+      EXPECT_LT(*backgrounds.rbegin(), 8);
+    }
+    if (c.colours < 16) continue;
+    const int grid = t.picture.At(10, 5).fg, price = t.picture.At(10, 15).fg,
+              cyan = t.picture.At(10, 20).fg, green = t.picture.At(10, 10).fg;
+    EXPECT_EQ((std::set<int>{grid, price, cyan, green}.size()), 4u)
+        << grid << " " << price << " " << cyan << " " << green;
+  }
 }
 
 }  // namespace

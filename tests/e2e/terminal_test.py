@@ -671,6 +671,41 @@ class ChartTest(DemoCase):
         t.keys("M-q")
         self.assertEqual(t.exit_code(), 0)
 
+    def test_chart_on_the_linux_console_without_utf8(self):
+        """TERM=linux has 8 colours in 64 pairs, all of them the text screen's; LANG=C: the
+        chart in ASCII, its series, averages and grid in colours of their own (bright ones
+        bold), each label at the right edge whole."""
+        t = self.t
+        t.keys("env TERM=linux LANG=C LC_ALL=C %s; echo EXIT=$?" % BINARY, "Enter")
+        t.through_title()
+        t.keys("M-c")
+        t.wait_for(lambda s: "allgemeine Charts" in s and "gleitende Durchschnitte" in s)
+        t.keys("Enter")
+        t.wait_for(lambda s: "Aktien-Anzeigeliste" in s and "Farbe" in s)
+        t.keys("ib", "Enter")
+        t.keys("Enter")
+        t.settled(lambda s: "IBM" in s and "Farbe" in s)
+        t.keys("F9")
+        chart = t.settled(lambda s: "Hoch" in s and "Tief" in s)
+        rows = chart.split("\n")
+        self.assertFalse(any(ord(ch) > 127 for ch in chart), chart)
+        # the averages' labels: the value with "GD" beside it, its days right below "GD"
+        labels = [i for i, r in enumerate(rows) if re.search(r"\d+,\d\d +GD$", r.rstrip())]
+        self.assertTrue(labels, chart)
+        for i in labels:
+            self.assertRegex(rows[i + 1].rstrip(), r" (100|200)$", chart)
+            self.assertEqual(rows[i + 1].rstrip()[-9:].strip(), rows[i + 1].strip()[-3:], chart)
+        cells = visible_cells(tmux("capture-pane", "-p", "-e", "-t", t.name))
+        plot = {fg for row in cells[1:23] for ch, fg, bg in row[7:68] if fg}
+        self.assertGreaterEqual(len(plot), 3, plot)  # price, averages, grid
+        t.keys("Escape")
+        t.settled(lambda s: "Aktien-Anzeigeliste" in s)
+        for k in ("Escape", "Escape"):
+            t.keys(k)
+            time.sleep(0.2)
+        t.keys("M-q")
+        self.assertEqual(t.exit_code(), 0)
+
     def list_chart_options(self, *names):
         """The display list with the securities (typed by the start of their names), F2,
         F2 again for the proposed period: the option dialog."""
