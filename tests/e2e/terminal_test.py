@@ -959,12 +959,7 @@ class DepotTest(unittest.TestCase):
         self.assertNotIn(" Depot 4711 ", s)  # a wrong password does not open it
         t.keys("geheim", "Enter")
         t.wait_for(lambda s: " Depot 4711 " in s and "Inhaber:" in s)
-        t.keys("Escape")
-        t.wait_for(lambda s: " Depots " in s)
-        t.keys("Escape")
-        t.wait_for(lambda s: " Depots " not in s)
-        t.keys("M-q")
-        self.assertEqual(t.exit_code(), 0)
+        leave_depots_and_quit(self, t)
 
 
 class AccountsTest(unittest.TestCase):
@@ -998,12 +993,7 @@ class AccountsTest(unittest.TestCase):
         t.keys("Escape")  # the depot screen with the accounts' total
         s = t.wait_for(lambda s: " KONTEN " not in s and "BILANZ in DM" in s)
         self.assertRegex(s, r"Konten +: +9099990000\.00")
-        t.keys("Escape")
-        t.wait_for(lambda s: " Depots " in s)
-        t.keys("Escape")
-        t.wait_for(lambda s: " Depots " not in s)
-        t.keys("M-q")
-        self.assertEqual(t.exit_code(), 0)
+        leave_depots_and_quit(self, t)
 
     def test_keys_one_at_a_time(self):
         self.run_steps(True)
@@ -1071,12 +1061,18 @@ class DepotTradeTest(unittest.TestCase):
         self.assertIn("%.2f" % realised, rows["real."])
         self.assertIn("%.2f" % (unrealised + realised), rows["Gesamtgewinn"])
         self.assertIn("%.2f" % (50 * self.latest), rows["Depotwert:"])
-        t.keys("Escape")
-        t.wait_for(lambda s: " Depots " in s)
-        t.keys("Escape")
-        t.wait_for(lambda s: " Depots " not in s)
-        t.keys("M-q")
-        self.assertEqual(t.exit_code(), 0)
+        leave_depots_and_quit(self, t)
+
+
+def leave_depots_and_quit(case, t):
+    """From a depot's screen: Esc to the depot list, Esc out of it, Alt+Q; the program ends
+    with 0."""
+    t.keys("Escape")
+    t.wait_for(lambda s: " Depots " in s)
+    t.keys("Escape")
+    t.wait_for(lambda s: " Depots " not in s)
+    t.keys("M-q")
+    case.assertEqual(t.exit_code(), 0)
 
 
 def holdings_in_dump(directory):
