@@ -391,8 +391,6 @@ bool AppendPageText(Acquisition& a, const TeletextPage& page, const std::string&
         a, name + " konnte nicht geschrieben werden (Fehler " + std::to_string(error) + ")", 5);
     return false;
   };
-  std::FILE* f = nullptr;
-  if (!dump && !(f = std::fopen(path.c_str(), "ab"))) return failed(errno);
   std::string text;
   if (dump) text += "@@@@@\r\n\r\n";
   for (int row = 0; row < 24; ++row) {
@@ -416,6 +414,8 @@ bool AppendPageText(Acquisition& a, const TeletextPage& page, const std::string&
     int error = AppendToFile(path, text);
     return error == 0 || failed(error);
   }
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return failed(errno);
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
             CommitToDisk(f);
   int error = ok ? 0 : errno;

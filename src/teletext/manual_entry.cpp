@@ -149,14 +149,12 @@ void ManualPriceEntry(CaptureContext& c) {
     }
     if (completed || AskYesNo(ui, "Eingegebene Kurse verwenden?", kHelpConfirm, true)) {
       CaptureContext run = c;
-      run.price_file = std::filesystem::path(path).filename().string();
-      // read where it was written: a name typed without the directory puts it elsewhere
-      const std::string input_path = cfg.input_path;
+      // read where it was written (a name typed without the directory puts it elsewhere than
+      // INPUT): a name with its directory is read from there
       std::error_code ec;
-      std::filesystem::path dir = std::filesystem::absolute(path, ec).parent_path();
-      if (!ec && !std::filesystem::equivalent(dir, input_path, ec)) cfg.input_path = dir.string();
+      std::filesystem::path written = std::filesystem::absolute(path, ec);
+      run.price_file = ec ? path : written.string();
       PriceFileRun(run);
-      cfg.input_path = input_path;
     }
     std::string file = std::filesystem::path(path).filename().string();
     if (AskYesNo(ui, "Erstellte Datei \"" + file + std::string("\" wieder löschen?"_cp),

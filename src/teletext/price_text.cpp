@@ -132,10 +132,7 @@ bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Numb
   n.letter_follows = false;
   std::string& digits = n.digits;  // "." as the decimal point, blanks where the number had them
   digits.clear();
-  bool point = false;
-  int blanks = 0;
   std::size_t p = pos;
-  bool fraction = false;
   if (PlainNumber(line, pos, p, digits)) {
     n.last = p - 1;
     n.letter_follows = p < line.size() && IsLetter(static_cast<uint8_t>(line[p]));
@@ -143,6 +140,9 @@ bool NextNumber(const std::string& line, std::size_t& pos, const Layout& l, Numb
     if (!PlainDecimal(digits, n.value)) n.value = StrtodValue(digits);
     return true;
   }
+  bool point = false;
+  int blanks = 0;
+  bool fraction = false;
   while (p < line.size()) {
     char ch = line[p];
     if (IsDigit(ch)) {

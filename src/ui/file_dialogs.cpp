@@ -25,9 +25,8 @@ std::string Trim(std::string s) {
   return s.substr(b, e - b + 1);
 }
 
-// Shows a label as a message box with room for a name field after it and edits the name.
-// A name asked for in a message box: as a file name (refused characters beep), or with
-// free_text any text, as typed.
+// Shows a label as a message box with room for a name field after it and edits the name: as
+// a file name (refused characters beep), or with free_text any text, as typed.
 KeyPress AskName(Ui& ui, std::string_view label, std::string& name, int extra, bool free_text) {
   MessageBox(ui, label, false, extra);
   int col = ui.screen.video.cursor_col + 1, row = ui.screen.video.cursor_row;
